@@ -1,0 +1,21 @@
+// Game time of the current frame, set by the frame loop. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Time {
+ public:
+  // This frame's duration in seconds.
+  static float deltaTime();
+  // Seconds of game time since the engine started, at the start of this frame.
+  static double time();
+  static std::int64_t frameCount();
+
+ private:
+  friend class Engine;
+  static void Set(double time, float deltaTime, std::int64_t frameCount);
+};
+
+}  // namespace engine

@@ -1,0 +1,265 @@
+// How a field of a given C++ type is read from and written to a scene file (JSON). Plain values,
+// enums (by number or registered name), lists, vectors, colours, and references to objects and
+// components ("@Root/Child" paths, resolved once every object of the file exists). Types of their
+// own provide `LoadField(json, LoadContext&)` and `SaveField(SaveContext&)` members.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+
+// A value in a scene file that does not fit its field; the loader adds the file, object and field.
+class FieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  // Queues work that needs every object of the file to exist (references); errors thrown there
+  // are reported against the field that queued it.
+  virtual void Defer(std::function<void()> fixup) = 0;
+  // "@Root/Child/Grandchild": an object of the file being loaded, else of the live scene.
+  // Throws FieldError when nothing is found.
+  virtual SceneObject* ResolveObject(std::string_view reference) = 0;
+};
+
+class SaveContext {
+ public:
+  virtual ~SaveContext() = default;
+  virtual std::string ReferenceTo(const SceneObject* object) = 0;
+};
+
+// Enum names for scene files: RegisterEnumNames<E>({{"A", E::A}, ...}).
+template <class E>
+std::map<std::string, E, std::less<>>& EnumNames() {
+  static std::map<std::string, E, std::less<>> names;
+  return names;
+}
+template <class E>
+void RegisterEnumNames(std::initializer_list<std::pair<const char*, E>> names) {
+  for (const auto& [n, v] : names) EnumNames<E>()[n] = v;
+}
+
+std::string JsonTypeName(const nlohmann::json& j);
+
+template <class T, class = void>
+struct FieldTraits;
+
+template <class T>
+concept HasOwnFieldIO = requires(T t, const T ct, const nlohmann::json& j, LoadContext& l, SaveContext& s) {
+  t.LoadField(j, l);
+  { ct.SaveField(s) } -> std::convertible_to<nlohmann::json>;
+};
+
+template <HasOwnFieldIO T>
+struct FieldTraits<T> {
+  static const char* Name() { return T::kFieldTypeName; }
+  static void Load(const nlohmann::json& j, T& v, LoadContext& ctx) { v.LoadField(j, ctx); }
+  static nlohmann::json Save(const T& v, SaveContext& ctx) { return v.SaveField(ctx); }
+};
+
+template <>
+struct FieldTraits<bool> {
+  static const char* Name() { return "bool"; }
+  static void Load(const nlohmann::json& j, bool& v, LoadContext&) {
+    if (!j.is_boolean()) throw FieldError("expected true or false, found " + JsonTypeName(j));
+    v = j.get<bool>();
+  }
+  static nlohmann::json Save(bool v, SaveContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<int> {
+  static const char* Name() { return "int"; }
+  static void Load(const nlohmann::json& j, int& v, LoadContext&) {
+    if (!j.is_number_integer()) throw FieldError("expected an integer, found " + JsonTypeName(j));
+    v = j.get<int>();
+  }
+  static nlohmann::json Save(int v, SaveContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<float> {
+  static const char* Name() { return "float"; }
+  static void Load(const nlohmann::json& j, float& v, LoadContext&) {
+    if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
+    v = j.get<float>();
+  }
+  static nlohmann::json Save(float v, SaveContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<std::string> {
+  static const char* Name() { return "string"; }
+  static void Load(const nlohmann::json& j, std::string& v, LoadContext&) {
+    if (!j.is_string()) throw FieldError("expected a text, found " + JsonTypeName(j));
+    v = j.get<std::string>();
+  }
+  static nlohmann::json Save(const std::string& v, SaveContext&) { return v; }
+};
+
+// A text that may be absent ("no string at all"): null in the file.
+template <>
+struct FieldTraits<std::optional<std::string>> {
+  static const char* Name() { return "string?"; }
+  static void Load(const nlohmann::json& j, std::optional<std::string>& v, LoadContext&) {
+    if (j.is_null()) v.reset();
+    else if (j.is_string()) v = j.get<std::string>();
+    else throw FieldError("expected a text or null, found " + JsonTypeName(j));
+  }
+  static nlohmann::json Save(const std::optional<std::string>& v, SaveContext&) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+  }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static const char* Name() { return "enum"; }
+  static void Load(const nlohmann::json& j, E& v, LoadContext&) {
+    if (j.is_number_integer()) {
+      v = static_cast<E>(j.get<int>());
+    } else if (j.is_string()) {
+      const auto& names = EnumNames<E>();
+      auto it = names.find(j.get<std::string>());
+      if (it == names.end()) throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+      v = it->second;
+    } else {
+      throw FieldError("expected a name or a number, found " + JsonTypeName(j));
+    }
+  }
+  static nlohmann::json Save(E v, SaveContext&) {
+    for (const auto& [n, e] : EnumNames<E>())
+      if (e == v) return n;
+    return static_cast<int>(v);
+  }
+};
+
+namespace detail {
+inline std::vector<float> Floats(const nlohmann::json& j, std::size_t n) {
+  if (!j.is_array() || j.size() != n)
+    throw FieldError("expected an array of " + std::to_string(n) + " numbers, found " + JsonTypeName(j));
+  std::vector<float> out;
+  for (const auto& e : j) {
+    if (!e.is_number()) throw FieldError("expected numbers in the array, found " + JsonTypeName(e));
+    out.push_back(e.get<float>());
+  }
+  return out;
+}
+}  // namespace detail
+
+template <>
+struct FieldTraits<Vector2> {
+  static const char* Name() { return "Vector2"; }
+  static void Load(const nlohmann::json& j, Vector2& v, LoadContext&) {
+    auto f = detail::Floats(j, 2);
+    v = {f[0], f[1]};
+  }
+  static nlohmann::json Save(const Vector2& v, SaveContext&) { return {v.x, v.y}; }
+};
+
+template <>
+struct FieldTraits<Vector3> {
+  static const char* Name() { return "Vector3"; }
+  static void Load(const nlohmann::json& j, Vector3& v, LoadContext&) {
+    auto f = detail::Floats(j, 3);
+    v = {f[0], f[1], f[2]};
+  }
+  static nlohmann::json Save(const Vector3& v, SaveContext&) { return {v.x, v.y, v.z}; }
+};
+
+// Colours: [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+template <>
+struct FieldTraits<Color> {
+  static const char* Name() { return "Color"; }
+  static void Load(const nlohmann::json& j, Color& v, LoadContext&);
+  static nlohmann::json Save(const Color& v, SaveContext&) { return {v.r, v.g, v.b, v.a}; }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+  static const char* Name() { return "list"; }
+  static void Load(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx) {
+    if (!j.is_array()) throw FieldError("expected an array, found " + JsonTypeName(j));
+    v.clear();
+    v.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      try {
+        FieldTraits<T>::Load(j[i], v[i], ctx);
+      } catch (const FieldError& e) {
+        throw FieldError("element " + std::to_string(i) + ": " + e.what());
+      }
+    }
+  }
+  static nlohmann::json Save(const std::vector<T>& v, SaveContext& ctx) {
+    auto out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(FieldTraits<T>::Save(e, ctx));
+    return out;
+  }
+};
+
+SceneObject* ResolveReference(const nlohmann::json& j, LoadContext& ctx);
+
+template <>
+struct FieldTraits<SceneObject*> {
+  static const char* Name() { return "SceneObject"; }
+  static void Load(const nlohmann::json& j, SceneObject*& v, LoadContext& ctx) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    if (!j.is_string()) throw FieldError("expected a reference \"@Path/To/Object\", found " + JsonTypeName(j));
+    ctx.Defer([&v, j, &ctx] { v = ResolveReference(j, ctx); });
+  }
+  static nlohmann::json Save(const SceneObject* v, SaveContext& ctx) {
+    return v ? nlohmann::json(ctx.ReferenceTo(v)) : nlohmann::json(nullptr);
+  }
+};
+
+// A reference to a component: the path of its object; the component is found there by type.
+template <class C>
+struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static const char* Name() { return "ComponentRef"; }
+  static void Load(const nlohmann::json& j, C*& v, LoadContext& ctx);
+  static nlohmann::json Save(const C* v, SaveContext& ctx);
+};
+
+}  // namespace engine
+
+#include "engine/core/SceneObject.h"
+
+template <class C>
+void engine::FieldTraits<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Load(
+    const nlohmann::json& j, C*& v, LoadContext& ctx) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a reference \"@Path/To/Object\", found " + JsonTypeName(j));
+  ctx.Defer([&v, j, &ctx] {
+    auto* object = ResolveReference(j, ctx);
+    v = object->GetComponent<C>();
+    if (!v) throw FieldError("object '" + object->path() + "' has no component of the referenced type");
+  });
+}
+
+template <class C>
+nlohmann::json engine::FieldTraits<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Save(
+    const C* v, SaveContext& ctx) {
+  return v ? nlohmann::json(ctx.ReferenceTo(v->gameObject())) : nlohmann::json(nullptr);
+}

@@ -1,0 +1,107 @@
+// The registry's lookups, method invocation, messages and the shared field loaders.
+#include "engine/reflect/TypeRegistry.h"
+
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+  for (const auto& f : fields)
+    if (f.name == field) return &f;
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
+  for (const auto& m : methods)
+    if (m.name == method) return &m;
+  return nullptr;
+}
+
+TypeRegistry& TypeRegistry::Global() {
+  static TypeRegistry registry;
+  return registry;
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) const {
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+  std::vector<const TypeInfo*> out;
+  for (const auto& [name, info] : byName_) out.push_back(info.get());
+  return out;
+}
+
+void InvokeMethod(Component& component, std::string_view method, const MessageArg& arg) {
+  const auto* info = TypeRegistry::Global().Of(component);
+  const auto* m = info ? info->FindMethod(method) : nullptr;
+  if (!m)
+    throw std::invalid_argument("component " + component.TypeName() + " has no method '" +
+                                std::string(method) + "'");
+  m->invoke(component, arg);
+}
+
+// Declared with the scene object; defined here because it needs the registry.
+void SceneObject::SendMessage(std::string_view method, const MessageArg& arg) {
+  bool received = false;
+  // Receivers may change the object's components; walk a snapshot.
+  std::vector<Component*> receivers;
+  for (const auto& c : components_) receivers.push_back(c.get());
+  for (auto* c : receivers) {
+    const auto* info = TypeRegistry::Global().Of(*c);
+    const auto* m = info ? info->FindMethod(method) : nullptr;
+    if (!m) continue;
+    received = true;
+    Engine::Guard("SendMessage", [&] { m->invoke(*c, arg); });
+  }
+  if (!received)
+    Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
+}
+
+std::string Component::TypeName() const {
+  const auto* info = TypeRegistry::Global().Of(*this);
+  return info ? info->name : typeid(*this).name();
+}
+
+std::string JsonTypeName(const nlohmann::json& j) {
+  if (j.is_string()) return "the text \"" + j.get<std::string>() + "\"";
+  if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
+  if (j.is_number()) return "the number " + j.dump();
+  if (j.is_null()) return "null";
+  if (j.is_array()) return "an array";
+  return "an object";
+}
+
+void FieldTraits<Color>::Load(const nlohmann::json& j, Color& v, LoadContext&) {
+  if (j.is_string()) {
+    const auto s = j.get<std::string>();
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) ||
+                    (s.size() == 9 && std::sscanf(s.c_str(), "#%2x%2x%2x%2x", &r, &g, &b, &a) == 4);
+    if (!ok) throw FieldError("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found " + JsonTypeName(j));
+    v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    return;
+  }
+  if (j.is_array() && j.size() == 3) {
+    auto f = detail::Floats(j, 3);
+    v = {f[0], f[1], f[2], 1.0f};
+    return;
+  }
+  auto f = detail::Floats(j, 4);
+  v = {f[0], f[1], f[2], f[3]};
+}
+
+SceneObject* ResolveReference(const nlohmann::json& j, LoadContext& ctx) {
+  return ctx.ResolveObject(j.get<std::string>());
+}
+
+}  // namespace engine

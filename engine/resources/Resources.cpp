@@ -1,0 +1,171 @@
+// Resource lookup over the root folders, with one cache per kind.
+#include "engine/resources/Resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/resources/ResourceFields.h"
+
+namespace engine {
+namespace {
+
+Resources* gCurrent = nullptr;
+
+}  // namespace
+
+Resources::Resources() : previous_(gCurrent) { gCurrent = this; }
+
+Resources::~Resources() {
+  if (gCurrent == this) gCurrent = previous_;
+}
+
+Resources* Resources::current() { return gCurrent; }
+
+void Resources::AddRoot(std::string directory) { roots_.push_back(std::move(directory)); }
+
+std::optional<std::string> Resources::Locate(std::string_view path,
+                                             std::initializer_list<std::string_view> extensions) const {
+  namespace fs = std::filesystem;
+  if (path.empty() || path.find("..") != std::string_view::npos) return std::nullopt;
+  for (const auto& root : roots_)
+    for (auto ext : extensions) {
+      fs::path candidate = fs::path(root) / (std::string(path) + std::string(ext));
+      std::error_code ec;
+      if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+  return std::nullopt;
+}
+
+std::shared_ptr<SceneAsset> Resources::ReadJsonFile(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) throw ResourceError(file + ": cannot be opened");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  auto asset = std::make_shared<SceneAsset>();
+  asset->file = file;
+  try {
+    asset->root = nlohmann::json::parse(buffer.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ResourceError(file + ": not valid JSON: " + e.what());
+  }
+  return asset;
+}
+
+std::shared_ptr<const SceneAsset> Resources::LoadTemplate(std::string_view path) {
+  const std::string key(path);
+  if (auto it = templates_.find(key); it != templates_.end()) return it->second;
+  auto file = Locate(path, {".json"});
+  if (!file) throw ResourceError("template \"" + key + "\" not found in the resources");
+  std::shared_ptr<const SceneAsset> asset = ReadJsonFile(*file);
+  templates_.emplace(key, asset);
+  return asset;
+}
+
+std::shared_ptr<const AudioClip> Resources::LoadClip(std::string_view path) {
+  const std::string key(path);
+  if (auto it = clips_.find(key); it != clips_.end()) return it->second;
+  auto file = Locate(path, {"", ".wav", ".flac", ".ogg", ".opus", ".mp3"});
+  if (!file) throw ResourceError("audio clip \"" + key + "\" not found in the resources");
+  auto clip = AudioClip::Load(*file, sampleRate_);
+  clips_.emplace(key, clip);
+  return clip;
+}
+
+std::shared_ptr<AudioMixer> Resources::LoadMixer(std::string_view path) {
+  const std::string key(path);
+  if (auto it = mixers_.find(key); it != mixers_.end()) return it->second;
+  auto file = Locate(path, {"", ".mixer.json", ".json"});
+  if (!file) throw ResourceError("mixer \"" + key + "\" not found in the resources");
+  auto mixer = AudioMixer::Load(*file);
+  mixers_.emplace(key, mixer);
+  return mixer;
+}
+
+Sprite Resources::LoadSprite(std::string_view path) {
+  auto file = Locate(path, {"", ".png", ".jpg", ".bmp"});
+  if (!file) throw ResourceError("picture \"" + std::string(path) + "\" not found in the resources");
+  return Sprite{std::string(path), *file};
+}
+
+std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path) {
+  const std::string key(path);
+  if (auto it = json_.find(key); it != json_.end()) return it->second;
+  auto file = Locate(path, {"", ".json"});
+  if (!file) throw ResourceError("resource \"" + key + "\" not found in the resources");
+  auto doc = std::make_shared<const nlohmann::json>(ReadJsonFile(*file)->root);
+  json_.emplace(key, doc);
+  return doc;
+}
+
+// ---- Resource fields -------------------------------------------------------------------------
+
+namespace {
+
+Resources& RequireResources() {
+  auto* r = Resources::current();
+  if (!r) throw FieldError("no resources are loaded");
+  return *r;
+}
+
+template <class F>
+auto LoadByPath(const nlohmann::json& j, F&& load) -> decltype(load(std::string())) {
+  if (j.is_null()) return {};
+  if (!j.is_string()) throw FieldError("expected a resource path, found " + JsonTypeName(j));
+  try {
+    return load(j.get<std::string>());
+  } catch (const FieldError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw FieldError(e.what());
+  }
+}
+
+}  // namespace
+
+void FieldTraits<std::shared_ptr<const AudioClip>>::Load(const nlohmann::json& j,
+                                                         std::shared_ptr<const AudioClip>& v, LoadContext&) {
+  v = LoadByPath(j, [](const std::string& p) { return RequireResources().LoadClip(p); });
+}
+
+std::string ResourcePathOf(const AudioClip& clip) {
+  auto* r = Resources::current();
+  if (!r) return {};
+  for (const auto& root : r->roots()) {
+    const auto& name = clip.name();
+    if (name.rfind(root + "/", 0) == 0) {
+      auto rel = name.substr(root.size() + 1);
+      const auto dot = rel.rfind('.');
+      return dot == std::string::npos ? rel : rel.substr(0, dot);
+    }
+  }
+  return {};
+}
+
+nlohmann::json FieldTraits<std::shared_ptr<const AudioClip>>::Save(const std::shared_ptr<const AudioClip>& v,
+                                                                   SaveContext&) {
+  if (!v) return nullptr;
+  auto path = ResourcePathOf(*v);
+  return path.empty() ? nlohmann::json(nullptr) : nlohmann::json(path);
+}
+
+void FieldTraits<std::shared_ptr<AudioMixer>>::Load(const nlohmann::json& j, std::shared_ptr<AudioMixer>& v,
+                                                    LoadContext&) {
+  v = LoadByPath(j, [](const std::string& p) { return RequireResources().LoadMixer(p); });
+}
+
+nlohmann::json FieldTraits<std::shared_ptr<AudioMixer>>::Save(const std::shared_ptr<AudioMixer>& v, SaveContext&) {
+  return v ? nlohmann::json(v->name()) : nlohmann::json(nullptr);
+}
+
+void FieldTraits<Sprite>::Load(const nlohmann::json& j, Sprite& v, LoadContext&) {
+  v = LoadByPath(j, [](const std::string& p) { return RequireResources().LoadSprite(p); });
+}
+
+nlohmann::json FieldTraits<Sprite>::Save(const Sprite& v, SaveContext&) {
+  return v ? nlohmann::json(v.path) : nlohmann::json(nullptr);
+}
+
+}  // namespace engine

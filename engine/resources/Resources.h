@@ -1,0 +1,79 @@
+// Packaged resources by path: templates (JSON object trees), pictures, audio clips, mixers and
+// animation files, looked up in a list of root folders (the source tree's resources/ and the
+// build's generated/). Each resource is loaded once and cached for the life of the Resources
+// object. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+class AudioClip;
+class AudioMixer;
+
+// A resource that is missing or cannot be read; the message names the resource path.
+class ResourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A parsed JSON object tree (a template or a scene) with the file it came from.
+struct SceneAsset {
+  std::string file;  // for error messages
+  nlohmann::json root;
+};
+
+// A picture by resource path; the renderer loads and caches the pixels.
+struct Sprite {
+  std::string path;  // resource path, e.g. "pictures/star"
+  std::string file;  // the file found for it
+  explicit operator bool() const { return !file.empty(); }
+  friend bool operator==(const Sprite&, const Sprite&) = default;
+};
+
+class Resources {
+ public:
+  Resources();
+  ~Resources();
+
+  // The Resources of the running app, or null. The last constructed one is current.
+  static Resources* current();
+
+  void AddRoot(std::string directory);
+  const std::vector<std::string>& roots() const { return roots_; }
+  void SetSampleRate(int rate) { sampleRate_ = rate; }
+
+  // The file for `path` with one of `extensions` ("" means the path as given), or none.
+  std::optional<std::string> Locate(std::string_view path, std::initializer_list<std::string_view> extensions) const;
+
+  // "Buttons/boing" -> Buttons/boing.json. Throws ResourceError (missing) or SceneFileError-like
+  // ResourceError for a file that is not valid JSON.
+  std::shared_ptr<const SceneAsset> LoadTemplate(std::string_view path);
+  // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError.
+  std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
+  std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
+  Sprite LoadSprite(std::string_view path);
+  // A JSON document by path (animations): "animations/popup" -> animations/popup.json.
+  std::shared_ptr<const nlohmann::json> LoadJson(std::string_view path);
+
+  // Reads and parses a JSON file, throwing ResourceError naming the file.
+  static std::shared_ptr<SceneAsset> ReadJsonFile(const std::string& file);
+
+ private:
+  std::vector<std::string> roots_;
+  int sampleRate_ = 48000;
+  std::unordered_map<std::string, std::shared_ptr<const SceneAsset>> templates_;
+  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  std::unordered_map<std::string, std::shared_ptr<AudioMixer>> mixers_;
+  std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
+  Resources* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+// Two-phase loading of object trees: create and set fields, then resolve references, then hooks.
+#include "engine/scene/SceneLoader.h"
+
+#include <functional>
+#include <map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
+
+namespace engine {
+namespace {
+
+class FileLoadContext : public LoadContext {
+ public:
+  explicit FileLoadContext(std::string file) : file_(std::move(file)) {}
+
+  void Defer(std::function<void()> fixup) override {
+    deferred_.push_back({where_, std::move(fixup)});
+  }
+
+  SceneObject* ResolveObject(std::string_view reference) override {
+    std::string_view path = reference;
+    if (!path.empty() && path.front() == '@') path.remove_prefix(1);
+    const auto slash = path.find('/');
+    const auto rootName = path.substr(0, slash);
+    const auto rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    auto walk = [&](SceneObject* root) -> SceneObject* {
+      if (!root || root->name() != rootName) return nullptr;
+      auto* t = root->transform().Find(rest);
+      return t ? &t->gameObject() : nullptr;
+    };
+    for (auto* root : roots_)
+      if (auto* found = walk(root)) return found;
+    if (auto* engine = Engine::current()) {
+      for (const auto& root : engine->roots())
+        if (auto* found = walk(root.get())) return found;
+      for (const auto& root : engine->keptRoots())
+        if (auto* found = walk(root.get())) return found;
+    }
+    throw FieldError("reference \"" + std::string(reference) + "\" names no object");
+  }
+
+  void RunDeferred() {
+    for (auto& [where, fixup] : deferred_) {
+      try {
+        fixup();
+      } catch (const std::exception& e) {
+        throw SceneFileError(file_ + ": " + where + ": " + e.what());
+      }
+    }
+    deferred_.clear();
+  }
+
+  const std::string& file() const { return file_; }
+  std::string where_;
+  std::vector<SceneObject*> roots_;
+
+ private:
+  std::string file_;
+  std::vector<std::pair<std::string, std::function<void()>>> deferred_;
+};
+
+[[noreturn]] void Fail(const FileLoadContext& ctx, const std::string& where, const std::string& what) {
+  throw SceneFileError(ctx.file() + ": " + where + ": " + what);
+}
+
+void LoadComponent(const nlohmann::json& j, SceneObject& object, FileLoadContext& ctx) {
+  const std::string where = "object '" + object.path() + "'";
+  if (!j.is_object()) Fail(ctx, where, "a component must be a JSON object");
+  auto typeIt = j.find("type");
+  if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where, "a component needs a \"type\" text");
+  const auto typeName = typeIt->get<std::string>();
+  const auto* info = TypeRegistry::Global().Find(typeName);
+  if (!info || !info->create) Fail(ctx, where, "unknown component type \"" + typeName + "\"");
+  auto* component = object.AddComponent(info->create());
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "type") continue;
+    const auto fieldWhere = where + ", component " + typeName + ", field '" + it.key() + "'";
+    const auto* field = info->FindField(it.key());
+    if (!field) Fail(ctx, where + ", component " + typeName, "unknown field '" + it.key() + "'");
+    ctx.where_ = fieldWhere;
+    try {
+      field->load(*component, it.value(), ctx);
+    } catch (const SceneFileError&) {
+      throw;
+    } catch (const std::exception& e) {
+      Fail(ctx, fieldWhere, e.what());
+    }
+  }
+}
+
+SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadContext& ctx,
+                        const std::string& parentPath) {
+  if (!j.is_object()) Fail(ctx, parentPath.empty() ? "top level" : "under '" + parentPath + "'",
+                           "an object must be a JSON object");
+  auto nameIt = j.find("name");
+  if (nameIt == j.end() || !nameIt->is_string())
+    Fail(ctx, parentPath.empty() ? "top level" : "under '" + parentPath + "'", "an object needs a \"name\" text");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children")
+      Fail(ctx, "object '" + (parentPath.empty() ? "" : parentPath + "/") + nameIt->get<std::string>() + "'",
+           "unknown key '" + it.key() + "'");
+  auto* object = SceneObject::Create(nameIt->get<std::string>(), parent);
+  if (!parent) ctx.roots_.push_back(object);
+  const std::string where = "object '" + object->path() + "'";
+  if (auto a = j.find("active"); a != j.end()) {
+    if (!a->is_boolean()) Fail(ctx, where, "\"active\" must be true or false");
+    // Set before the creation hooks run, so an inactive object wakes only when shown.
+    object->SetActive(a->get<bool>());
+  }
+  if (auto c = j.find("components"); c != j.end()) {
+    if (!c->is_array()) Fail(ctx, where, "\"components\" must be an array");
+    for (const auto& component : *c) LoadComponent(component, *object, ctx);
+  }
+  if (auto c = j.find("children"); c != j.end()) {
+    if (!c->is_array()) Fail(ctx, where, "\"children\" must be an array");
+    for (const auto& child : *c) LoadObject(child, object, ctx, object->path());
+  }
+  return object;
+}
+
+// Runs `build` inside one creation batch; on failure removes what was made and rethrows.
+std::vector<SceneObject*> LoadTrees(const std::string& file, const std::function<void(FileLoadContext&)>& build) {
+  auto* engine = Engine::current();
+  if (!engine) throw SceneFileError(file + ": no engine is running");
+  FileLoadContext ctx(file);
+  engine->BeginCreation();
+  try {
+    build(ctx);
+    ctx.RunDeferred();
+  } catch (...) {
+    for (auto* root : ctx.roots_) Destroy(root);
+    engine->EndCreation();
+    throw;
+  }
+  engine->EndCreation();
+  return ctx.roots_;
+}
+
+class FileSaveContext : public SaveContext {
+ public:
+  std::string ReferenceTo(const SceneObject* object) override { return "@" + object->path(); }
+};
+
+}  // namespace
+
+std::vector<SceneObject*> LoadScene(const SceneAsset& asset) {
+  return LoadTrees(asset.file, [&](FileLoadContext& ctx) {
+    auto objects = asset.root.find("objects");
+    if (!asset.root.is_object() || objects == asset.root.end() || !objects->is_array())
+      Fail(ctx, "top level", "a scene file needs an \"objects\" array");
+    for (const auto& object : *objects) LoadObject(object, nullptr, ctx, "");
+  });
+}
+
+std::vector<SceneObject*> LoadSceneFile(const std::string& file) {
+  std::shared_ptr<SceneAsset> asset;
+  try {
+    asset = Resources::ReadJsonFile(file);
+  } catch (const ResourceError& e) {
+    throw SceneFileError(e.what());
+  }
+  return LoadScene(*asset);
+}
+
+SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent) {
+  SceneObject* made = nullptr;
+  LoadTrees(asset.file, [&](FileLoadContext& ctx) {
+    made = LoadObject(asset.root, nullptr, ctx, "");
+    if (parent) made->SetParent(parent);
+  });
+  return made;
+}
+
+SceneObject* InstantiateResource(std::string_view path, SceneObject* parent) {
+  auto* resources = Resources::current();
+  if (!resources) throw ResourceError("no resources are loaded");
+  return Instantiate(*resources->LoadTemplate(path), parent);
+}
+
+nlohmann::json SaveObject(const SceneObject& object) {
+  FileSaveContext ctx;
+  nlohmann::json out;
+  out["name"] = object.name();
+  if (!object.activeSelf()) out["active"] = false;
+  auto components = nlohmann::json::array();
+  for (const auto& c : object.components()) {
+    const auto* info = TypeRegistry::Global().Of(*c);
+    if (!info) continue;
+    nlohmann::json jc;
+    jc["type"] = info->name;
+    for (const auto& f : info->fields) jc[f.name] = f.save(*c, ctx);
+    components.push_back(std::move(jc));
+  }
+  if (!components.empty()) out["components"] = std::move(components);
+  auto children = nlohmann::json::array();
+  for (const auto& child : object.children()) children.push_back(SaveObject(*child));
+  if (!children.empty()) out["children"] = std::move(children);
+  return out;
+}
+
+}  // namespace engine

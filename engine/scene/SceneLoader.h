@@ -1,0 +1,40 @@
+// Scene and template files: JSON object trees with components and field values. Loading creates
+// every object and sets every field first, resolves references, then runs Awake and OnEnable on
+// all components in file order. A bad file is a SceneFileError naming the file, the object path
+// and the field; nothing of a failed load stays in the scene. Main thread only.
+//
+// Object: { "name": "A", "active": true, "components": [ { "type": "T", "field": value } ],
+//           "children": [ ... ] }
+// Scene file: { "objects": [ object, ... ] }; a template file is one object.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+class SceneObject;
+
+class SceneFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Loads the objects of a scene file as roots of the current scene.
+std::vector<SceneObject*> LoadSceneFile(const std::string& file);
+std::vector<SceneObject*> LoadScene(const SceneAsset& asset);
+
+// Creates a copy of a template under `parent` (null: a root), as its last child.
+SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent = nullptr);
+// Loads the template at a resource path and instantiates it (Resources::current()).
+SceneObject* InstantiateResource(std::string_view path, SceneObject* parent = nullptr);
+
+// Saves an object tree in the same format, calling each field's before-save hook.
+nlohmann::json SaveObject(const SceneObject& object);
+
+}  // namespace engine
