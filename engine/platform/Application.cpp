@@ -1,0 +1,75 @@
+// Quit and OpenURL.
+#include "engine/platform/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+UrlOpener* gOpener = nullptr;
+
+// The schemes the app opens: web pages and the store links of the platforms it targets.
+constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http", "https", "market", "itms-apps", "amzn",
+                                                             "ms-windows-store"};
+
+}  // namespace
+
+void Application::Quit() {
+  if (auto* engine = Engine::current()) engine->RequestQuit();
+}
+
+bool Application::IsAllowedUrl(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (std::find(kAllowedSchemes.begin(), kAllowedSchemes.end(), scheme) == kAllowedSchemes.end()) return false;
+  // Control characters and spaces never belong in an address handed to another program.
+  return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+bool Application::OpenURL(const std::string& url) {
+  if (!IsAllowedUrl(url)) {
+    Log::Error("OpenURL refused: \"" + url + "\" is not an address the app opens");
+    return false;
+  }
+  if (!gOpener) {
+    Log::Error("OpenURL: no handler to open \"" + url + "\"");
+    return false;
+  }
+  gOpener->Open(url);
+  return true;
+}
+
+void Application::SetUrlOpener(UrlOpener* opener) { gOpener = opener; }
+UrlOpener* Application::urlOpener() { return gOpener; }
+
+void DesktopUrlOpener::Open(const std::string& url) {
+  std::string program = "xdg-open";
+  std::array<char*, 3> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    Log::Error("OpenURL: xdg-open could not be started for \"" + url + "\"");
+    return;
+  }
+  Log::Info("Opening " + url);
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+void RecordingUrlOpener::Open(const std::string& url) {
+  opened.push_back(url);
+  Log::Info("OpenURL " + url);
+}
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+// Scene and template files: creation order, references, and clear errors for bad files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Engine.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/scene/SceneLoader.h"
+
+using namespace engine;
+using nlohmann::json;
+
+namespace {
+
+class Holder : public Component {
+ public:
+  int count = 0;
+  std::vector<std::string> names;
+  SceneObject* target = nullptr;
+  Holder* peer = nullptr;
+  bool awakeSawTarget = false;
+  void Awake() override { awakeSawTarget = target != nullptr; }
+};
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TypeRegistry::Global()
+        .Register<Holder>("Holder")
+        .Field("count", &Holder::count)
+        .Field("names", &Holder::names)
+        .Field("target", &Holder::target)
+        .Field("peer", &Holder::peer);
+  }
+  static SceneAsset Asset(const std::string& text) { return {"test.json", json::parse(text)}; }
+  Engine engine;
+};
+
+TEST_F(SceneLoaderTest, FieldsAndReferencesAreSetBeforeAwake) {
+  auto roots = LoadScene(Asset(R"({"objects": [
+    {"name": "Root", "components": [{"type": "Holder", "count": 3, "names": ["a", "b"],
+                                     "target": "@Root/Child", "peer": "@Other"}],
+     "children": [{"name": "Child"}]},
+    {"name": "Other", "components": [{"type": "Holder"}]}]})"));
+  ASSERT_EQ(roots.size(), 2u);
+  auto* h = roots[0]->GetComponent<Holder>();
+  EXPECT_EQ(h->count, 3);
+  EXPECT_EQ(h->names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(h->target->path(), "Root/Child");
+  EXPECT_EQ(h->peer, roots[1]->GetComponent<Holder>());
+  EXPECT_TRUE(h->awakeSawTarget);
+}
+
+TEST_F(SceneLoaderTest, TemplateInstantiatesUnderParentAsLastChild) {
+  auto* parent = SceneObject::Create("Grid");
+  SceneObject::Create("First", parent);
+  const auto tmpl = Asset(R"({"name": "Icon", "components": [{"type": "Holder", "target": "@Icon/Pic"}],
+                               "children": [{"name": "Pic"}]})");
+  auto* a = Instantiate(tmpl, parent);
+  auto* b = Instantiate(tmpl, parent);
+  ASSERT_EQ(parent->children().size(), 3u);
+  EXPECT_EQ(parent->children()[2].get(), b);
+  // Each copy's references point into that copy.
+  EXPECT_EQ(a->GetComponent<Holder>()->target->parent(), a);
+  EXPECT_EQ(b->GetComponent<Holder>()->target->parent(), b);
+}
+
+struct BadCase {
+  const char* what;
+  const char* text;
+  std::vector<std::string> mustName;
+};
+
+TEST_F(SceneLoaderTest, BadFilesNameFileObjectAndFieldAndLeaveNothingBehind) {
+  const BadCase cases[] = {
+      {"unknown component", R"({"objects": [{"name": "A", "children": [{"name": "B",
+          "components": [{"type": "Nope"}]}]}]})",
+       {"test.json", "A/B", "Nope"}},
+      {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "colour": 1}]}]})",
+       {"test.json", "'A'", "colour"}},
+      {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": "x"}]}]})",
+       {"test.json", "'A'", "count", "integer"}},
+      {"broken reference", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
+          "target": "@A/Missing"}]}]})",
+       {"test.json", "'A'", "target", "@A/Missing"}},
+      {"reference to wrong component", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
+          "peer": "@B"}]}, {"name": "B"}]})",
+       {"test.json", "peer", "'B'"}},
+      {"no objects", R"({"things": []})", {"test.json", "objects"}},
+      {"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", {"test.json", "colour"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      LoadScene(Asset(c.text));
+      ADD_FAILURE() << "no error";
+    } catch (const SceneFileError& e) {
+      for (const auto& part : c.mustName) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
+    engine.RunFrame(1 / 60.f);
+    EXPECT_TRUE(engine.roots().empty());
+  }
+}
+
+TEST_F(SceneLoaderTest, InvalidJsonFileIsAnErrorNamingTheFile) {
+  const auto file = std::filesystem::temp_directory_path() / "soundboard-bad-scene.json";
+  std::ofstream(file) << "{ \"objects\": [ ";
+  try {
+    LoadSceneFile(file.string());
+    FAIL() << "no error";
+  } catch (const SceneFileError& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
+  }
+  std::filesystem::remove(file);
+}
+
+TEST_F(SceneLoaderTest, SaveWritesFieldsAndReferencesBack) {
+  auto roots = LoadScene(Asset(R"({"objects": [{"name": "Root", "components": [{"type": "Holder",
+      "count": 2, "target": "@Root/C"}], "children": [{"name": "C", "active": false}]}]})"));
+  const auto saved = SaveObject(*roots[0]);
+  EXPECT_EQ(saved["components"][0]["count"], 2);
+  EXPECT_EQ(saved["components"][0]["target"], "@Root/C");
+  EXPECT_EQ(saved["children"][0]["active"], false);
+}
+
+}  // namespace
