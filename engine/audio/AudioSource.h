@@ -1,0 +1,42 @@
+// A component that plays one clip through a mixer group on the current AudioEngine. `Play`
+// restarts the clip from its beginning; the source stops when it is disabled or destroyed.
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class AudioSource : public Behaviour {
+ public:
+  // The engine every source plays on; null (no audio) makes Play a no-op.
+  static void SetAudioEngine(AudioEngine* engine);
+  static AudioEngine* audioEngine();
+
+  std::shared_ptr<const AudioClip> clip;
+  const AudioMixerGroup* outputAudioMixerGroup = nullptr;
+
+  float volume() const { return volume_; }
+  // Kept within 0..1; applies to a sounding play at once.
+  void SetVolume(float volume);
+
+  void Play();
+  void Stop();
+  // False once the clip has run out, even before anyone notices.
+  bool isPlaying() const;
+
+ protected:
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  float volume_ = 1.0f;
+  VoiceId voice_ = kNoVoice;
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// The SDL2 adapter behind SdlAudioDevice; the only audio file that includes SDL. The callback
+// runs on SDL's audio thread and does nothing but call the engine's real-time Render.
+#include "engine/audio/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace engine {
+
+SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames) : engine_(engine) {
+  if (bufferFrames <= 0 || bufferFrames > 65535)
+    throw AudioDeviceError("SDL audio: bufferFrames must be within 1..65535, got " +
+                           std::to_string(bufferFrames));
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw AudioDeviceError(std::string("SDL audio: cannot initialise: ") + SDL_GetError());
+
+  SDL_AudioSpec want{};
+  want.freq = engine_.sampleRate();
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = static_cast<Uint16>(bufferFrames);
+  want.callback = &SdlAudioDevice::Callback;
+  want.userdata = this;
+  // No allowed changes: SDL converts if the hardware differs, so the callback always gets
+  // exactly stereo float at the engine rate.
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    const std::string message = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw AudioDeviceError("SDL audio: cannot open the output device: " + message);
+  }
+  sampleRate_ = have.freq;
+  bufferFrames_ = have.samples;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::Start() { SDL_PauseAudioDevice(device_, 0); }
+
+// Pausing takes the lock SDL holds around each callback, so once it returns none is running.
+void SdlAudioDevice::Stop() { SDL_PauseAudioDevice(device_, 1); }
+
+void SdlAudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
+  auto* device = static_cast<SdlAudioDevice*>(self);
+  device->engine_.Render(reinterpret_cast<float*>(stream),
+                         bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// Sound card output through SDL2: stereo float at the engine's rate, whose callback (on SDL's
+// audio thread) calls AudioEngine::Render. The device is opened, paused, in the constructor and
+// closed in the destructor; Start/Stop belong to the main thread. The engine must outlive it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioEngine.h"
+
+namespace engine {
+
+class SdlAudioDevice : public AudioDevice {
+ public:
+  // Initialises SDL's audio subsystem and opens the default output. Throws AudioDeviceError
+  // with SDL's message if that fails (the caller may fall back to an OfflineAudioDevice).
+  explicit SdlAudioDevice(AudioEngine& engine, int bufferFrames = 256);
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  void Start() override;
+  void Stop() override;
+  int sampleRate() const override { return sampleRate_; }
+  // The buffer size SDL granted (normally the one asked for).
+  int bufferFrames() const override { return bufferFrames_; }
+
+ private:
+  static void Callback(void* self, std::uint8_t* stream, int bytes);
+
+  AudioEngine& engine_;
+  std::uint32_t device_ = 0;
+  int sampleRate_ = 0;
+  int bufferFrames_ = 0;
+};
+
+}  // namespace engine

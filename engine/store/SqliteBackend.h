@@ -1,0 +1,56 @@
+// The SQLite file behind a PreferenceStore: one table of typed rows in WAL mode with
+// synchronous=NORMAL, so a crash loses at most the last uncommitted changes and never corrupts the
+// file. Owned by one store; not thread-safe. The only place that talks to SQLite.
+#pragma once
+
+#include "engine/store/PreferenceBackend.h"
+
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SqliteBackend final : public PreferenceBackend {
+ public:
+  // Opens (ReadWrite: creates if missing, together with its folder) and validates the file.
+  // Throws PreferenceStoreError naming the path when it cannot be opened, is not a preference
+  // store (not SQLite, foreign tables, newer format), or is locked by another process.
+  SqliteBackend(std::string path, StoreAccess access);
+  ~SqliteBackend() override;
+
+  SqliteBackend(const SqliteBackend&) = delete;
+  SqliteBackend& operator=(const SqliteBackend&) = delete;
+
+  PreferenceMap LoadAll() override;
+  void Commit(const PreferenceChangeSet& changes, CommitWait wait) override;
+  // Checkpoints the WAL into the main file (truncating it) and closes the connection.
+  void Close() override;
+
+  // Marker in the SQLite header that tells our files from any other SQLite database.
+  static constexpr int kApplicationId = 0x53425046;  // "SBPF"
+  static constexpr int kSchemaVersion = 1;
+
+ private:
+  class Statement;
+
+  [[noreturn]] void ThrowOpenError(const std::string& reason) const;
+  void Exec(const char* sql);  // for open-time statements; throws PreferenceStoreError
+  void ValidateOrCreateSchema();
+  PreferenceMap ReadRows();  // every row, checked; throws PreferenceStoreError on a bad one
+  void PrepareStatements();
+  void ApplyChanges(const PreferenceChangeSet& changes);
+  void SetBusyTimeout(int milliseconds);
+
+  std::string path_;
+  StoreAccess access_;
+  sqlite3* db_ = nullptr;
+  PreferenceMap loaded_;  // rows read while validating, handed out once by LoadAll()
+  std::unique_ptr<Statement> upsert_;
+  std::unique_ptr<Statement> deleteOne_;
+  std::unique_ptr<Statement> deleteAll_;
+};
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+// Tests of OfflineAudioDevice: whole buffers never ahead of the clock, where a sound started
+// between two AdvanceTo calls begins, recording, and the WAV written from it.
+#include "engine/audio/OfflineAudioDevice.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/audio/AudioTestSupport.h"
+
+namespace engine {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct ClockStep {
+  double seconds;
+  std::int64_t expectedFrames;
+};
+
+struct ClockCase {
+  const char* label;
+  int bufferFrames;
+  std::vector<ClockStep> steps;  // applied in order to one device
+};
+
+TEST(OfflineAudioDeviceTest, AdvanceToRendersWholeBuffersNeverAheadOfTheClock) {
+  const ClockCase cases[] = {
+      {"256-frame buffers",
+       256,
+       {{0.0, 0},
+        {255.0 / 48000, 0},        // not a whole buffer yet
+        {256.0 / 48000, 256},      // exactly one
+        {0.3, 14336},              // 14400 frames of clock: 56 whole buffers
+        {0.1, 14336},              // the clock going back renders nothing
+        {14591.0 / 48000, 14336},
+        {14592.0 / 48000, 14592},  // on the boundary
+        {-1.0, 14592},
+        {NAN, 14592}}},
+      {"100-frame buffers",
+       100,
+       {{0.0021, 100}, {0.01, 400}, {1.0, 48000}}},
+  };
+  for (const ClockCase& c : cases) {
+    AudioEngine engine(48000);
+    OfflineAudioDevice device(engine, c.bufferFrames);
+    EXPECT_EQ(device.bufferFrames(), c.bufferFrames);
+    EXPECT_EQ(device.sampleRate(), 48000);
+    device.Start();
+    for (const ClockStep& step : c.steps) {
+      device.AdvanceTo(step.seconds);
+      EXPECT_EQ(engine.framesRendered(), step.expectedFrames) << c.label << ", t=" << step.seconds;
+    }
+  }
+}
+
+TEST(OfflineAudioDeviceTest, RendersNothingWhileStopped) {
+  AudioEngine engine(48000);
+  OfflineAudioDevice device(engine, 256);
+  device.AdvanceTo(1.0);
+  EXPECT_EQ(engine.framesRendered(), 0);
+  device.Start();
+  device.AdvanceTo(0.01);
+  EXPECT_EQ(engine.framesRendered(), 256);
+  device.Stop();
+  device.AdvanceTo(1.0);
+  EXPECT_EQ(engine.framesRendered(), 256);
+}
+
+struct StartCase {
+  double seconds;          // the frame time at which the sound is started
+  std::int64_t boundary;   // where its first sample must land
+};
+
+// The frame loop calls AdvanceTo(t) first, then handles input that plays a sound: the sound's
+// first sample is the first sample of the next buffer to be rendered.
+TEST(OfflineAudioDeviceTest, ASoundStartedAfterAdvanceToBeginsAtTheNextBufferBoundary) {
+  const StartCase cases[] = {{0.0, 0}, {256.0 / 48000, 256}, {300.0 / 48000, 256},
+                             {1000.0 / 48000, 768}, {0.5, 23808}};
+  for (const StartCase& c : cases) {
+    AudioEngine engine(48000);
+    OfflineAudioDevice device(engine, 256, OfflineRecording::Keep);
+    device.Start();
+    device.AdvanceTo(c.seconds);
+    EXPECT_EQ(engine.framesRendered(), c.boundary) << "t=" << c.seconds;
+    const auto clip = test::RampClip(600);
+    engine.Play(clip, nullptr, 1.0f);
+    device.AdvanceTo(c.seconds + 0.05);
+
+    const auto& rec = device.recorded();
+    ASSERT_GE(rec.size(), static_cast<std::size_t>(c.boundary + 600) * 2) << "t=" << c.seconds;
+    for (std::int64_t i = 0; i < c.boundary * 2; ++i)
+      ASSERT_EQ(rec[i], 0.0f) << "t=" << c.seconds << ": sound before the boundary, sample " << i;
+    for (std::int64_t i = 0; i < 600 * 2; ++i)
+      ASSERT_EQ(rec[c.boundary * 2 + i], clip->samples()[i]) << "t=" << c.seconds << ", " << i;
+  }
+}
+
+struct WavCase {
+  const char* label;
+  WavSampleFormat format;
+  int subtype;
+  float tolerance;
+};
+
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.label; }
+
+class OfflineAudioDeviceWavTest : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(OfflineAudioDeviceWavTest, WritesTheRecordingAsAReadableStereoWav) {
+  const WavCase& c = GetParam();
+  AudioEngine engine(48000);
+  OfflineAudioDevice device(engine, 128, OfflineRecording::Keep);
+  device.Start();
+  // Full scale on both sides (a clip driven into the limiter), then a ramp.
+  engine.Play(test::ConstantClip(1.0f, -1.0f, 128), nullptr, 1.0f);
+  device.AdvanceTo(128.0 / 48000);
+  engine.Play(test::RampClip(256), nullptr, 1.0f);
+  device.AdvanceTo(512.0 / 48000);
+  ASSERT_EQ(device.recorded().size(), 512u * 2);
+
+  test::TempDir dir;
+  const std::string path = dir.File("take.wav");
+  device.WriteWav(path, c.format);
+  const test::SoundFile file = test::ReadSoundFile(path);
+  EXPECT_EQ(file.channels, 2);
+  EXPECT_EQ(file.rate, 48000);
+  EXPECT_EQ(file.format, SF_FORMAT_WAV | c.subtype);
+  ASSERT_EQ(file.samples.size(), device.recorded().size());
+  for (std::size_t i = 0; i < file.samples.size(); ++i)
+    ASSERT_NEAR(file.samples[i], device.recorded()[i], c.tolerance) << "sample " << i;
+  EXPECT_GT(file.samples[0], 0.99f);  // full scale did not wrap to the negative end
+  EXPECT_LT(file.samples[1], -0.99f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OfflineAudioDeviceWavTest,
+                         ::testing::Values(WavCase{"float", WavSampleFormat::Float32,
+                                                   SF_FORMAT_FLOAT, 0.0f},
+                                           WavCase{"pcm16", WavSampleFormat::Pcm16,
+                                                   SF_FORMAT_PCM_16, 1.0f / 32768}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(OfflineAudioDeviceTest, WriteWavFailuresNameThePath) {
+  test::TempDir dir;
+  AudioEngine engine(48000);
+  {
+    OfflineAudioDevice recording(engine, 256, OfflineRecording::Keep);
+    const std::string path = dir.File("no-such-folder/take.wav");
+    try {
+      recording.WriteWav(path);
+      FAIL() << "expected AudioDeviceError";
+    } catch (const AudioDeviceError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path));
+    }
+  }
+  OfflineAudioDevice silent(engine, 256);
+  silent.Start();
+  silent.AdvanceTo(0.1);
+  EXPECT_TRUE(silent.recorded().empty());
+  const std::string path = dir.File("take.wav");
+  try {
+    silent.WriteWav(path);
+    FAIL() << "expected AudioDeviceError";
+  } catch (const AudioDeviceError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(path));
+    EXPECT_THAT(e.what(), HasSubstr("not recording"));
+  }
+}
+
+}  // namespace
+}  // namespace engine
