@@ -1,0 +1,130 @@
+// Sound-effect plays: each on a new channel object with its own audio source, ended by a
+// completion routine timed by the clip's length, which retires the channel or starts the next pass.
+// Main thread only; the routines run on the manager and are resumed by the frame loop.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "sound/Tonwick.h"
+
+namespace Vintrel::Tonwick {
+namespace {
+
+Tonwick::ChannelList::const_iterator FindById(const Tonwick::ChannelList& list, int id) {
+  return std::find_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; });
+}
+
+// The entry of this very play: its id and its own channel object. A later play that drew the
+// same id after this one was stopped or evicted has another object.
+Tonwick::ChannelList::iterator FindPlay(Tonwick::ChannelList& list, int id, const engine::SceneObject* go) {
+  return std::find_if(list.begin(), list.end(), [id, go](const auto& e) { return e.first == id && e.second == go; });
+}
+
+void Notify(const Tonwick::CompletionCallback& onComplete, int id) {
+  if (!onComplete) return;
+  // A faulty callback must not leave the play half-finished: log it and go on.
+  engine::Engine::Guard("Tonwick completion callback", [&] { onComplete(id); });
+}
+
+}  // namespace
+
+int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, CompletionCallback onComplete) {
+  // Rejected requests change nothing: no eviction, no id drawn.
+  if (!audioClip) {
+    engine::Log::Error("Tonwick: PlaySFX without a clip");
+    return 0;
+  }
+  const engine::AudioMixerGroup* group = FirstGroup("SFX");
+  if (!group) {
+    engine::Log::Error(audioMixer ? "Tonwick: the mixer has no group matching \"SFX\""
+                                  : "Tonwick: the mixer has no group matching \"SFX\" (no audioMixer is set)");
+    return 0;
+  }
+
+  CheckMakeAvailableChannel();
+  const int id = getUniqueSFXID();
+  auto* go = engine::SceneObject::Create("SFX_" + std::to_string(id), audioSFXContainer);
+  auto* source = go->AddComponent<engine::AudioSource>();
+  source->outputAudioMixerGroup = group;
+  source->clip = audioClip;
+  source->SetVolume(vol);
+  sfxObjects.emplace_back(id, go);
+  source->Play();
+  const double length = audioClip->length();
+  StartRoutine(SFXComplete(id, length, go, source, std::move(onComplete), loop));
+  return id;
+}
+
+engine::Routine Tonwick::SFXComplete(int r, double l, engine::SceneObject* go, engine::AudioSource* audioS,
+                                     CompletionCallback onComplete, LoopAudio loop) {
+  co_await engine::WaitForSeconds{l};
+  auto entry = FindPlay(sfxObjects, r, go);
+  if (entry == sfxObjects.end()) co_return;  // stopped, stopped with all others, or evicted
+  if (loop == LoopAudio::Off) {
+    sfxObjects.erase(entry);
+    engine::Destroy(go);
+    Notify(onComplete, r);
+    co_return;
+  }
+  Notify(onComplete, r);
+  // The callback may have stopped this play, or taken the manager down with it.
+  if (FindPlay(sfxObjects, r, go) == sfxObjects.end() || !isActiveAndEnabled()) co_return;
+  audioS->Play();
+  StartRoutine(SFXComplete(r, l, go, audioS, onComplete, loop));
+}
+
+int Tonwick::PlaySFX(AudioClipPtr ac, CompletionCallback onComplete) {
+  return RequireInstance()._PlaySFX(std::move(ac), 1.0f, LoopAudio::Off, std::move(onComplete));
+}
+
+int Tonwick::PlaySFX(AudioClipPtr ac, LoopAudio loop, CompletionCallback onComplete) {
+  return RequireInstance()._PlaySFX(std::move(ac), 1.0f, loop, std::move(onComplete));
+}
+
+int Tonwick::PlaySFX(AudioClipPtr ac, float vol, CompletionCallback onComplete) {
+  return RequireInstance()._PlaySFX(std::move(ac), vol, LoopAudio::Off, std::move(onComplete));
+}
+
+int Tonwick::PlaySFX(AudioClipPtr ac, float vol, LoopAudio loop, CompletionCallback onComplete) {
+  return RequireInstance()._PlaySFX(std::move(ac), vol, loop, std::move(onComplete));
+}
+
+void Tonwick::_StopSFX(int refID) {
+  auto entry = FindById(sfxObjects, refID);
+  if (entry == sfxObjects.end()) return;
+  engine::Destroy(entry->second);
+  sfxObjects.erase(entry);
+}
+
+void Tonwick::StopSFX(int refId) { RequireInstance()._StopSFX(refId); }
+
+bool Tonwick::_IsSFXPlaying(int refID) const {
+  const auto* source = _GetSFXByID(refID);
+  return source && source->isPlaying();
+}
+
+bool Tonwick::IsSFXPlaying(int refId) { return RequireInstance()._IsSFXPlaying(refId); }
+
+engine::AudioSource* Tonwick::_GetSFXByID(int refID) const {
+  auto entry = FindById(sfxObjects, refID);
+  if (entry == sfxObjects.end() || !entry->second) return nullptr;
+  return entry->second->GetComponent<engine::AudioSource>();
+}
+
+engine::AudioSource* Tonwick::GetSFXAudioSource(int refId) { return RequireInstance()._GetSFXByID(refId); }
+
+void Tonwick::_StopAllSFX() {
+  if (audioSFXContainer) {
+    // Destroy detaches each child at once, so walk a copy of the list.
+    std::vector<engine::SceneObject*> channels;
+    for (const auto& child : audioSFXContainer->children()) channels.push_back(child.get());
+    for (auto* channel : channels) engine::Destroy(channel);
+  }
+  sfxObjects.clear();
+}
+
+void Tonwick::StopAllSFX() { RequireInstance()._StopAllSFX(); }
+
+}  // namespace Vintrel::Tonwick

@@ -1,0 +1,205 @@
+// Helpers of the sound-manager tests: a fixture with an engine, an audio engine mixed offline in
+// step with game time, a parsed mixer, a scripted random source and a Tonwick on a scene object;
+// clips made in memory; a scratch folder with sound files. Single-threaded test use only.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/OfflineAudioDevice.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "sound/Tonwick.h"
+
+namespace sound_test {
+
+using Vintrel::Tonwick::AudioClipPtr;
+using Vintrel::Tonwick::Tonwick;
+using LoopAudio = Tonwick::LoopAudio;
+
+// Groups as the app's mixer has them; the three volumes start at distinct levels so that a test
+// can tell an unchanged parameter from one that was set.
+inline constexpr const char* kMixerJson = R"({
+  "name": "Main",
+  "groups": [ { "name": "Master", "children": [ { "name": "SFX" }, { "name": "Music" } ] } ],
+  "exposed": [
+    { "name": "MasterVol", "group": "Master", "value": -3 },
+    { "name": "SFXVol", "group": "Master/SFX", "value": -6 },
+    { "name": "MusicVol", "group": "Master/Music", "value": -9 }
+  ]
+})";
+
+inline constexpr int kRate = 48000;
+
+// A clip of `seconds` of a constant level, made in memory.
+inline AudioClipPtr MakeClip(const std::string& name, double seconds) {
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate), 0.25f);
+  return engine::AudioClip::FromSamples(name, samples, 1, kRate, kRate);
+}
+
+// Mixes the offline device up to the frame's game time at the start of every frame, so that a
+// source stops playing once its clip has run out, as it does in the app.
+class OfflineAudioModule : public engine::EngineModule {
+ public:
+  explicit OfflineAudioModule(engine::OfflineAudioDevice& device) : device_(device) {}
+  void ReadPlatformEvents() override { device_.AdvanceTo(engine::Time::time()); }
+
+ private:
+  engine::OfflineAudioDevice& device_;
+};
+
+// Replaces the engine's draw: queued values first, then counting up from the start of the range
+// asked for (1, 2, 3, ... for sound-effect ids). Remembers every range asked for.
+class ScriptedRandom {
+ public:
+  ScriptedRandom() {
+    engine::Random::SetSource([this](int lo, int hi) { return Next(lo, hi); });
+  }
+  ~ScriptedRandom() { engine::Random::SetSource({}); }
+  ScriptedRandom(const ScriptedRandom&) = delete;
+  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
+
+  void Queue(std::initializer_list<int> values) { queue_.insert(queue_.end(), values); }
+  int draws() const { return static_cast<int>(ranges_.size()); }
+  const std::vector<std::pair<int, int>>& ranges() const { return ranges_; }
+
+ private:
+  int Next(int lo, int hi) {
+    ranges_.emplace_back(lo, hi);
+    if (!queue_.empty()) {
+      const int v = queue_.front();
+      queue_.pop_front();
+      return v;
+    }
+    return lo + (counter_++ % (hi - lo));
+  }
+  std::deque<int> queue_;
+  int counter_ = 0;
+  std::vector<std::pair<int, int>> ranges_;
+};
+
+// Points AudioSource at an audio engine for its lifetime.
+class AudioBinding {
+ public:
+  explicit AudioBinding(engine::AudioEngine& audio) { engine::AudioSource::SetAudioEngine(&audio); }
+  ~AudioBinding() { engine::AudioSource::SetAudioEngine(nullptr); }
+  AudioBinding(const AudioBinding&) = delete;
+  AudioBinding& operator=(const AudioBinding&) = delete;
+};
+
+class LogCapture {
+ public:
+  LogCapture() {
+    engine::Log::StartCapture();
+    engine::Log::ClearCaptured();
+  }
+  ~LogCapture() {
+    engine::Log::ClearCaptured();
+    engine::Log::StopCapture();
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+};
+
+class TonwickFixture : public ::testing::Test {
+ protected:
+  TonwickFixture() {
+    audio.SetMixer(mixer);
+    device.Start();
+    engine.AddModule(&audioModule);
+    managerObject = engine::SceneObject::Create("Sound");
+    manager = managerObject->AddComponent<Tonwick>();
+    manager->audioMixer = mixer;
+  }
+  ~TonwickFixture() override { engine.RemoveModule(&audioModule); }
+
+  void Run(double seconds) { engine.RunFor(seconds); }
+
+  engine::SceneObject* Container(const char* name) const {
+    auto* t = managerObject->transform().Find(name);
+    return t ? &t->gameObject() : nullptr;
+  }
+
+  // A music channel as a music play leaves it: an object under the music container, listed last.
+  engine::SceneObject* AddMusicChannel(int id) {
+    auto* go = engine::SceneObject::Create("Music_" + std::to_string(id), Container("AudioContainerMusic"));
+    manager->musicObjects.emplace_back(id, go);
+    return go;
+  }
+
+  // A completion callback that records the ids it is called with into `calls`.
+  Tonwick::CompletionCallback Record(std::vector<int>& calls) {
+    return [&calls](int id) { calls.push_back(id); };
+  }
+
+  LogCapture log;
+  ScriptedRandom random;
+  std::shared_ptr<engine::AudioMixer> mixer = engine::AudioMixer::Parse(kMixerJson, "test mixer");
+  engine::AudioEngine audio{kRate};
+  engine::OfflineAudioDevice device{audio};
+  OfflineAudioModule audioModule{device};
+  AudioBinding binding{audio};
+  engine::Engine engine;  // last: torn down first, while the audio engine is still bound
+  engine::SceneObject* managerObject = nullptr;
+  Tonwick* manager = nullptr;
+  AudioClipPtr clip = MakeClip("tick", 0.1);
+};
+
+// A scratch folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("sound_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string path() const { return path_.string(); }
+  std::string File(const std::string& relative) const {
+    auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes a mono 16-bit WAV of `seconds` of a constant level; fails the test on error.
+inline void WriteWav(const std::string& path, double seconds) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate), 0.25f);
+  const auto frames = static_cast<sf_count_t>(samples.size());
+  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+  EXPECT_EQ(sf_close(file), 0);
+}
+
+}  // namespace sound_test
