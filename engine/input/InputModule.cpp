@@ -1,0 +1,98 @@
+// The input queue and the per-frame state it produces.
+#include "engine/input/InputModule.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+// Live modules in construction order; the last one is current.
+std::vector<InputModule*>& LiveModules() {
+  static std::vector<InputModule*> modules;
+  return modules;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+InputModule::InputModule() { LiveModules().push_back(this); }
+
+InputModule::~InputModule() { std::erase(LiveModules(), this); }
+
+InputModule* InputModule::current() { return LiveModules().empty() ? nullptr : LiveModules().back(); }
+
+void InputModule::PressKey(Key key) { queue_.push_back(KeyPress{key}); }
+void InputModule::ReleaseKey(Key key) { queue_.push_back(KeyRelease{key}); }
+
+void InputModule::TapKey(Key key) {
+  queue_.push_back(KeyPress{key});
+  nextFrame_.push_back(KeyRelease{key});
+}
+
+void InputModule::PressPrimary(Vector2 position) { queue_.push_back(PrimaryPress{position}); }
+void InputModule::MovePointer(Vector2 position) { queue_.push_back(PointerMove{position}); }
+void InputModule::ReleasePrimary() { queue_.push_back(PrimaryRelease{}); }
+void InputModule::Wheel(float delta) { queue_.push_back(WheelMove{delta}); }
+void InputModule::SetFocus(bool focused) { queue_.push_back(FocusChange{focused}); }
+
+void InputModule::ReadPlatformEvents() {
+  for (auto& k : keys_) k.down = k.up = false;
+  primary_.down = primary_.up = false;
+  wheel_ = 0;
+  pointerEvents_.clear();
+  // Events queued while these are applied (by a focus listener, say) wait for the next frame.
+  auto batch = std::move(queue_);
+  queue_ = std::move(nextFrame_);
+  nextFrame_.clear();
+  for (const auto& event : batch) Apply(event);
+}
+
+void InputModule::Apply(const QueuedEvent& event) {
+  std::visit(Overloaded{
+                 [this](const KeyPress& e) {
+                   auto& k = keys_[Index(e.key)];
+                   if (k.held) return;  // a repeat of a held key is no new press
+                   k.held = k.down = true;
+                 },
+                 [this](const KeyRelease& e) {
+                   auto& k = keys_[Index(e.key)];
+                   if (!k.held) return;
+                   k.held = false;
+                   k.up = true;
+                 },
+                 [this](const PrimaryPress& e) {
+                   pointer_ = e.position;
+                   if (primary_.held) {  // a second press without release only moves
+                     pointerEvents_.push_back({PointerEventKind::Move, e.position});
+                     return;
+                   }
+                   primary_.held = primary_.down = true;
+                   pointerEvents_.push_back({PointerEventKind::Down, e.position});
+                 },
+                 [this](const PointerMove& e) {
+                   pointer_ = e.position;
+                   pointerEvents_.push_back({PointerEventKind::Move, e.position});
+                 },
+                 [this](const PrimaryRelease&) {
+                   if (!primary_.held) return;
+                   primary_.held = false;
+                   primary_.up = true;
+                   pointerEvents_.push_back({PointerEventKind::Up, pointer_});
+                 },
+                 [this](const WheelMove& e) { wheel_ += e.delta; },
+                 [this](const FocusChange& e) {
+                   if (e.focused == focused_) return;
+                   focused_ = e.focused;
+                   Engine::Guard("Focus change", [this] { focusChanged.Raise(focused_); });
+                 },
+             },
+             event);
+}
+
+}  // namespace engine

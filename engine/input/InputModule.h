@@ -1,0 +1,94 @@
+// The input state behind Input: a queue of platform events (fed by the window, by tests or by
+// scripts) applied in order at the frame's first step, per-frame "went down"/"went up" flags, the
+// ordered pointer events of the frame for the UI, and the app's focus. The most recently
+// constructed module is current until it is destroyed. Main thread only; the engine does not own it.
+#pragma once
+
+#include <array>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Event.h"
+#include "engine/core/Math.h"
+#include "engine/input/Key.h"
+
+namespace engine {
+
+enum class PointerEventKind { Down, Move, Up };
+
+// One change of the primary pointer during a frame, in the order it happened.
+struct PointerEvent {
+  PointerEventKind kind = PointerEventKind::Move;
+  Vector2 position;
+  friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
+};
+
+class InputModule : public EngineModule {
+ public:
+  InputModule();
+  ~InputModule() override;
+  InputModule(const InputModule&) = delete;
+  InputModule& operator=(const InputModule&) = delete;
+
+  static InputModule* current();
+
+  // Queued; applied in call order at the next ReadPlatformEvents.
+  void PressKey(Key key);
+  void ReleaseKey(Key key);
+  // Presses now and releases at the frame after (the key is seen held for one frame).
+  void TapKey(Key key);
+  // Moves the pointer to `position` and presses the primary button there.
+  void PressPrimary(Vector2 position);
+  void MovePointer(Vector2 position);
+  // Releases the primary button where the pointer is.
+  void ReleasePrimary();
+  void Wheel(float delta);
+  void SetFocus(bool focused);
+
+  // Frame step 1: clears last frame's flags and applies every queued event in order.
+  void ReadPlatformEvents() override;
+
+  bool KeyDown(Key key) const { return keys_[Index(key)].down; }
+  bool KeyHeld(Key key) const { return keys_[Index(key)].held; }
+  bool KeyUp(Key key) const { return keys_[Index(key)].up; }
+  bool PrimaryDown() const { return primary_.down; }
+  bool PrimaryHeld() const { return primary_.held; }
+  bool PrimaryUp() const { return primary_.up; }
+  Vector2 pointerPosition() const { return pointer_; }
+  float wheelDelta() const { return wheel_; }
+  // This frame's pointer presses, moves and releases, in order.
+  const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
+
+  bool focused() const { return focused_; }
+  // Raised with the new state when the focus changes (not for a repeated state).
+  Event<bool> focusChanged;
+
+ private:
+  struct KeyState {
+    bool held = false, down = false, up = false;
+  };
+  struct KeyPress { Key key; };
+  struct KeyRelease { Key key; };
+  struct PrimaryPress { Vector2 position; };
+  struct PointerMove { Vector2 position; };
+  struct PrimaryRelease {};
+  struct WheelMove { float delta; };
+  struct FocusChange { bool focused; };
+  using QueuedEvent =
+      std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove, FocusChange>;
+
+  static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
+  void Apply(const QueuedEvent& event);
+
+  std::vector<QueuedEvent> queue_;
+  std::vector<QueuedEvent> nextFrame_;  // the releases of taps
+  std::array<KeyState, kKeyCount> keys_{};
+  KeyState primary_;
+  Vector2 pointer_;
+  float wheel_ = 0;
+  std::vector<PointerEvent> pointerEvents_;
+  bool focused_ = true;
+};
+
+}  // namespace engine
