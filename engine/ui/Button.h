@@ -1,0 +1,15 @@
+// A control that raises onClick when the pointer goes down and comes back up over it.
+// Main thread only.
+#pragma once
+
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UIEvent.h"
+
+namespace engine {
+
+class Button : public Selectable {
+ public:
+  UIEvent onClick;
+};
+
+}  // namespace engine

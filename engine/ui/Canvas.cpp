@@ -1,0 +1,32 @@
+// Canvas lookups along the hierarchy.
+#include "engine/ui/Canvas.h"
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+namespace {
+std::uint64_t gNextCanvas = 0;
+}  // namespace
+
+Canvas::Canvas() : creationIndex_(gNextCanvas++) {}
+
+bool Canvas::isSortingRoot() const {
+  if (overrideSorting) return true;
+  const auto* owner = gameObject();
+  return owner && IsRootCanvas(*owner);
+}
+
+bool Canvas::IsRootCanvas(const SceneObject& object) {
+  if (!object.GetComponent<Canvas>()) return false;
+  for (const auto* p = object.parent(); p; p = p->parent())
+    if (p->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+Canvas* Canvas::FindCanvas(const SceneObject& object) {
+  for (const auto* o = &object; o; o = o->parent())
+    if (auto* c = o->GetComponent<Canvas>()) return c;
+  return nullptr;
+}
+
+}  // namespace engine

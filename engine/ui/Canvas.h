@@ -1,0 +1,34 @@
+// A surface the UI draws on. A root canvas (no canvas above it) covers the screen; root canvases,
+// and nested ones with overrideSorting, are drawn in sortingOrder, ties in creation order; inside
+// a canvas objects draw depth first in hierarchy order (later on top). A disabled canvas draws
+// nothing of its subtree. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class Canvas : public Behaviour {
+ public:
+  Canvas();
+
+  int sortingOrder = 0;
+  bool overrideSorting = false;
+
+  // Increases with every canvas made: the tie-break of equal sorting orders.
+  std::uint64_t creationIndex() const { return creationIndex_; }
+  // True for a canvas with no canvas above it, or one that sorts on its own.
+  bool isSortingRoot() const;
+
+  // The object carries a canvas and no ancestor does.
+  static bool IsRootCanvas(const SceneObject& object);
+  // The nearest canvas on the object or an ancestor, or null.
+  static Canvas* FindCanvas(const SceneObject& object);
+
+ private:
+  std::uint64_t creationIndex_;
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// Base of the layout groups: places the object's active children with a RectTransform one after
+// the other (HorizontalLayoutGroup: left to right; VerticalLayoutGroup: top to bottom) inside the
+// padding, with spacing and childAlignment; a laid-out child's anchors become (0,0)-(0,0), its
+// pivot is kept, and its size is its own unless the group controls it. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Alignment.h"
+#include "engine/ui/RectOffset.h"
+
+namespace engine {
+
+class RectTransform;
+
+class LayoutGroup : public Behaviour {
+ public:
+  RectOffset padding;
+  float spacing = 0.0f;
+  Alignment childAlignment = Alignment::UpperLeft;
+  bool childControlWidth = false;
+  bool childControlHeight = false;
+  bool childForceExpandWidth = false;
+  bool childForceExpandHeight = false;
+
+  // Padding plus the children (their preferred size where controlled, else their current
+  // size) plus the spacing between them; across the axis, the largest child.
+  float preferredWidth() const { return PreferredSize().x; }
+  float preferredHeight() const { return PreferredSize().y; }
+  Vector2 PreferredSize() const;
+
+  // Positions (and, where controlled, sizes) the children in the object's current rect.
+  void SetLayout();
+
+  // The size a parent group or a fitter asks of `object`: the preferred size of its enabled
+  // layout group, else its current size.
+  static Vector2 PreferredSizeOf(const SceneObject& object);
+
+ protected:
+  // 0: children side by side along x; 1: stacked along y.
+  explicit LayoutGroup(int axis) : axis_(axis) {}
+
+ private:
+  struct Child {
+    RectTransform* rect;
+    Vector2 size;  // the size the group starts from on both axes
+  };
+  std::vector<Child> Children() const;
+
+  int axis_;
+};
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+// The UI frame steps, the layout pass and the draw list.
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/input/InputModule.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/EventDispatcher.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTraversal.h"
+
+namespace engine {
+namespace {
+
+std::vector<UiSystem*>& LiveSystems() {
+  static std::vector<UiSystem*> systems;
+  return systems;
+}
+
+template <class T, class F>
+void ForEachEnabled(SceneObject& object, F&& f) {
+  for (const auto& c : object.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) f(*t);
+}
+
+// Sizes depend on the children's sizes: fit the children first.
+void FitBottomUp(SceneObject& object) {
+  if (!object.activeSelf() || object.destroyed()) return;
+  for (const auto& child : object.children()) FitBottomUp(*child);
+  ForEachEnabled<ContentSizeFitter>(object, [](ContentSizeFitter& f) { f.Fit(); });
+}
+
+// Positions depend on the parent's rect: place the parents first.
+void PlaceTopDown(SceneObject& object) {
+  if (!object.activeSelf() || object.destroyed()) return;
+  ForEachEnabled<LayoutGroup>(object, [](LayoutGroup& g) { g.SetLayout(); });
+  for (const auto& child : object.children()) PlaceTopDown(*child);
+}
+
+// Rotation and scale of the object about its pivot, in layout space.
+Affine2 LocalTransform(const SceneObject& object) {
+  const auto& t = object.transform();
+  const float degrees = t.localRotation.ZDegrees();
+  const float sx = t.localScale.x, sy = t.localScale.y;
+  if (degrees == 0 && sx == 1 && sy == 1) return {};
+  const Rect r = RectTransform::RectOf(object);
+  const auto* rt = object.GetComponent<RectTransform>();
+  const Vector2 pivot = rt ? Vector2{r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y} : r.center();
+  const float radians = degrees * 3.14159265358979f / 180.0f;
+  const float cs = std::cos(radians), sn = std::sin(radians);
+  // Counter-clockwise as seen on a y-down screen.
+  const Affine2 turn{cs * sx, -sn * sx, sn * sy, cs * sy, 0, 0};
+  const Affine2 to{1, 0, 0, 1, pivot.x, pivot.y}, from{1, 0, 0, 1, -pivot.x, -pivot.y};
+  return to * turn * from;
+}
+
+Affine2 WorldTransform(const SceneObject& object) {
+  Affine2 m;
+  for (const auto* o = &object; o; o = o->parent()) m = LocalTransform(*o) * m;
+  return m;
+}
+
+bool NodeVisible(const UiNode& node) {
+  return node.alpha > 0 && !node.ClipsAway(RectTransform::RectOf(*node.object));
+}
+
+}  // namespace
+
+UiSystem::UiSystem() { LiveSystems().push_back(this); }
+
+UiSystem::~UiSystem() { std::erase(LiveSystems(), this); }
+
+UiSystem* UiSystem::current() { return LiveSystems().empty() ? nullptr : LiveSystems().back(); }
+
+void UiSystem::DispatchUI() {
+  const auto* input = InputModule::current();
+  if (!input || input->pointerEvents().empty() || !EventDispatcher::current()) return;
+  // Hit-test against the layout as it is now, not as it was drawn before this frame's changes.
+  Layout();
+  const auto events = input->pointerEvents();
+  for (const auto& e : events) {
+    auto* dispatcher = EventDispatcher::current();
+    if (!dispatcher) return;
+    switch (e.kind) {
+      case PointerEventKind::Down: dispatcher->PointerDown(e.position); break;
+      case PointerEventKind::Move: dispatcher->PointerMove(e.position); break;
+      case PointerEventKind::Up: dispatcher->PointerUp(e.position); break;
+    }
+  }
+}
+
+void UiSystem::LayoutAndDraw() {
+  Layout();
+  if (renderer_) renderer_->Draw(BuildDrawList());
+}
+
+void UiSystem::Layout() {
+  auto* engine = Engine::current();
+  if (!engine) return;
+  for (const auto* roots : {&engine->roots(), &engine->keptRoots()}) {
+    for (const auto& root : *roots) FitBottomUp(*root);
+    for (const auto& root : *roots) PlaceTopDown(*root);
+  }
+}
+
+std::vector<UiDrawItem> UiSystem::BuildDrawList() const {
+  std::vector<UiDrawItem> items;
+  for (const auto& node : CollectUiNodes()) {
+    if (!NodeVisible(node)) continue;
+    for (const auto& c : node.object->components()) {
+      const auto* g = dynamic_cast<const Graphic*>(c.get());
+      if (!g || !g->isActiveAndEnabled()) continue;
+      items.push_back({node.object, g, RectTransform::RectOf(*node.object), WorldTransform(*node.object), node.alpha,
+                       node.hasClip, node.clip});
+    }
+  }
+  return items;
+}
+
+std::vector<SceneObject*> UiSystem::DrawOrder() const {
+  std::vector<SceneObject*> out;
+  for (const auto& node : CollectUiNodes())
+    if (NodeVisible(node)) out.push_back(node.object);
+  return out;
+}
+
+bool UiSystem::IsVisible(const SceneObject& object) const {
+  if (!object.activeInHierarchy() || !IsInDrawnCanvas(object)) return false;
+  return NodeVisible(UiNodeFor(const_cast<SceneObject&>(object)));
+}
+
+float UiSystem::EffectiveAlpha(const SceneObject& object) const { return CanvasGroup::AlphaAt(object); }
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+// Registration of the UI components and their enums with the type registry, so that scene
+// files can use them. Idempotent; call at start-up on the main thread.
+#pragma once
+
+namespace engine {
+
+void RegisterUiTypes();
+
+}  // namespace engine
