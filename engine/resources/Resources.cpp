@@ -85,7 +85,7 @@ std::shared_ptr<AudioMixer> Resources::LoadMixer(std::string_view path) {
 }
 
 Sprite Resources::LoadSprite(std::string_view path) {
-  auto file = Locate(path, {"", ".png", ".jpg", ".bmp"});
+  auto file = Locate(path, {"", ".png", ".svg", ".jpg", ".bmp"});
   if (!file) throw ResourceError("picture \"" + std::string(path) + "\" not found in the resources");
   return Sprite{std::string(path), *file};
 }

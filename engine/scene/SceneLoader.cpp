@@ -140,8 +140,39 @@ std::vector<SceneObject*> LoadTrees(const std::string& file, const std::function
 
 class FileSaveContext : public SaveContext {
  public:
-  std::string ReferenceTo(const SceneObject* object) override { return "@" + object->path(); }
+  explicit FileSaveContext(const SceneObject& root) : root_(root) {}
+  std::string ReferenceTo(const SceneObject* object) override {
+    std::string relative;
+    for (const SceneObject* o = object; o; o = o->parent()) {
+      if (o == &root_) return "@" + root_.name() + relative;
+      relative = "/" + o->name() + relative;
+    }
+    return "@" + object->path();
+  }
+
+ private:
+  const SceneObject& root_;
 };
+
+nlohmann::json SaveTree(const SceneObject& object, FileSaveContext& ctx) {
+  nlohmann::json out;
+  out["name"] = object.name();
+  if (!object.activeSelf()) out["active"] = false;
+  auto components = nlohmann::json::array();
+  for (const auto& c : object.components()) {
+    const auto* info = TypeRegistry::Global().Of(*c);
+    if (!info) continue;
+    nlohmann::json jc;
+    jc["type"] = info->name;
+    for (const auto& f : info->fields) jc[f.name] = f.save(*c, ctx);
+    components.push_back(std::move(jc));
+  }
+  if (!components.empty()) out["components"] = std::move(components);
+  auto children = nlohmann::json::array();
+  for (const auto& child : object.children()) children.push_back(SaveTree(*child, ctx));
+  if (!children.empty()) out["children"] = std::move(children);
+  return out;
+}
 
 }  // namespace
 
@@ -180,24 +211,14 @@ SceneObject* InstantiateResource(std::string_view path, SceneObject* parent) {
 }
 
 nlohmann::json SaveObject(const SceneObject& object) {
-  FileSaveContext ctx;
-  nlohmann::json out;
-  out["name"] = object.name();
-  if (!object.activeSelf()) out["active"] = false;
-  auto components = nlohmann::json::array();
-  for (const auto& c : object.components()) {
-    const auto* info = TypeRegistry::Global().Of(*c);
-    if (!info) continue;
-    nlohmann::json jc;
-    jc["type"] = info->name;
-    for (const auto& f : info->fields) jc[f.name] = f.save(*c, ctx);
-    components.push_back(std::move(jc));
-  }
-  if (!components.empty()) out["components"] = std::move(components);
-  auto children = nlohmann::json::array();
-  for (const auto& child : object.children()) children.push_back(SaveObject(*child));
-  if (!children.empty()) out["children"] = std::move(children);
-  return out;
+  FileSaveContext ctx(object);
+  return SaveTree(object, ctx);
+}
+
+SceneAsset Snapshot(const SceneObject& object) { return {"copy of '" + object.path() + "'", SaveObject(object)}; }
+
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
+  return Instantiate(Snapshot(original), parent);
 }
 
 }  // namespace engine

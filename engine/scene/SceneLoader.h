@@ -34,7 +34,13 @@ SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent = nullptr)
 // Loads the template at a resource path and instantiates it (Resources::current()).
 SceneObject* InstantiateResource(std::string_view path, SceneObject* parent = nullptr);
 
-// Saves an object tree in the same format, calling each field's before-save hook.
+// Saves an object tree in the same format, calling each field's before-save hook. References
+// to objects inside the tree are written relative to its root, so that instantiating the saved
+// tree makes a copy whose references point into the copy.
 nlohmann::json SaveObject(const SceneObject& object);
+// A template made from a live object tree (for copies of scene objects).
+SceneAsset Snapshot(const SceneObject& object);
+// Copies a live object tree under `parent` as its last child.
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
 
 }  // namespace engine

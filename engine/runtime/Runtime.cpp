@@ -1,0 +1,128 @@
+// Assembly of the engine's modules and the per-frame hooks that tie audio and the store to the
+// frame: the offline device renders up to the frame's time before its input is handled, the store
+// commits at the end of the frame, finished voices are collected.
+#include "engine/runtime/Runtime.h"
+
+#include <filesystem>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/resources/ResourceFields.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UiTypes.h"
+
+#ifndef SOUNDBOARD_RESOURCE_DIR
+#define SOUNDBOARD_RESOURCE_DIR "resources"
+#endif
+#ifndef SOUNDBOARD_GENERATED_DIR
+#define SOUNDBOARD_GENERATED_DIR "generated"
+#endif
+
+namespace engine {
+
+class Runtime::FrameHooks : public EngineModule {
+ public:
+  explicit FrameHooks(Runtime& rt) : rt_(rt) {}
+  void ReadPlatformEvents() override {
+    if (rt_.offline_) rt_.offline_->AdvanceTo(Time::time());
+  }
+  void Commit() override {
+    rt_.audio_.ReleaseFinishedVoices();
+    rt_.store_->CommitPending();
+  }
+  void Shutdown() override { rt_.store_->Close(); }
+
+ private:
+  Runtime& rt_;
+};
+
+void Runtime::RegisterEngineTypes() {
+  TypeRegistry::Global()
+      .Register<AudioSource>("AudioSource")
+      .Field("clip", &AudioSource::clip);
+  RegisterUiTypes();
+}
+
+std::vector<std::string> Runtime::BuiltInResourceRoots() {
+  return {SOUNDBOARD_RESOURCE_DIR, SOUNDBOARD_GENERATED_DIR};
+}
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)), audio_(48000, 64) {
+  RegisterEngineTypes();
+  Screen::SetProfile(options_.profile);
+  if (options_.seed) Random::Seed(*options_.seed);
+  for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
+    resources_.AddRoot(root);
+  resources_.SetSampleRate(audio_.sampleRate());
+  try {
+    audio_.SetMixer(resources_.LoadMixer(options_.mixer));
+  } catch (const std::exception& e) {
+    Log::Error(std::string("No mixer: ") + e.what());
+  }
+  if (options_.audio == AudioOutput::Device) {
+    try {
+      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames);
+      realDevice_->Start();
+      device_ = realDevice_.get();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Audio output unavailable, mixing offline: ") + e.what());
+    }
+  }
+  if (!device_) {
+    offline_ = std::make_unique<OfflineAudioDevice>(
+        audio_, options_.audioBufferFrames,
+        options_.audio == AudioOutput::Recording ? OfflineRecording::Keep : OfflineRecording::Off);
+    offline_->Start();
+    device_ = offline_.get();
+  }
+  AudioSource::SetAudioEngine(&audio_);
+  if (options_.dataDir.empty()) {
+    store_ = PreferenceStore::InMemory();
+  } else {
+    store_ = PreferenceStore::OpenFile((std::filesystem::path(options_.dataDir) / "preferences.db").string());
+  }
+  PreferenceStore::SetCurrent(store_.get());
+  Application::SetUrlOpener(&urls_);
+  hooks_ = std::make_unique<FrameHooks>(*this);
+  engine_.AddModule(&input_);
+  engine_.AddModule(hooks_.get());
+  engine_.AddModule(&ui_);
+}
+
+Runtime::~Runtime() {
+  Shutdown();
+  engine_.RemoveModule(&ui_);
+  engine_.RemoveModule(hooks_.get());
+  engine_.RemoveModule(&input_);
+  engine_.UnloadScene();
+  // Objects kept across loads go with the engine; its destructor runs their hooks while the
+  // audio engine, the store and the resources still exist.
+  if (Application::urlOpener() == &urls_) Application::SetUrlOpener(nullptr);
+  if (PreferenceStore::current() == store_.get()) PreferenceStore::SetCurrent(nullptr);
+  if (AudioSource::audioEngine() == &audio_) AudioSource::SetAudioEngine(nullptr);
+}
+
+void Runtime::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  engine_.Shutdown();
+}
+
+void Runtime::LoadScene(const std::string& sceneOrFile) {
+  std::string file = sceneOrFile;
+  if (!std::filesystem::exists(file)) {
+    auto located = resources_.Locate("scenes/" + sceneOrFile, {".json", ""});
+    if (!located) throw SceneFileError("scene \"" + sceneOrFile + "\" not found (neither a file nor a built-in scene)");
+    file = *located;
+  }
+  engine_.UnloadScene();
+  LoadSceneFile(file);
+}
+
+}  // namespace engine
