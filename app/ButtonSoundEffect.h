@@ -1,0 +1,28 @@
+// The sound button of every icon: tells a tap from a hold by the time since the latest press of
+// the primary button anywhere, spins the icon once and plays its sound on a tap, and asks "MainUI"
+// to toggle the favourite on a hold of more than one second. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+
+class ButtonSoundEffect : public engine::Behaviour {
+ public:
+  engine::SceneObject* iconToAnimate = nullptr;
+  std::shared_ptr<const engine::AudioClip> audioClipToPlay;
+
+  // Bound to the click of the icon's button.
+  void Fire();
+
+  bool spinning() const { return InitRotation; }
+  float pressTime() const { return timer; }
+
+ protected:
+  void Update() override;
+
+ private:
+  bool InitRotation = false;
+  float timer = -1.0f;
+};

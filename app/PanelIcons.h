@@ -1,0 +1,46 @@
+// The icon grid on the object "MainUI": builds the full grid (three icons a row, cell size from
+// the screen's physical width) 0.1 s after each enabling, and the favourites grid; toggles
+// favourites. Icons are copies of the templates at "Buttons/" + name. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+class PanelIcons : public engine::Behaviour {
+ public:
+  std::vector<std::string> buttons1;
+  engine::SceneObject* iconsRow = nullptr;
+  engine::SceneObject* panelIcons = nullptr;
+  static std::vector<std::string> favIcons;
+  engine::SceneObject* exitFavsIcon = nullptr;
+  engine::SceneObject* displayFavsIcon = nullptr;
+  engine::SceneObject* textInfo = nullptr;
+
+  // The cell rule: wider than 4.0 inches gives a whole-number sixth of the width, otherwise a
+  // 4.5th (exactly 4.0 inches included).
+  static float CellSizeFor(int widthPixels, float dpi);
+
+  void ToggleFavsIcon(std::string name);
+  void LoadFavIcons();
+  void DisplayFavIcons();
+  void ExitFavIcons();
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  friend class PanelIconsAccess;
+
+  engine::Routine FirstLoadIcons();
+  void LoadIcons();
+  float GetDPI();
+  float CellSize();
+  void ClearGrid();
+  engine::SceneObject* AddRow(float cell);
+  void AddIcon(const std::string& name, engine::SceneObject* row, float cell);
+
+  engine::SceneObject* iR = nullptr;
+};

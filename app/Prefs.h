@@ -1,0 +1,12 @@
+// Moves the favourites list of PanelIcons to and from the preference store: "FavsCount" and
+// "favsList_0" .. "favsList_{count-1}". Static operations; main thread only.
+#pragma once
+
+class Prefs {
+ public:
+  // Appends the stored favourites to PanelIcons::favIcons (the list is not emptied first).
+  static void LoadFavIcons();
+  // Writes the whole list; keys above the new count keep their old values.
+  static void SaveFavIcons();
+  static void LoadAllPrefs();
+};
