@@ -1,0 +1,184 @@
+// Command-line parsing with CLI11. Values that CLI11 cannot check by type alone (device, log level,
+// numbers in range, the .wav name) are checked here, so each error names its option and says
+// what it expected.
+#include "main/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#ifndef SOUNDBOARD_VERSION
+#define SOUNDBOARD_VERSION "0.0.0"
+#endif
+
+namespace soundboard {
+namespace {
+
+constexpr int kMinAudioBuffer = 16;
+constexpr int kMaxAudioBuffer = 16384;
+
+class BadOption : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <class T>
+bool ParseWhole(const std::string& text, T& out) {
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool EndsWithWav(const std::string& file) {
+  std::string ext = std::filesystem::path(file).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".wav" && std::filesystem::path(file).stem() != "";
+}
+
+std::optional<std::string> GetEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+// An XDG base folder when it is set to an absolute path (relative values are to be ignored).
+std::optional<std::filesystem::path> XdgBase(const std::optional<std::string>& value) {
+  if (!value || value->empty() || std::filesystem::path(*value).is_relative()) return std::nullopt;
+  return std::filesystem::path(*value);
+}
+
+std::filesystem::path Home(const Environment& env, const char* variable) {
+  if (!env.home || env.home->empty())
+    throw std::runtime_error(std::string("no home folder: set HOME or ") + variable + ", or pass --data-dir / --audio-out");
+  return std::filesystem::path(*env.home);
+}
+
+constexpr const char* kFooter = R"(Modes:
+  --headless runs without a window, mixing audio offline in step with game time. Without
+  --script it runs 10 s of game time, then ends. Without --headless and without a display, the
+  default board runs headless with the demo script and its audio is written to
+  $XDG_CACHE_HOME/soundboard/demo.wav (or the --audio-out file).
+
+Script lines (# starts a comment):
+  wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME
+  expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit
+  TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
+
+Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.)";
+
+}  // namespace
+
+ParseResult ParseCommandLine(int argc, const char* const* argv) {
+  CLI::App app("A desktop soundboard.", "soundboard");
+  app.footer(kFooter);
+  app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
+
+  CommandLine cmd;
+  std::string device, audioOut, logLevel, seed, audioBuffer;
+  std::string script, screenshot, dataDir;
+  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
+  app.add_option("--device", device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
+      ->type_name("PROFILE");
+  app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
+  app.add_option("--script", script, "Script of steps to run")->type_name("FILE");
+  app.add_option("--audio-out", audioOut, "Write the run's audio to this 16-bit WAV file")->type_name("FILE.wav");
+  app.add_option("--screenshot", screenshot, "Write a screenshot at the end (not available yet)")
+      ->type_name("FILE.png");
+  app.add_option("--data-dir", dataDir, "Folder of the preference file (default $XDG_DATA_HOME/soundboard)")
+      ->type_name("DIR");
+  app.add_option("--log-level", logLevel, "Log level: debug, info, error or off")->type_name("LEVEL");
+  app.add_option("--seed", seed, "Seed of the random draws, for repeatable runs")->type_name("N");
+  app.add_option("--audio-buffer", audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
+  app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
+
+  ParseResult result;
+  try {
+    app.parse(argc, argv);
+    if (app.count("--device")) {
+      auto profile = engine::DeviceProfile::Parse(device);
+      if (!profile) throw BadOption("--device: expected phone, tablet or WxH@DPI (e.g. 1080x1920@420), got '" + device + "'");
+      cmd.device = *profile;
+    }
+    if (app.count("--script")) {
+      if (script.empty()) throw BadOption("--script: expected a file name, got an empty one");
+      cmd.script = script;
+    }
+    if (app.count("--audio-out")) {
+      if (!EndsWithWav(audioOut)) throw BadOption("--audio-out: expected a file name ending in .wav, got '" + audioOut + "'");
+      cmd.audioOut = audioOut;
+    }
+    if (app.count("--screenshot")) cmd.screenshot = screenshot;
+    if (app.count("--data-dir")) {
+      if (dataDir.empty()) throw BadOption("--data-dir: expected a folder, got an empty name");
+      cmd.dataDir = dataDir;
+    }
+    if (app.count("--log-level")) {
+      engine::LogLevel level{};
+      if (!engine::Log::ParseLevel(logLevel, level))
+        throw BadOption("--log-level: expected debug, info, error or off, got '" + logLevel + "'");
+      cmd.logLevel = level;
+    }
+    if (app.count("--seed")) {
+      std::uint32_t value = 0;
+      if (!ParseWhole(seed, value))
+        throw BadOption("--seed: expected a whole number from 0 to " +
+                        std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", got '" + seed + "'");
+      cmd.seed = value;
+    }
+    if (app.count("--audio-buffer")) {
+      int frames = 0;
+      if (!ParseWhole(audioBuffer, frames) || frames < kMinAudioBuffer || frames > kMaxAudioBuffer)
+        throw BadOption("--audio-buffer: expected a number of frames from " + std::to_string(kMinAudioBuffer) + " to " +
+                        std::to_string(kMaxAudioBuffer) + ", got '" + audioBuffer + "'");
+      cmd.audioBufferFrames = frames;
+    }
+  } catch (const CLI::CallForHelp&) {
+    result.output = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& e) {
+    result.output = std::string(e.what()) + "\n";
+    return result;
+  } catch (const CLI::ParseError& e) {
+    result.exitCode = 2;
+    result.error = std::string(e.what()) + "\nRun with --help for more information.\n";
+    return result;
+  } catch (const BadOption& e) {
+    result.exitCode = 2;
+    result.error = std::string(e.what()) + "\n";
+    return result;
+  }
+  result.options = std::move(cmd);
+  return result;
+}
+
+Environment Environment::FromProcess() {
+  Environment env;
+  env.xdgDataHome = GetEnv("XDG_DATA_HOME");
+  env.xdgCacheHome = GetEnv("XDG_CACHE_HOME");
+  env.home = GetEnv("HOME");
+  env.display = GetEnv("DISPLAY");
+  env.waylandDisplay = GetEnv("WAYLAND_DISPLAY");
+  return env;
+}
+
+bool Environment::HasDisplay() const {
+  return (display && !display->empty()) || (waylandDisplay && !waylandDisplay->empty());
+}
+
+std::string DefaultDataDir(const Environment& env) {
+  if (auto base = XdgBase(env.xdgDataHome)) return (*base / "soundboard").string();
+  return (Home(env, "XDG_DATA_HOME") / ".local" / "share" / "soundboard").string();
+}
+
+std::string DefaultDemoAudioPath(const Environment& env) {
+  if (auto base = XdgBase(env.xdgCacheHome)) return (*base / "soundboard" / "demo.wav").string();
+  return (Home(env, "XDG_CACHE_HOME") / ".cache" / "soundboard" / "demo.wav").string();
+}
+
+}  // namespace soundboard

@@ -1,0 +1,57 @@
+// The soundboard's command line: the options, their parsing and checking (CLI11), and the default
+// folders taken from the environment. Parsing prints nothing; the caller prints `output` or
+// `error` and exits with `exitCode`. Any thread; values only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Screen.h"
+
+namespace soundboard {
+
+struct CommandLine {
+  std::string scene = "soundboard";  // a built-in scene name or a scene file
+  engine::DeviceProfile device = engine::DeviceProfile::Phone();
+  bool headless = false;
+  std::optional<std::string> script;
+  std::optional<std::string> audioOut;  // a .wav file
+  std::optional<std::string> screenshot;
+  std::optional<std::string> dataDir;   // none: the default data folder
+  std::optional<engine::LogLevel> logLevel;
+  std::optional<std::uint32_t> seed;
+  int audioBufferFrames = 256;
+  bool continuous = false;
+};
+
+struct ParseResult {
+  std::optional<CommandLine> options;  // set when the program should run
+  int exitCode = 0;                    // when it should not: 0 (--help, --version) or 2 (bad command line)
+  std::string output;                  // for standard output (help, version)
+  std::string error;                   // for standard error: names the option and what was expected
+};
+
+ParseResult ParseCommandLine(int argc, const char* const* argv);
+
+// The parts of the environment the program reads, so that tests can set them.
+struct Environment {
+  std::optional<std::string> xdgDataHome;
+  std::optional<std::string> xdgCacheHome;
+  std::optional<std::string> home;
+  std::optional<std::string> display;
+  std::optional<std::string> waylandDisplay;
+
+  static Environment FromProcess();
+  // True when DISPLAY or WAYLAND_DISPLAY is set and not empty.
+  bool HasDisplay() const;
+};
+
+// $XDG_DATA_HOME/soundboard, else ~/.local/share/soundboard. Throws std::runtime_error when neither
+// an absolute XDG_DATA_HOME nor HOME is set.
+std::string DefaultDataDir(const Environment& env);
+// $XDG_CACHE_HOME/soundboard/demo.wav, else ~/.cache/soundboard/demo.wav (same rule).
+std::string DefaultDemoAudioPath(const Environment& env);
+
+}  // namespace soundboard

@@ -1,0 +1,36 @@
+// The soundboard program as a whole: picks the run mode from the command line and the environment,
+// builds the Runtime, loads the scene, runs the headless loop (a script or 10 s of game time) and
+// writes the audio. main() only forwards to RunProgram. Main thread only; one run at a time.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "main/CommandLine.h"
+
+namespace soundboard {
+
+// What a run will do, decided before anything is built.
+struct RunPlan {
+  std::optional<std::string> notice;      // printed first (why the run is headless)
+  std::optional<std::string> scriptFile;  // the script to run; none: 10 s of game time
+  std::optional<std::string> audioOut;    // the WAV to write at the end
+};
+
+// --headless: the given script and audio file. Otherwise (no display, or a display while window
+// mode is not built): a notice, the given script or else the demo script of the resources, and the
+// given audio file or else the default demo audio path. Throws std::runtime_error when the demo
+// script or a default path cannot be found.
+RunPlan PlanRun(const CommandLine& cmd, const Environment& env);
+
+// resources/scripts/demo.txt in the built-in resource roots. Throws std::runtime_error when absent.
+std::string LocateDemoScript();
+
+// Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
+// line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.
+int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err);
+// Parses the command line, then RunProgram with the process environment and standard streams.
+int RunProgram(int argc, const char* const* argv);
+
+}  // namespace soundboard

@@ -1,0 +1,62 @@
+// The scene dump: a depth-first walk that copies what a test or a person needs to see of each object.
+#include "main/SceneDump.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace soundboard {
+
+nlohmann::json DumpObject(const engine::SceneObject& object) {
+  nlohmann::json node;
+  node["name"] = object.name();
+  node["path"] = object.path();
+  node["active"] = object.activeSelf();
+  node["activeInHierarchy"] = object.activeInHierarchy();
+  if (const auto* rect = object.GetComponent<engine::RectTransform>()) {
+    const engine::Rect r = rect->worldRect();
+    node["rect"] = {r.x, r.y, r.width, r.height};
+  } else {
+    node["rect"] = nullptr;
+  }
+  auto components = nlohmann::json::array();
+  for (const auto& component : object.components()) components.push_back(component->TypeName());
+  node["components"] = std::move(components);
+  if (const auto* text = object.GetComponent<engine::Text>()) node["text"] = text->text;
+  auto children = nlohmann::json::array();
+  for (const auto& child : object.children()) children.push_back(DumpObject(*child));
+  node["children"] = std::move(children);
+  return node;
+}
+
+nlohmann::json DumpScene(const engine::Engine& engine) {
+  nlohmann::json scene;
+  auto list = [](const std::vector<std::unique_ptr<engine::SceneObject>>& roots) {
+    auto out = nlohmann::json::array();
+    for (const auto& root : roots)
+      if (!root->destroyed()) out.push_back(DumpObject(*root));
+    return out;
+  };
+  scene["objects"] = list(engine.roots());
+  scene["kept"] = list(engine.keptRoots());
+  return scene;
+}
+
+void WriteSceneDump(const engine::Engine& engine, const std::string& file) {
+  const std::filesystem::path path(file);
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path);
+  if (!out) throw std::runtime_error("scene dump " + file + ": cannot be written");
+  out << DumpScene(engine).dump(2) << '\n';
+  out.close();
+  if (!out) throw std::runtime_error("scene dump " + file + ": writing failed");
+}
+
+}  // namespace soundboard

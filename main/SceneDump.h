@@ -1,0 +1,27 @@
+// A JSON picture of the live scene tree for scripts and debugging: every object (the scene's roots,
+// then the roots kept across loads) with its name, path, active flags, rect, component types, text
+// and children. Reads the scene only. Main thread only.
+//
+// { "objects": [ node, ... ], "kept": [ node, ... ] } where node is
+// { "name", "path", "active", "activeInHierarchy", "rect": [x, y, w, h] | null,
+//   "components": ["RectTransform", ...], "text": "..." (objects with a Text only), "children": [node, ...] }
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class Engine;
+class SceneObject;
+}  // namespace engine
+
+namespace soundboard {
+
+nlohmann::json DumpObject(const engine::SceneObject& object);
+nlohmann::json DumpScene(const engine::Engine& engine);
+// Writes DumpScene to `file` (indented), creating its folder. Throws std::runtime_error naming the
+// file when it cannot be written.
+void WriteSceneDump(const engine::Engine& engine, const std::string& file);
+
+}  // namespace soundboard

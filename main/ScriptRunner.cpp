@@ -1,0 +1,244 @@
+// The script runner: each step queues input on the runtime's input module and runs whole frames,
+// so the scene sees exactly what a person's press and release would give it.
+#include "main/ScriptRunner.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "main/SceneDump.h"
+
+namespace soundboard {
+namespace {
+
+using engine::SceneObject;
+
+// Depth first over every live object: the scene's roots, then the roots kept across loads.
+void ForEachObject(engine::Engine& engine, const std::function<void(SceneObject&)>& visit) {
+  std::function<void(SceneObject&)> walk = [&](SceneObject& object) {
+    if (object.destroyed()) return;
+    visit(object);
+    for (const auto& child : object.children()) walk(*child);
+  };
+  for (const auto& root : engine.roots()) walk(*root);
+  for (const auto& root : engine.keptRoots()) walk(*root);
+}
+
+void ForEachInTree(SceneObject& object, const std::function<void(SceneObject&)>& visit) {
+  visit(object);
+  for (const auto& child : object.children()) ForEachInTree(*child, visit);
+}
+
+SceneObject* FindByPath(engine::Engine& engine, const std::string& path) {
+  const auto slash = path.find('/');
+  const std::string rootName = path.substr(0, slash);
+  const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  for (const auto* roots : {&engine.roots(), &engine.keptRoots()})
+    for (const auto& root : *roots) {
+      if (root->destroyed() || root->name() != rootName) continue;
+      if (auto* found = root->transform().Find(rest)) return &found->gameObject();
+    }
+  return nullptr;
+}
+
+SceneObject* FindButtonByLabel(engine::Runtime& runtime, const std::string& label) {
+  auto& ui = runtime.ui();
+  std::unordered_map<const SceneObject*, int> rank;
+  const auto order = ui.DrawOrder();
+  for (std::size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<int>(i);
+
+  SceneObject* best = nullptr;
+  int bestRank = -2;
+  ForEachObject(runtime.engine(), [&](SceneObject& object) {
+    if (!object.GetComponent<engine::Button>() || !ui.IsVisible(object)) return;
+    bool reads = false;
+    int top = -1;
+    ForEachInTree(object, [&](SceneObject& part) {
+      if (const auto it = rank.find(&part); it != rank.end()) top = std::max(top, it->second);
+      const auto* text = part.GetComponent<engine::Text>();
+      if (text && text->text == label && ui.IsVisible(part)) reads = true;
+    });
+    // A button drawn later lies on top; the first in hierarchy order wins a tie.
+    if (reads && top > bestRank) {
+      best = &object;
+      bestRank = top;
+    }
+  });
+  return best;
+}
+
+std::string QuoteList(const std::vector<std::string>& texts) {
+  if (texts.empty()) return "none";
+  std::string out;
+  for (const auto& t : texts) {
+    if (!out.empty()) out += ", ";
+    out += "\"" + t + "\"";
+  }
+  return out;
+}
+
+}  // namespace
+
+int ScriptOutcome::ExitCode() const {
+  switch (status) {
+    case ScriptStatus::Running:
+    case ScriptStatus::Finished:
+    case ScriptStatus::Quit:
+    case ScriptStatus::AppQuit: return 0;
+    case ScriptStatus::ExpectationFailed: return 3;
+    case ScriptStatus::NoTarget: return 2;
+    case ScriptStatus::Failed: return 1;
+  }
+  return 1;
+}
+
+SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target) {
+  switch (target.kind) {
+    case ScriptTarget::Kind::Name: return SceneObject::Find(target.text);
+    case ScriptTarget::Kind::Path: return FindByPath(runtime.engine(), target.text);
+    case ScriptTarget::Kind::Label: return FindButtonByLabel(runtime, target.text);
+    case ScriptTarget::Kind::Point: return nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<engine::Vector2> TargetPoint(engine::Runtime& runtime, const ScriptTarget& target) {
+  if (target.kind == ScriptTarget::Kind::Point) return target.point;
+  auto* object = FindTarget(runtime, target);
+  if (!object) return std::nullopt;
+  const auto* rect = object->GetComponent<engine::RectTransform>();
+  if (!rect) return std::nullopt;
+  return rect->worldRect().center();
+}
+
+std::vector<std::string> VisibleTexts(engine::Runtime& runtime) {
+  std::vector<std::string> texts;
+  ForEachObject(runtime.engine(), [&](SceneObject& object) {
+    const auto* text = object.GetComponent<engine::Text>();
+    if (text && runtime.ui().IsVisible(object)) texts.push_back(text->text);
+  });
+  return texts;
+}
+
+ScriptRunner::ScriptRunner(engine::Runtime& runtime, Script script) : runtime_(runtime), script_(std::move(script)) {}
+
+ScriptOutcome ScriptRunner::Run() {
+  for (;;) {
+    auto outcome = Step();
+    if (outcome.status != ScriptStatus::Running) return outcome;
+  }
+}
+
+ScriptOutcome ScriptRunner::Step() {
+  if (done_) return {ScriptStatus::Finished, {}};
+  if (runtime_.engine().quitRequested()) {
+    done_ = true;
+    return {ScriptStatus::AppQuit, {}};
+  }
+  if (next_ >= script_.steps.size()) {
+    done_ = true;
+    return {ScriptStatus::Finished, {}};
+  }
+  const ScriptStep& step = script_.steps[next_++];
+  engine::Log::Debug(fmt::format("script: line {}: {}", step.line, step.source));
+  auto outcome = RunStep(step);
+  if (outcome.status == ScriptStatus::Running && runtime_.engine().quitRequested()) outcome.status = ScriptStatus::AppQuit;
+  if (outcome.status == ScriptStatus::Running && next_ >= script_.steps.size()) outcome.status = ScriptStatus::Finished;
+  if (outcome.status != ScriptStatus::Running) done_ = true;
+  return outcome;
+}
+
+ScriptOutcome ScriptRunner::Fail(ScriptStatus status, const ScriptStep& step, const std::string& problem) const {
+  return {status, ScriptError(script_.file, step.line, problem).what()};
+}
+
+void ScriptRunner::Release() {
+  runtime_.input().ReleasePrimary();
+  runtime_.RunFrame(kFrameSeconds);
+  engine::Log::Debug(fmt::format("script: released at {:.3f} s", engine::Time::time()));
+}
+
+ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
+  auto& input = runtime_.input();
+  const ScriptOutcome running{ScriptStatus::Running, {}};
+  std::optional<engine::Vector2> point;
+  if (step.command == ScriptCommand::Tap || step.command == ScriptCommand::Hold ||
+      step.command == ScriptCommand::Press) {
+    point = TargetPoint(runtime_, step.target);
+    if (!point) {
+      if (FindTarget(runtime_, step.target))
+        return Fail(ScriptStatus::NoTarget, step, "target " + step.target.ToString() + " has no RectTransform to press on");
+      return Fail(ScriptStatus::NoTarget, step, "no target " + step.target.ToString());
+    }
+  }
+
+  switch (step.command) {
+    case ScriptCommand::Wait:
+      runtime_.RunFor(step.seconds, kFrameSeconds);
+      return running;
+    case ScriptCommand::Tap:
+      input.PressPrimary(*point);
+      runtime_.RunFrame(kFrameSeconds);
+      Release();
+      return running;
+    case ScriptCommand::Hold:
+      input.PressPrimary(*point);
+      runtime_.RunFor(step.seconds, kFrameSeconds);
+      Release();
+      return running;
+    case ScriptCommand::Press:
+      input.PressPrimary(*point);
+      runtime_.RunFrame(kFrameSeconds);
+      return running;
+    case ScriptCommand::Release:
+      Release();
+      return running;
+    case ScriptCommand::Key:
+      input.PressKey(step.key);
+      runtime_.RunFrame(kFrameSeconds);
+      input.ReleaseKey(step.key);
+      runtime_.RunFrame(kFrameSeconds);
+      return running;
+    case ScriptCommand::Expect:
+    case ScriptCommand::ExpectNot: {
+      const auto texts = VisibleTexts(runtime_);
+      std::vector<std::string> matching;
+      for (const auto& t : texts)
+        if (t.find(step.text) != std::string::npos) matching.push_back(t);
+      const std::string quoted = "\"" + step.text + "\"";
+      if (step.command == ScriptCommand::Expect && matching.empty())
+        return Fail(ScriptStatus::ExpectationFailed, step,
+                    "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");
+      if (step.command == ScriptCommand::ExpectNot && !matching.empty())
+        return Fail(ScriptStatus::ExpectationFailed, step,
+                    "expect-not " + quoted + " failed: a visible text contains it (" + QuoteList(matching) + ")");
+      return running;
+    }
+    case ScriptCommand::Dump:
+      try {
+        WriteSceneDump(runtime_.engine(), step.text);
+      } catch (const std::exception& e) {
+        return Fail(ScriptStatus::Failed, step, e.what());
+      }
+      engine::Log::Debug("script: dumped the scene to " + step.text);
+      return running;
+    case ScriptCommand::Screenshot:
+      engine::Log::Info("screenshot " + step.text + ": screenshots are not available yet");
+      return running;
+    case ScriptCommand::Quit:
+      engine::Application::Quit();
+      runtime_.RunFrame(kFrameSeconds);
+      return {ScriptStatus::Quit, {}};
+  }
+  return running;
+}
+
+}  // namespace soundboard

@@ -1,0 +1,66 @@
+// Runs a parsed script against a live Runtime: feeds the pointer and keys through the input
+// module, steps the engine at the fixed headless frame (1/60 s of game time) and checks texts.
+// The runner holds a reference to the Runtime, which must outlive it. Main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/runtime/Runtime.h"
+#include "main/Script.h"
+
+namespace soundboard {
+
+enum class ScriptStatus {
+  Running,            // steps are left
+  Finished,           // every step ran
+  Quit,               // a `quit` step
+  AppQuit,            // the app asked to quit (Engine::quitRequested)
+  ExpectationFailed,  // an expect / expect-not did not hold
+  NoTarget,           // a target that is not in the scene (or has no rect)
+  Failed,             // anything else that stops the run (a dump that cannot be written)
+};
+
+struct ScriptOutcome {
+  ScriptStatus status = ScriptStatus::Running;
+  std::string message;  // "script FILE line N: ..." for the failures, empty otherwise
+  // The process exit code: 0 ended normally, 3 failed expectation, 2 bad target, 1 other failure.
+  int ExitCode() const;
+};
+
+class ScriptRunner {
+ public:
+  static constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+  ScriptRunner(engine::Runtime& runtime, Script script);
+
+  // Runs the steps that are left until the script ends, fails or the app quits.
+  ScriptOutcome Run();
+  // Runs the next step only; the outcome stays Running while steps are left.
+  ScriptOutcome Step();
+  std::size_t nextStep() const { return next_; }
+
+ private:
+  ScriptOutcome RunStep(const ScriptStep& step);
+  ScriptOutcome Fail(ScriptStatus status, const ScriptStep& step, const std::string& problem) const;
+  void Release();
+
+  engine::Runtime& runtime_;
+  Script script_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+};
+
+// The object a target names, or null. Labels pick the visible Button whose Text (on it or below
+// it) reads exactly the label, the topmost in drawing order when several do. Point targets name
+// no object (null).
+engine::SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target);
+// Where a step presses for the target: the centre of the object's RectTransform world rect, or
+// the point itself. None when the target is missing or has no RectTransform.
+std::optional<engine::Vector2> TargetPoint(engine::Runtime& runtime, const ScriptTarget& target);
+// The texts of every visible Text in the scene, in hierarchy order (scene roots, then kept roots).
+std::vector<std::string> VisibleTexts(engine::Runtime& runtime);
+
+}  // namespace soundboard

@@ -1,0 +1,66 @@
+// Runs the real soundboard binary for end-to-end tests and reads back what it wrote.
+#pragma once
+
+#include <sndfile.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+inline RunResult Run(const std::string& args) {
+  const std::string command = std::string(SOUNDBOARD_BINARY) + " " + args + " 2>&1";
+  RunResult result;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return result;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe.get())) result.output += buffer.data();
+  const int status = pclose(pipe.release());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+struct Wav {
+  int rate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+inline Wav ReadWav(const std::string& path) {
+  Wav wav;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return wav;
+  wav.rate = info.samplerate;
+  wav.channels = info.channels;
+  wav.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(file, wav.samples.data(), info.frames);
+  sf_close(file);
+  return wav;
+}
+
+// Index of the first frame whose absolute level exceeds `threshold` on any channel, or -1.
+inline long FirstSoundFrame(const Wav& wav, float threshold) {
+  for (std::size_t i = 0; i < wav.samples.size(); ++i)
+    if (wav.samples[i] > threshold || wav.samples[i] < -threshold) return static_cast<long>(i / wav.channels);
+  return -1;
+}
+
+inline std::filesystem::path TempDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("soundboard-e2e-" + name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace e2e

@@ -1,0 +1,265 @@
+// The soundboard binary end to end (a child process per case, with its own environment and
+// working folder): exit codes, what it prints, the WAV and the scene dump it writes. Also the mode
+// plan that picks headless, demo script and audio file from the command line and the display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/Program.h"
+
+extern char** environ;
+
+namespace soundboard {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures";
+
+struct ChildRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class BinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / (std::string("soundboard_bin_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the binary in `dir` with the process environment less the display and XDG folders,
+  // HOME pointing into `dir`, plus `extraEnv`.
+  ChildRun Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_DATA_HOME" || name == "XDG_CACHE_HOME" ||
+          name == "HOME")
+        continue;
+      env.push_back(entry);
+    }
+    env.push_back("HOME=" + (dir / "home").string());
+    for (const auto& [k, v] : extraEnv) env.push_back(k + "=" + v);
+
+    std::vector<std::string> argvStore = {SOUNDBOARD_BINARY};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const auto outFile = (dir / "stdout.txt").string();
+    const auto errFile = (dir / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ChildRun run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+      return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(outFile);
+    run.err = ReadFile(errFile);
+    return run;
+  }
+
+  std::vector<std::string> Headless(const std::string& script) {
+    return {"--headless", "--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/" + script,
+            "--data-dir", (dir / "data").string()};
+  }
+
+  // A 16-bit stereo WAV with some audio frames.
+  static void ExpectPcm16Wav(const fs::path& file) {
+    const std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 44u) << file;
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_EQ(static_cast<unsigned char>(bytes[22]), 2u);   // channels
+    EXPECT_EQ(static_cast<unsigned char>(bytes[34]), 16u);  // bits per sample
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BinaryTest, VersionAndBadOption) {
+  auto version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "soundboard 1.0.0\n");
+
+  auto bad = Run({"--device", "watch"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("--device: expected phone, tablet or WxH@DPI"), std::string::npos) << bad.err;
+}
+
+TEST_F(BinaryTest, ScriptedRunWritesAudioAndDumpAndQuits) {
+  auto args = Headless("good.txt");
+  const auto wav = dir / "out" / "run.wav";
+  args.insert(args.end(), {"--audio-out", wav.string(), "--screenshot", "end.png", "--seed", "7", "--device", "tablet"});
+  const auto run = Run(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Wrote the audio of this run to " + wav.string() + "\n");
+  EXPECT_NE(run.err.find("screenshots are not available yet"), std::string::npos) << run.err;
+  ExpectPcm16Wav(wav);
+  EXPECT_TRUE(fs::exists(dir / "data" / "preferences.db"));
+
+  // The dump was written to the run's working folder, with the tablet's screen as the canvas.
+  const auto dump = nlohmann::json::parse(ReadFile(dir / "scene.json"));
+  ASSERT_EQ(dump["objects"].size(), 2u);
+  EXPECT_EQ(dump["objects"][1]["name"], "Board");
+  EXPECT_EQ(dump["objects"][1]["rect"], nlohmann::json::array({0, 0, 1536, 2048}));
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<std::string> args;  // after --headless --data-dir
+  int exitCode;
+  std::string err;  // fragment of standard error
+};
+
+TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
+  const std::vector<FailureCase> cases = {
+      {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
+       "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
+      {"missing script", {"--scene", kFixtures + "/plain.json", "--script", "nowhere.txt"}, 2,
+       "script nowhere.txt: cannot be read"},
+      {"failed expectation", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/fails.txt"}, 3,
+       "line 3: expect \"Nope\" failed: no visible text contains it (visible texts: \"Play\", \"Ready\")"},
+      {"missing scene", {"--scene", "no-such-board"}, 1, "scene \"no-such-board\" not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--headless", "--data-dir", (dir / "data").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = Run(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    // A bad script is refused before anything is built, the data folder included.
+    if (c.exitCode == 2) {
+      EXPECT_FALSE(fs::exists(dir / "data"));
+    }
+  }
+}
+
+TEST_F(BinaryTest, HeadlessWithoutScriptRunsAndEnds) {
+  const auto run = Run({"--headless", "--scene", kFixtures + "/plain.json", "--log-level", "off"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  // Without --data-dir the data folder is the XDG default under HOME.
+  EXPECT_TRUE(fs::exists(dir / "home" / ".local" / "share" / "soundboard" / "preferences.db"));
+}
+
+TEST_F(BinaryTest, WithoutDisplayRunsHeadlessAndWritesTheDefaultAudio) {
+  const auto run = Run({"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/good.txt"},
+                       {{"XDG_CACHE_HOME", (dir / "cache").string()}, {"XDG_DATA_HOME", (dir / "xdgdata").string()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto wav = dir / "cache" / "soundboard" / "demo.wav";
+  EXPECT_EQ(run.out, "No display found: running the default board headless with the demo script.\n"
+                     "Wrote the audio of this run to " + wav.string() + "\n");
+  ExpectPcm16Wav(wav);
+  EXPECT_TRUE(fs::exists(dir / "xdgdata" / "soundboard" / "preferences.db"));
+}
+
+TEST_F(BinaryTest, WithDisplayFallsBackToHeadless) {
+  const auto wav = dir / "w.wav";
+  const auto run = Run({"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/good.txt",
+                        "--audio-out", wav.string(), "--data-dir", (dir / "data").string()},
+                       {{"DISPLAY", ":99"}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Window mode is not available yet: running headless.\n"
+                     "Wrote the audio of this run to " + wav.string() + "\n");
+  ExpectPcm16Wav(wav);
+}
+
+struct PlanCase {
+  const char* what;
+  bool headless;
+  std::optional<std::string> display;
+  std::optional<std::string> audioOut;
+  std::optional<std::string> notice;
+  std::optional<std::string> plannedAudio;
+};
+
+TEST(RunPlan, ModeFollowsHeadlessAndTheDisplay) {
+  const std::string noDisplay = "No display found: running the default board headless with the demo script.";
+  const std::string window = "Window mode is not available yet: running headless.";
+  const std::vector<PlanCase> cases = {
+      {"headless", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"headless with audio", true, ":0", "a.wav", std::nullopt, "a.wav"},
+      {"no display", false, std::nullopt, std::nullopt, noDisplay, "/c/soundboard/demo.wav"},
+      {"no display, own audio", false, std::nullopt, "a.wav", noDisplay, "a.wav"},
+      {"display", false, ":0", std::nullopt, window, "/c/soundboard/demo.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandLine cmd;
+    cmd.headless = c.headless;
+    cmd.script = "steps.txt";
+    cmd.audioOut = c.audioOut;
+    Environment env;
+    env.xdgCacheHome = "/c";
+    env.display = c.display;
+    const auto plan = PlanRun(cmd, env);
+    EXPECT_EQ(plan.notice, c.notice);
+    EXPECT_EQ(plan.scriptFile, "steps.txt");
+    EXPECT_EQ(plan.audioOut, c.plannedAudio);
+  }
+}
+
+TEST(RunPlan, HeadlessWithoutScriptHasNone) {
+  CommandLine cmd;
+  cmd.headless = true;
+  EXPECT_FALSE(PlanRun(cmd, Environment{}).scriptFile);
+}
+
+TEST(RunPlan, WithoutHeadlessOrScriptTheDemoScriptRuns) {
+  CommandLine cmd;
+  Environment env;
+  env.xdgCacheHome = "/c";
+  try {
+    const std::string demo = LocateDemoScript();
+    EXPECT_TRUE(fs::is_regular_file(demo));
+    EXPECT_EQ(PlanRun(cmd, env).scriptFile, demo);
+  } catch (const std::runtime_error& e) {
+    // Resources without the demo script: the error says what is missing.
+    EXPECT_NE(std::string(e.what()).find("scripts/demo.txt"), std::string::npos) << e.what();
+    EXPECT_THROW(PlanRun(cmd, env), std::runtime_error);
+  }
+}
+
+}  // namespace
+}  // namespace soundboard

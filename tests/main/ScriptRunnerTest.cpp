@@ -1,0 +1,304 @@
+// The script runner over a live Runtime and a small board (tests/main/fixtures/board.json): taps by
+// name, path, point and label reach the right button's click, holds and presses keep the button
+// down for the right game time, keys arrive as one down and one up, expectations see only visible
+// texts, and the run stops at quit, at the app's quit and at a missing target.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "main/SceneDump.h"
+#include "main/ScriptRunner.h"
+
+namespace soundboard {
+namespace {
+
+// Records the clicks bound to it, shows the last one in its status text, quits on request and
+// counts Escape going down and up.
+class ClickCounter : public engine::Behaviour {
+ public:
+  engine::Text* status = nullptr;
+  std::vector<std::string> hits;
+  int escapeDowns = 0;
+  int escapeUps = 0;
+
+  void Hit(std::string what) {
+    hits.push_back(what);
+    if (status) status->text = "Hit " + what;
+  }
+  void QuitApp() { engine::Application::Quit(); }
+
+ protected:
+  void Update() override {
+    if (engine::Input::GetKeyDown(engine::Key::Escape)) ++escapeDowns;
+    if (engine::Input::GetKeyUp(engine::Key::Escape)) ++escapeUps;
+  }
+};
+
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::TypeRegistry::Global()
+        .Register<ClickCounter>("ClickCounter")
+        .Field("status", &ClickCounter::status)
+        .Method("Hit", &ClickCounter::Hit)
+        .Method("QuitApp", &ClickCounter::QuitApp);
+    engine::Log::StartCapture();
+    engine::Log::ClearCaptured();
+    engine::Log::SetLevel(engine::LogLevel::Error);
+    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
+    rt->LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
+    rt->RunFrame(ScriptRunner::kFrameSeconds);
+    counter = engine::SceneObject::Find("Counter")->GetComponent<ClickCounter>();
+  }
+  void TearDown() override {
+    rt.reset();
+    engine::Log::StopCapture();
+    engine::Log::SetLevel(engine::LogLevel::Info);
+  }
+
+  ScriptOutcome Run(const std::string& text) {
+    ScriptRunner runner(*rt, ParseScript(text, "test.txt"));
+    return runner.Run();
+  }
+
+  std::unique_ptr<engine::Runtime> rt;
+  ClickCounter* counter = nullptr;
+};
+
+struct TapCase {
+  std::string line;
+  std::vector<std::string> hits;
+  friend void PrintTo(const TapCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.line); }
+};
+
+class Taps : public ScriptRunnerTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(Taps, ReachTheButtonsClick) {
+  const auto outcome = Run(GetParam().line);
+  EXPECT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  EXPECT_EQ(counter->hits, GetParam().hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptRunner, Taps,
+    ::testing::Values(TapCase{"tap Play", {"Play"}},
+                      TapCase{"tap Board/Play", {"Play"}},
+                      TapCase{"tap Board/Play/Label", {"Play"}},  // a press on the label goes to its button
+                      TapCase{"tap @540,660", {"Play"}},
+                      TapCase{"tap @5,5", {}},                    // nothing there
+                      TapCase{"tap \"Play\"", {"Play"}},
+                      TapCase{"tap \"Twin\"", {"TwinB"}},         // the topmost of three by canvas order
+                      TapCase{"hold Play 0.5", {"Play"}},
+                      TapCase{"press Play\nrelease", {"Play"}},
+                      TapCase{"tap Play\ntap \"Play\"", {"Play", "Play"}}));
+
+TEST_F(ScriptRunnerTest, PressKeepsTheButtonDownUntilRelease) {
+  ScriptRunner runner(*rt, ParseScript("press \"Play\"\nwait 1\nrelease\n", "test.txt"));
+  auto* button = engine::SceneObject::Find("Play")->GetComponent<engine::Button>();
+  EXPECT_EQ(runner.Step().status, ScriptStatus::Running);
+  EXPECT_TRUE(button->isPressed());
+  EXPECT_EQ(runner.Step().status, ScriptStatus::Running);
+  EXPECT_TRUE(button->isPressed());
+  EXPECT_TRUE(counter->hits.empty());
+  EXPECT_EQ(runner.Step().status, ScriptStatus::Finished);
+  EXPECT_FALSE(button->isPressed());
+  EXPECT_EQ(counter->hits, std::vector<std::string>{"Play"});
+}
+
+TEST_F(ScriptRunnerTest, ReleasesAreLoggedAtTheirGameTime) {
+  engine::Log::SetLevel(engine::LogLevel::Debug);
+  // The fixture ran one frame (1/60 s). wait 0.5 ends at 31 frames; the hold presses in the next
+  // frame and releases 2 s of frames later; the tap takes a press frame and a release frame.
+  const auto outcome = Run("wait 0.5\nhold Play 2\ntap Play\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::Finished);
+  EXPECT_TRUE(engine::Log::Contains("script: released at 2.533 s"));
+  EXPECT_TRUE(engine::Log::Contains("script: released at 2.567 s"));
+  EXPECT_TRUE(engine::Log::Contains("script: line 2: hold Play 2"));
+}
+
+TEST_F(ScriptRunnerTest, KeyIsOneDownAndOneUp) {
+  EXPECT_EQ(Run("key Escape").status, ScriptStatus::Finished);
+  EXPECT_EQ(counter->escapeDowns, 1);
+  EXPECT_EQ(counter->escapeUps, 1);
+}
+
+struct ExpectCase {
+  std::string script;
+  ScriptStatus status;
+  std::string message;  // a fragment of the failure message
+  friend void PrintTo(const ExpectCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.script); }
+};
+
+class Expectations : public ScriptRunnerTest, public ::testing::WithParamInterface<ExpectCase> {};
+
+TEST_P(Expectations, SeeOnlyVisibleTexts) {
+  const auto outcome = Run(GetParam().script);
+  EXPECT_EQ(outcome.status, GetParam().status) << outcome.message;
+  EXPECT_NE(outcome.message.find(GetParam().message), std::string::npos) << outcome.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptRunner, Expectations,
+    ::testing::Values(
+        ExpectCase{"expect \"Ready\"", ScriptStatus::Finished, ""},
+        ExpectCase{"expect \"ead\"", ScriptStatus::Finished, ""},
+        ExpectCase{"expect-not \"Secret\"", ScriptStatus::Finished, ""},
+        ExpectCase{"tap \"Play\"\nexpect \"Hit Play\"\nexpect-not \"Ready\"", ScriptStatus::Finished, ""},
+        ExpectCase{"wait 0\nexpect \"Secret\"", ScriptStatus::ExpectationFailed,
+                   "script test.txt line 2: expect \"Secret\" failed: no visible text contains it (visible texts: "
+                   "\"Play\", \"Exit\", \"Twin\", \"Ready\""},
+        ExpectCase{"expect-not \"Pla\"", ScriptStatus::ExpectationFailed,
+                   "script test.txt line 1: expect-not \"Pla\" failed: a visible text contains it (\"Play\")"}));
+
+TEST_F(ScriptRunnerTest, FailedExpectationStopsTheRunWithExitCodeThree) {
+  const auto outcome = Run("expect \"Nope\"\ntap Play\n");
+  EXPECT_EQ(outcome.ExitCode(), 3);
+  EXPECT_TRUE(counter->hits.empty());
+}
+
+struct TargetCase {
+  std::string line;
+  std::string message;
+  friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.line); }
+};
+
+class MissingTargets : public ScriptRunnerTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(MissingTargets, StopWithExitCodeTwo) {
+  const auto outcome = Run("wait 0.1\n" + GetParam().line + "\ntap Play\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::NoTarget);
+  EXPECT_EQ(outcome.ExitCode(), 2);
+  EXPECT_EQ(outcome.message, GetParam().message);
+  EXPECT_TRUE(counter->hits.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptRunner, MissingTargets,
+    ::testing::Values(TargetCase{"tap Nowhere", "script test.txt line 2: no target Nowhere"},
+                      TargetCase{"tap Hidden", "script test.txt line 2: no target Hidden"},  // inactive
+                      TargetCase{"hold Board/Nowhere 1", "script test.txt line 2: no target Board/Nowhere"},
+                      TargetCase{"press Nowhere/Play", "script test.txt line 2: no target Nowhere/Play"},
+                      TargetCase{"tap \"Secret\"", "script test.txt line 2: no target \"Secret\""},
+                      TargetCase{"tap \"Pla\"", "script test.txt line 2: no target \"Pla\""},  // whole texts only
+                      TargetCase{"tap Plain", "script test.txt line 2: target Plain has no RectTransform to press on"}));
+
+TEST_F(ScriptRunnerTest, QuitEndsTheRunAfterItsFrame) {
+  const auto outcome = Run("quit\ntap Play\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::Quit);
+  EXPECT_EQ(outcome.ExitCode(), 0);
+  EXPECT_TRUE(rt->engine().quitRequested());
+  EXPECT_TRUE(counter->hits.empty());
+}
+
+TEST_F(ScriptRunnerTest, TheAppQuittingEndsTheRun) {
+  const auto outcome = Run("tap Exit\nexpect \"never checked\"\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::AppQuit) << outcome.message;
+  EXPECT_EQ(outcome.ExitCode(), 0);
+}
+
+TEST_F(ScriptRunnerTest, ScreenshotIsAcceptedAndLogged) {
+  EXPECT_EQ(Run("screenshot shot.png").status, ScriptStatus::Finished);
+  EXPECT_TRUE(engine::Log::Contains("screenshots are not available yet"));
+  EXPECT_FALSE(std::filesystem::exists("shot.png"));
+}
+
+class SceneDumpTest : public ScriptRunnerTest {
+ protected:
+  void SetUp() override {
+    ScriptRunnerTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() /
+          (std::string("main_test_") + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    ScriptRunnerTest::TearDown();
+  }
+
+  static const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
+    for (const auto& c : node["children"])
+      if (c["name"] == name) return &c;
+    return nullptr;
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(SceneDumpTest, DumpStepWritesTheLiveTree) {
+  auto* kept = engine::SceneObject::Create("Keeper");
+  engine::DontDestroyOnLoad(kept);
+  const auto file = (dir / "sub" / "scene.json").string();
+  const auto outcome = Run("tap Play\ndump \"" + file + "\"\n");
+  ASSERT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+
+  std::ifstream in(file);
+  ASSERT_TRUE(in) << file;
+  const auto dump = nlohmann::json::parse(in);
+  ASSERT_EQ(dump["objects"].size(), 5u);
+  EXPECT_EQ(dump["objects"][0]["name"], "Events");
+  EXPECT_EQ(dump["objects"][0]["rect"], nullptr);
+  EXPECT_EQ(dump["objects"][0]["components"], nlohmann::json::array({"EventDispatcher"}));
+  ASSERT_EQ(dump["kept"].size(), 1u);
+  EXPECT_EQ(dump["kept"][0]["name"], "Keeper");
+
+  const auto& board = dump["objects"][2];
+  EXPECT_EQ(board["path"], "Board");
+  EXPECT_EQ(board["components"], nlohmann::json::array({"RectTransform", "Canvas"}));
+  EXPECT_EQ(board["rect"], nlohmann::json::array({0, 0, 1080, 1920}));
+  const auto* play = Child(board, "Play");
+  ASSERT_TRUE(play);
+  EXPECT_EQ((*play)["path"], "Board/Play");
+  EXPECT_EQ((*play)["rect"], nlohmann::json::array({390, 600, 300, 120}));
+  EXPECT_EQ((*play)["components"], nlohmann::json::array({"RectTransform", "Image", "Button"}));
+  EXPECT_FALSE(play->contains("text"));
+  EXPECT_EQ((*play)["children"][0]["text"], "Play");
+
+  const auto* status = Child(board, "Status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ((*status)["text"], "Hit Play");  // the live text, not the file's
+
+  const auto* hidden = Child(board, "Hidden");
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ((*hidden)["active"], false);
+  EXPECT_EQ((*hidden)["activeInHierarchy"], false);
+  const auto* plain = Child(board, "Plain");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)["rect"], nullptr);
+  EXPECT_EQ((*plain)["active"], true);
+  EXPECT_EQ((*plain)["components"], nlohmann::json::array());
+}
+
+TEST_F(SceneDumpTest, InactiveParentMakesChildrenInactiveInHierarchy) {
+  engine::SceneObject::Find("Board")->SetActive(false);
+  const auto dump = DumpScene(rt->engine());
+  const auto* play = Child(dump["objects"][2], "Play");
+  ASSERT_TRUE(play);
+  EXPECT_EQ((*play)["active"], true);
+  EXPECT_EQ((*play)["activeInHierarchy"], false);
+}
+
+TEST_F(SceneDumpTest, UnwritableDumpFailsWithExitCodeOne) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "file") << "x";
+  const auto outcome = Run("dump \"" + (dir / "file" / "scene.json").string() + "\"\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::Failed);
+  EXPECT_EQ(outcome.ExitCode(), 1);
+  EXPECT_NE(outcome.message.find("script test.txt line 1: scene dump "), std::string::npos) << outcome.message;
+}
+
+}  // namespace
+}  // namespace soundboard

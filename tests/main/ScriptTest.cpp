@@ -1,0 +1,162 @@
+// Script parsing: each command with its arguments, targets, comments and quoting, and the error
+// (with its line number) for each kind of bad line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "main/Script.h"
+
+namespace soundboard {
+namespace {
+
+using Kind = ScriptTarget::Kind;
+
+struct GoodLine {
+  std::string line;
+  ScriptCommand command;
+  Kind targetKind = Kind::Name;
+  std::string targetText;
+  double seconds = 0;
+  std::string text;
+  friend void PrintTo(const GoodLine& c, std::ostream* os) { *os << ::testing::PrintToString(c.line); }
+};
+
+GoodLine Good(std::string line, ScriptCommand command, Kind kind = Kind::Name, std::string target = "",
+              double seconds = 0, std::string text = "") {
+  return {std::move(line), command, kind, std::move(target), seconds, std::move(text)};
+}
+
+class GoodLines : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodLines, ParseIntoOneStep) {
+  const auto& c = GetParam();
+  const Script script = ParseScript("# a comment\n\n" + c.line + "\n", "good.txt");
+  ASSERT_EQ(script.steps.size(), 1u);
+  const ScriptStep& step = script.steps[0];
+  EXPECT_EQ(step.command, c.command);
+  EXPECT_EQ(step.line, 3);
+  if (c.command == ScriptCommand::Tap || c.command == ScriptCommand::Hold || c.command == ScriptCommand::Press) {
+    EXPECT_EQ(step.target.kind, c.targetKind);
+    EXPECT_EQ(step.target.text, c.targetText);
+  }
+  EXPECT_DOUBLE_EQ(step.seconds, c.seconds);
+  EXPECT_EQ(step.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, GoodLines,
+    ::testing::Values(Good("wait 1.5", ScriptCommand::Wait, Kind::Name, "", 1.5),
+                      Good("  wait\t0   # nothing", ScriptCommand::Wait, Kind::Name, "", 0),
+                      Good("tap Play", ScriptCommand::Tap, Kind::Name, "Play"),
+                      Good("tap MainUI/Panel/Play", ScriptCommand::Tap, Kind::Path, "MainUI/Panel/Play"),
+                      Good("tap @540,960.5", ScriptCommand::Tap, Kind::Point, "@540,960.5"),
+                      Good("tap \"Play all\"", ScriptCommand::Tap, Kind::Label, "Play all"),
+                      Good("tap \"say \\\"hi\\\" \\\\ now\"", ScriptCommand::Tap, Kind::Label, "say \"hi\" \\ now"),
+                      Good("tap \"#1\"  # a label with a hash", ScriptCommand::Tap, Kind::Label, "#1"),
+                      Good("hold \"Rec\" 2", ScriptCommand::Hold, Kind::Label, "Rec", 2),
+                      Good("press Knob", ScriptCommand::Press, Kind::Name, "Knob"),
+                      Good("release", ScriptCommand::Release),
+                      Good("key Escape", ScriptCommand::Key),
+                      Good("expect \"Saved\"", ScriptCommand::Expect, Kind::Name, "", 0, "Saved"),
+                      Good("expect-not \"Error: x\"", ScriptCommand::ExpectNot, Kind::Name, "", 0, "Error: x"),
+                      Good("dump out/scene.json", ScriptCommand::Dump, Kind::Name, "", 0, "out/scene.json"),
+                      Good("dump \"my scene.json\"", ScriptCommand::Dump, Kind::Name, "", 0, "my scene.json"),
+                      Good("screenshot shot.png", ScriptCommand::Screenshot, Kind::Name, "", 0, "shot.png"),
+                      Good("quit\r", ScriptCommand::Quit)));
+
+TEST(Script, KeepsOrderLinesAndSourceAcrossCommentsAndBlankLines) {
+  const Script script = ParseScript("wait 1\n# comment\n\n   \ntap \"A\"  # press A\nkey Return\nquit", "s.txt");
+  ASSERT_EQ(script.steps.size(), 4u);
+  EXPECT_EQ(script.file, "s.txt");
+  EXPECT_EQ(script.steps[0].line, 1);
+  EXPECT_EQ(script.steps[1].line, 5);
+  EXPECT_EQ(script.steps[1].source, "tap \"A\"");
+  EXPECT_EQ(script.steps[2].line, 6);
+  EXPECT_EQ(script.steps[2].key, *engine::KeyFromName("Return"));
+  EXPECT_EQ(script.steps[3].line, 7);
+}
+
+TEST(Script, EmptyScriptHasNoSteps) {
+  EXPECT_TRUE(ParseScript("", "e.txt").steps.empty());
+  EXPECT_TRUE(ParseScript("# only a comment\n\n", "e.txt").steps.empty());
+}
+
+struct BadLine {
+  std::string line;
+  std::string problem;  // a fragment of the message after "script bad.txt line 2: "
+  friend void PrintTo(const BadLine& c, std::ostream* os) { *os << ::testing::PrintToString(c.line); }
+};
+
+class BadLines : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadLines, FailWithFileLineAndProblem) {
+  const auto& c = GetParam();
+  // The good first line and the good line after show that the whole file is refused.
+  try {
+    ParseScript("wait 1\n" + c.line + "\nquit\n", "bad.txt");
+    FAIL() << "no error for: " << c.line;
+  } catch (const ScriptError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_EQ(message.rfind("script bad.txt line 2: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, BadLines,
+    ::testing::Values(BadLine{"jump 3", "unknown command 'jump'"},
+                      BadLine{"\"tap\" A", "starts with a command"},
+                      BadLine{"wait", "expected wait SECONDS (missing argument)"},
+                      BadLine{"wait 1 2", "(too many arguments)"},
+                      BadLine{"wait soon", "'soon' is not a number of seconds"},
+                      BadLine{"wait 1s", "'1s' is not a number of seconds"},
+                      BadLine{"wait -1", "seconds must be 0 or more"},
+                      BadLine{"wait inf", "is not a number of seconds"},
+                      BadLine{"wait \"1\"", "not a quoted text"},
+                      BadLine{"tap", "expected tap TARGET"},
+                      BadLine{"tap \"\"", "label is empty"},
+                      BadLine{"tap \"Play", "unterminated quote"},
+                      BadLine{"tap \"Play\"x", "space after the closing quote"},
+                      BadLine{"tap @10", "expected @X,Y"},
+                      BadLine{"tap @a,b", "expected @X,Y"},
+                      BadLine{"tap @1,2,3", "expected @X,Y"},
+                      BadLine{"tap A//B", "names between its slashes"},
+                      BadLine{"tap /A", "names between its slashes"},
+                      BadLine{"hold Play", "expected hold TARGET SECONDS"},
+                      BadLine{"hold Play long", "'long' is not a number"},
+                      BadLine{"release now", "release with no argument"},
+                      BadLine{"key", "expected key NAME"},
+                      BadLine{"key Escapee", "unknown key 'Escapee'"},
+                      BadLine{"expect Saved", "must be in double quotes"},
+                      BadLine{"expect \"\"", "the text is empty"},
+                      BadLine{"expect-not", "expected expect-not \"TEXT\""},
+                      BadLine{"dump", "expected dump FILE"},
+                      BadLine{"screenshot a.png b.png", "too many arguments"},
+                      BadLine{"quit now", "quit with no argument"}));
+
+TEST(Script, MissingFileNamesTheFile) {
+  try {
+    LoadScript("/nonexistent/folder/steps.txt");
+    FAIL();
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("script /nonexistent/folder/steps.txt: cannot be read", 0), 0u) << e.what();
+    EXPECT_EQ(e.line(), 0);
+  }
+}
+
+TEST(ScriptTarget, PointsAndRoundTrip) {
+  const auto point = ScriptTarget::Parse("@-12.5,40", false);
+  EXPECT_EQ(point.kind, Kind::Point);
+  EXPECT_FLOAT_EQ(point.point.x, -12.5f);
+  EXPECT_FLOAT_EQ(point.point.y, 40.0f);
+  EXPECT_EQ(point.ToString(), "@-12.5,40");
+  // A quoted "@1,2" or "A/B" is a label, not a point or a path.
+  EXPECT_EQ(ScriptTarget::Parse("@1,2", true).kind, Kind::Label);
+  EXPECT_EQ(ScriptTarget::Parse("A/B", true).kind, Kind::Label);
+  EXPECT_EQ(ScriptTarget::Parse("say \"hi\"", true).ToString(), "\"say \\\"hi\\\"\"");
+  EXPECT_EQ(ScriptTarget::Parse("A/B", false).ToString(), "A/B");
+}
+
+}  // namespace
+}  // namespace soundboard
