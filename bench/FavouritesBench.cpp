@@ -1,0 +1,89 @@
+// The favourites toggle with 1,000 favourites, the store's commit included: the app's store,
+// which commits every change of a frame in one transaction, against a baseline store that
+// commits every key write on its own. Prints both and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/PanelIcons.h"
+#include "app/Prefs.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/store/PreferenceStore.h"
+
+namespace {
+
+constexpr int kFavourites = 1000;
+
+void ToggleWithCommit(benchmark::State& state, engine::CommitMode mode) {
+  const auto dir = std::filesystem::temp_directory_path() / ("soundboard-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = (dir / (mode == engine::CommitMode::PerFrame ? "frame.db" : "write.db")).string();
+  std::filesystem::remove(file);
+  engine::Log::SetLevel(engine::LogLevel::Off);
+  engine::Engine engine;
+  auto store = engine::PreferenceStore::OpenFile(file, mode);
+  engine::PreferenceStore::SetCurrent(store.get());
+  PanelIcons::favIcons.clear();
+  for (int i = 0; i < kFavourites; ++i) PanelIcons::favIcons.push_back("icon" + std::to_string(i));
+  Prefs::SaveFavIcons();
+  store->CommitPending();
+  auto* panel = engine::SceneObject::Create("MainUI")->AddComponent<PanelIcons>();
+
+  for (auto _ : state) {
+    // Removing the first favourite shifts every later one down a key: the whole list is
+    // written back, then committed. (No grid here: that cost is measured on its own.)
+    const std::string first = PanelIcons::favIcons.front();
+    panel->ToggleFavsIcon(first);
+    store->CommitPending();
+    state.PauseTiming();
+    PanelIcons::favIcons.push_back(first);
+    state.ResumeTiming();
+  }
+  state.counters["transactions/toggle"] =
+      benchmark::Counter(static_cast<double>(store->transactionCount()) / static_cast<double>(state.iterations() + 1));
+  engine::PreferenceStore::SetCurrent(nullptr);
+  store.reset();
+  std::filesystem::remove_all(dir);
+}
+
+void BM_ToggleOneTransaction(benchmark::State& state) { ToggleWithCommit(state, engine::CommitMode::PerFrame); }
+void BM_ToggleBaselineCommitEveryWrite(benchmark::State& state) {
+  ToggleWithCommit(state, engine::CommitMode::PerWrite);
+}
+
+BENCHMARK(BM_ToggleOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToggleBaselineCommitEveryWrite)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Prints baseline / ours after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      const double t = run.GetAdjustedRealTime();
+      if (run.benchmark_name().find("Baseline") != std::string::npos) baseline_ = t;
+      else ours_ = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (ours_ > 0 && baseline_ > 0)
+      std::printf("favourites toggle with %d favourites, commit included: %.3f ms; baseline (a commit per write) %.3f ms; baseline/ours = %.1fx\n",
+                  kFavourites, ours_, baseline_, baseline_ / ours_);
+  }
+
+ private:
+  double ours_ = 0, baseline_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
