@@ -1,0 +1,153 @@
+// Favourites: toggling, the favourites grid, the stored form and its durability.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/PanelIcons.h"
+#include "app/Prefs.h"
+#include "engine/store/PreferenceStore.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using Grid = std::vector<std::vector<std::string>>;
+
+class FavouritesTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("soundboard-favs-" + std::to_string(getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override {
+    AppFixture::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  void StartWithStore() {
+    engine::RuntimeOptions options;
+    options.dataDir = dir_.string();
+    Start("grid", options);
+    Seconds(0.2);
+  }
+  PanelIcons* Panel() { return Find("MainUI")->GetComponent<PanelIcons>(); }
+  engine::SceneObject* Content() { return &Find("MainUI")->transform().Find("Viewport/Content")->gameObject(); }
+  engine::SceneObject* Child(const char* path) { return &Find("MainUI")->transform().Find(path)->gameObject(); }
+  Grid Shown() {
+    Grid rows;
+    for (const auto& row : Content()->children()) {
+      rows.emplace_back();
+      for (const auto& icon : row->children()) rows.back().push_back(icon->name());
+    }
+    return rows;
+  }
+  engine::PreferenceStore& Store() { return rt->store(); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(FavouritesTest, AddingAppendsAndSavesWithoutChangingTheGrid) {
+  StartWithStore();
+  const Grid before = Shown();
+  Panel()->ToggleFavsIcon("b");
+  Panel()->ToggleFavsIcon("a");
+  EXPECT_EQ(PanelIcons::favIcons, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Store().GetInt("FavsCount"), 2);
+  EXPECT_EQ(Store().GetString("favsList_0"), "b");
+  EXPECT_EQ(Store().GetString("favsList_1"), "a");
+}
+
+TEST_F(FavouritesTest, RemovingRebuildsFavouritesGridLeavingViewControlsAlone) {
+  StartWithStore();
+  for (const char* n : {"a", "b", "c", "d"}) Panel()->ToggleFavsIcon(n);
+  Panel()->DisplayFavIcons();
+  EXPECT_EQ(Shown(), (Grid{{"a", "b", "c"}, {"d"}}));  // four give rows of three and one
+  EXPECT_FALSE(Child("ButtonFavs")->activeSelf());
+  EXPECT_TRUE(Child("ButtonExitFavs")->activeSelf());
+  Panel()->ExitFavIcons();
+  // Removing while the full grid shows switches it to the favourites; the controls stay.
+  Panel()->ToggleFavsIcon("b");
+  Frames(1);
+  EXPECT_EQ(Shown(), (Grid{{"a", "c", "d"}}));
+  EXPECT_TRUE(Child("ButtonFavs")->activeSelf());
+  EXPECT_FALSE(Child("ButtonExitFavs")->activeSelf());
+}
+
+TEST_F(FavouritesTest, RemovingTheLastShowsTheInformationText) {
+  StartWithStore();
+  Panel()->ToggleFavsIcon("e");
+  EXPECT_FALSE(Child("TextInfo")->activeSelf());
+  Panel()->ToggleFavsIcon("e");
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(Child("TextInfo")->activeSelf());
+  Panel()->ExitFavIcons();  // the full grid hides it again
+  EXPECT_FALSE(Child("TextInfo")->activeSelf());
+}
+
+TEST_F(FavouritesTest, ShrinkingLeavesHigherKeysAsTheyWere) {
+  StartWithStore();
+  for (const char* n : {"a", "b", "c", "d", "e"}) Panel()->ToggleFavsIcon(n);
+  for (const char* n : {"a", "c", "e"}) Panel()->ToggleFavsIcon(n);
+  EXPECT_EQ(Store().GetInt("FavsCount"), 2);
+  EXPECT_EQ(Store().GetString("favsList_0"), "b");
+  EXPECT_EQ(Store().GetString("favsList_1"), "d");
+  // Keys 2 to 4 keep the values of the longest list's last save that reached them.
+  EXPECT_EQ(Store().GetString("favsList_2"), "e");
+  EXPECT_EQ(Store().GetString("favsList_3"), "e");
+  EXPECT_EQ(Store().GetString("favsList_4"), "e");
+  EXPECT_TRUE(Store().HasKey("favsList_4"));
+}
+
+TEST_F(FavouritesTest, FavouritesSurviveARestartAndALargerStoredCountAppendsEmptyNames) {
+  StartWithStore();
+  Panel()->ToggleFavsIcon("c");
+  Panel()->ToggleFavsIcon("f");
+  Frames(1);
+  Store().SetInt("FavsCount", 3);  // one more than the names stored
+  rt.reset();
+  PanelIcons::favIcons.clear();
+  StartWithStore();
+  EXPECT_EQ(PanelIcons::favIcons, (std::vector<std::string>{"c", "f", ""}));
+  Panel()->DisplayFavIcons();  // the empty name has no template: logged and skipped
+  EXPECT_EQ(Shown(), (Grid{{"c", "f"}}));
+  EXPECT_TRUE(engine::Log::Contains("Buttons/"));
+}
+
+TEST_F(FavouritesTest, AToggleIsDurableOnceItsFrameHasEndedEvenIfTheProcessIsKilled) {
+  StartWithStore();
+  rt.reset();  // the child opens the store on its own
+  PanelIcons::favIcons.clear();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StartWithStore();
+    Panel()->ToggleFavsIcon("d");
+    Frames(1);   // the toggle's frame ends: its commit is made
+    _exit(0);    // killed: no shutdown, no close
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  auto store = engine::PreferenceStore::OpenFile((dir_ / "preferences.db").string());
+  EXPECT_EQ(store->GetInt("FavsCount"), 1);
+  EXPECT_EQ(store->GetString("favsList_0"), "d");
+}
+
+TEST_F(FavouritesTest, AToggleWithAThousandFavouritesCommitsInOneTransaction) {
+  StartWithStore();
+  for (int i = 0; i < 1000; ++i) PanelIcons::favIcons.push_back("n" + std::to_string(i));
+  Prefs::SaveFavIcons();
+  Frames(1);
+  const auto before = Store().transactionCount();
+  Panel()->ToggleFavsIcon("n0");  // removal: every later key shifts down
+  Frames(1);
+  EXPECT_EQ(Store().transactionCount() - before, 1);
+  EXPECT_EQ(Store().GetString("favsList_0"), "n1");
+  EXPECT_EQ(Store().GetInt("FavsCount"), 999);
+}
+
+}  // namespace
