@@ -2,6 +2,7 @@
 #include "app/PanelIcons.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
@@ -75,13 +76,19 @@ void PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
   }
 }
 
-void PanelIcons::LoadIcons() {
+std::optional<float> PanelIcons::StartGrid() {
   if (!panelIcons || !iconsRow) {
     engine::Log::Error("PanelIcons: panelIcons and iconsRow must be set");
-    return;
+    return std::nullopt;
   }
   ClearGrid();
-  const float cell = CellSize();
+  return CellSize();
+}
+
+void PanelIcons::LoadIcons() {
+  const auto started = StartGrid();
+  if (!started) return;
+  const float cell = *started;
   const auto& names = buttons1;
   for (std::size_t i = 0; i < names.size(); i += 3) {
     auto* row = AddRow(cell);
@@ -91,12 +98,9 @@ void PanelIcons::LoadIcons() {
 }
 
 void PanelIcons::LoadFavIcons() {
-  if (!panelIcons || !iconsRow) {
-    engine::Log::Error("PanelIcons: panelIcons and iconsRow must be set");
-    return;
-  }
-  ClearGrid();
-  const float cell = CellSize();
+  const auto started = StartGrid();
+  if (!started) return;
+  const float cell = *started;
   if (favIcons.empty()) {
     if (textInfo) textInfo->SetActive(true);
     return;

@@ -3,6 +3,7 @@
 // favourites. Icons are copies of the templates at "Buttons/" + name. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class PanelIcons : public engine::Behaviour {
   float GetDPI();
   float CellSize();
   void ClearGrid();
+  // Clears the grid and answers the cell size; none (logged) when the scene lacks the grid objects.
+  std::optional<float> StartGrid();
   engine::SceneObject* AddRow(float cell);
   void AddIcon(const std::string& name, engine::SceneObject* row, float cell);
 
