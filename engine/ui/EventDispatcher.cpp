@@ -1,7 +1,8 @@
-// Raycasts and the press / drag / release sequence.
+// Raycasts and the press / drag / release sequence, with drags and the wheel handed to ScrollRects.
 #include "engine/ui/EventDispatcher.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiTraversal.h"
 
 namespace engine {
@@ -34,6 +36,22 @@ bool TakesPointer(const SceneObject& object) {
       return true;
   return false;
 }
+
+// A ScrollRect that can take the pointer: it scrolls on some axis and its object takes input.
+bool Usable(const ScrollRect& s) {
+  return (s.vertical || s.horizontal) && s.gameObject() && CanvasGroup::InteractableAt(*s.gameObject());
+}
+
+// The nearest live ScrollRect on `object` or above it; null when that one cannot take the pointer.
+ScrollRect* NearestScrollRect(const SceneObject& object) {
+  for (const auto* o = &object; o; o = o->parent()) {
+    const auto here = Live<ScrollRect>(*o);
+    if (!here.empty()) return Usable(*here.front()) ? here.front() : nullptr;
+  }
+  return nullptr;
+}
+
+float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
@@ -69,10 +87,31 @@ SceneObject* EventDispatcher::Raycast(Vector2 point) const {
   return nullptr;
 }
 
+ScrollRect* EventDispatcher::ScrollRectAt(Vector2 point) const {
+  const auto nodes = CollectUiNodes();
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (!it->blocksRaycasts || !it->ClipContains(point)) continue;
+    const SceneObject& object = *it->object;
+    if (TakesPointer(object) && RectTransform::RectOf(object).Contains(point)) return NearestScrollRect(object);
+    // A gap in the content (no graphic there) still belongs to the viewport around it.
+    for (auto* s : Live<ScrollRect>(object))
+      if (s->ViewportRect().Contains(point)) return Usable(*s) ? s : nullptr;
+  }
+  return nullptr;
+}
+
 void EventDispatcher::PointerDown(Vector2 point) {
   CancelPress();
+  EndDrag();
+  pressPoint_ = point;
+  dragCandidate_ = ScrollRectAt(point);
+  // A touch stops a glide.
+  if (dragCandidate_) dragCandidate_->StopMovement();
   auto* target = Raycast(point);
   if (!target) return;
+  // A control that drags itself (a slider) keeps its drags from the ScrollRect around it.
+  for (auto* s : Live<Selectable>(*target))
+    if (s->IsInteractable() && s->TakesDrags()) dragCandidate_ = nullptr;
   pressed_ = target;
   const bool interactable = CanvasGroup::InteractableAt(*target);
   for (auto* p : Live<PointerEvents>(*target))
@@ -85,12 +124,25 @@ void EventDispatcher::PointerDown(Vector2 point) {
 }
 
 void EventDispatcher::PointerMove(Vector2 point) {
+  if (dragging_) {
+    dragging_->DragTo(point);
+    return;
+  }
+  if (dragCandidate_ && Distance(point, pressPoint_) > dragThreshold) {
+    dragging_ = dragCandidate_;
+    dragCandidate_ = nullptr;
+    HandPressToDrag();  // its handlers may switch the ScrollRect off, which forgets it
+    if (dragging_) dragging_->BeginDrag(pressPoint_);
+    if (dragging_) dragging_->DragTo(point);
+    return;
+  }
   if (!pressed_) return;
   for (auto* s : Live<Selectable>(*pressed_))
     if (s->IsInteractable() && s->isPressed()) s->DragTo(point);
 }
 
 void EventDispatcher::PointerUp(Vector2 point) {
+  EndDrag();
   auto* target = pressed_;
   pressed_ = nullptr;
   if (!target) return;
@@ -115,11 +167,48 @@ void EventDispatcher::CancelPress() {
     if (auto* s = dynamic_cast<Selectable*>(c.get())) s->Release();
 }
 
+void EventDispatcher::PointerScroll(Vector2 point, float wheelDelta) {
+  if (dragging_ || wheelDelta == 0) return;
+  if (auto* s = ScrollRectAt(point)) s->Scroll(wheelDelta);
+}
+
+void EventDispatcher::HandPressToDrag() {
+  auto* target = pressed_;
+  pressed_ = nullptr;
+  if (!target) return;
+  for (auto* s : Live<Selectable>(*target)) s->Release();
+  for (auto* p : Live<PointerEvents>(*target)) p->onPointerUp.Invoke();
+}
+
+void EventDispatcher::EndDrag() {
+  dragCandidate_ = nullptr;
+  auto* s = dragging_;
+  dragging_ = nullptr;
+  if (s) s->EndDrag();
+}
+
+bool EventDispatcher::HoldsButton() const {
+  if (!pressed_) return false;
+  for (auto* b : Live<Button>(*pressed_))
+    if (b->isPressed()) return true;
+  return false;
+}
+
+void EventDispatcher::ForgetScrollRect(const ScrollRect* scrollRect) {
+  for (auto* d : Dispatchers()) {
+    if (d->dragCandidate_ == scrollRect) d->dragCandidate_ = nullptr;
+    if (d->dragging_ == scrollRect) d->dragging_ = nullptr;
+  }
+}
+
 void EventDispatcher::ForgetPressed(const SceneObject* object) {
   for (auto* d : Dispatchers())
     if (d->pressed_ && d->pressed_ == object) d->CancelPress();
 }
 
-void EventDispatcher::OnDisable() { CancelPress(); }
+void EventDispatcher::OnDisable() {
+  CancelPress();
+  EndDrag();
+}
 
 }  // namespace engine

@@ -21,6 +21,9 @@ class Selectable : public Behaviour {
   virtual void Press() { pressed_ = true; }
   virtual void DragTo(Vector2 /*point*/) {}
   virtual void Release() { pressed_ = false; }
+  // True for a control that follows the pointer itself while pressed (a slider): a press on it
+  // never turns into a drag of a ScrollRect around it.
+  virtual bool TakesDrags() const { return false; }
 
  protected:
   void OnDisable() override;

@@ -22,6 +22,7 @@ class Slider : public Selectable {
   float normalizedValue() const;
 
   void DragTo(Vector2 point) override;
+  bool TakesDrags() const override { return true; }
 
  private:
   float Constrain(float v) const;

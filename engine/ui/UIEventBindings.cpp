@@ -27,6 +27,15 @@ bool Contains(const std::vector<std::unique_ptr<SceneObject>>& list, const Scene
   });
 }
 
+bool ContainsComponent(const std::vector<std::unique_ptr<SceneObject>>& list, const Component* component) {
+  for (const auto& o : list) {
+    for (const auto& c : o->components())
+      if (c.get() == component) return true;
+    if (ContainsComponent(o->children(), component)) return true;
+  }
+  return false;
+}
+
 std::string Describe(const UIEventBinding& b) {
   return (b.component ? b.component->name : std::string("?")) + "." + b.method;
 }
@@ -60,6 +69,14 @@ bool IsLiveSceneObject(const SceneObject* object) {
   // Search by address first: a freed object must not be read.
   if (!Contains(engine->roots(), object) && !Contains(engine->keptRoots(), object)) return false;
   return !object->destroyed();
+}
+
+bool IsLiveComponent(const Component* component) {
+  const auto* engine = Engine::current();
+  if (!component || !engine) return false;
+  if (!ContainsComponent(engine->roots(), component) && !ContainsComponent(engine->keptRoots(), component))
+    return false;
+  return !component->gameObject()->destroyed();
 }
 
 void UIEventBindings::Check(UIEventBinding& b, const nlohmann::json* arg) const {

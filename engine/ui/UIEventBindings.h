@@ -54,5 +54,8 @@ class UIEventBindings {
 
 // True while `object` is part of the current engine's live scene (not destroyed or freed).
 bool IsLiveSceneObject(const SceneObject* object);
+// True while `component` belongs to an object of the current engine's live scene. The address is
+// searched for first, so a freed component is never read.
+bool IsLiveComponent(const Component* component);
 
 }  // namespace engine

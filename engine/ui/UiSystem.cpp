@@ -1,16 +1,20 @@
-// The UI frame steps, the layout pass and the draw list.
+// The UI frame steps (pointer and wheel dispatch; animators, layout, scrolling and the draw list)
+// and the frames-on-demand query.
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Time.h"
 #include "engine/input/InputModule.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiTraversal.h"
 
 namespace engine {
@@ -78,7 +82,9 @@ UiSystem* UiSystem::current() { return LiveSystems().empty() ? nullptr : LiveSys
 
 void UiSystem::DispatchUI() {
   const auto* input = InputModule::current();
-  if (!input || input->pointerEvents().empty() || !EventDispatcher::current()) return;
+  if (!input || !EventDispatcher::current()) return;
+  const float wheel = input->wheelDelta();
+  if (input->pointerEvents().empty() && wheel == 0) return;
   // Hit-test against the layout as it is now, not as it was drawn before this frame's changes.
   Layout();
   const auto events = input->pointerEvents();
@@ -91,11 +97,35 @@ void UiSystem::DispatchUI() {
       case PointerEventKind::Up: dispatcher->PointerUp(e.position); break;
     }
   }
+  // The frame's wheel motion, where the pointer ended up.
+  if (auto* dispatcher = EventDispatcher::current(); dispatcher && wheel != 0)
+    dispatcher->PointerScroll(input->pointerPosition(), wheel);
 }
 
 void UiSystem::LayoutAndDraw() {
+  const float dt = Time::deltaTime();
+  // Animators first: what they move is laid out and drawn in this frame. An event may switch
+  // Animators off; only those still live advance.
+  const auto animators = Animator::Live();
+  for (auto* a : animators)
+    if (std::find(Animator::Live().begin(), Animator::Live().end(), a) != Animator::Live().end())
+      Engine::Guard("Animator", [a, dt] { a->Advance(dt); });
   Layout();
+  // Scrolling after layout: the clamp sees the content's size of this frame.
+  const auto scrollRects = ScrollRect::Live();
+  for (auto* s : scrollRects)
+    if (std::find(ScrollRect::Live().begin(), ScrollRect::Live().end(), s) != ScrollRect::Live().end())
+      s->Step(dt);
   if (renderer_) renderer_->Draw(BuildDrawList());
+}
+
+bool UiSystem::IsAnimating() const {
+  for (const auto* a : Animator::Live())
+    if (a->IsPlaying()) return true;
+  for (const auto* s : ScrollRect::Live())
+    if (s->IsMoving()) return true;
+  const auto* dispatcher = EventDispatcher::current();
+  return dispatcher && dispatcher->HoldsButton();
 }
 
 void UiSystem::Layout() {

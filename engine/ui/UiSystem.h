@@ -1,7 +1,6 @@
-// The UI's part of the frame: step 4 feeds this frame's pointer events to the current
-// EventDispatcher, step 8 runs the layout pass (fitters bottom-up, then groups top-down) and hands
-// the draw list to the renderer; it also answers what is drawn, in which order and how transparent.
-// The latest constructed system is current until destroyed. Main thread only; the renderer is not owned.
+// The UI's part of the frame (pointer and wheel dispatch at step 4; animators, layout, scrolling and
+// drawing at step 8) and the answers about what is drawn and whether the UI is in motion. The latest
+// constructed system is current until destroyed. Main thread only; the renderer is not owned.
 #pragma once
 
 #include <vector>
@@ -11,6 +10,9 @@
 
 namespace engine {
 
+// Step 4 feeds this frame's pointer events, then its wheel motion, to the current EventDispatcher.
+// Step 8 advances the live Animators, runs the layout pass (fitters bottom-up, then groups
+// top-down), steps the live ScrollRects and hands the draw list to the renderer.
 class UiSystem : public EngineModule {
  public:
   UiSystem();
@@ -35,6 +37,10 @@ class UiSystem : public EngineModule {
   bool IsVisible(const SceneObject& object) const;
   // The product of the enabled canvas groups' alphas on the object and its ancestors.
   float EffectiveAlpha(const SceneObject& object) const;
+
+  // True while a live Animator plays, a live ScrollRect moves (dragged, gliding or springing
+  // back) or the current press holds a Button: the window loop should keep running frames.
+  bool IsAnimating() const;
 
  private:
   UiRenderer* renderer_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/ResourceFields.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -90,7 +92,22 @@ void RegisterUiTypes() {
   r.Register<ContentSizeFitter>("ContentSizeFitter")
       .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
       .Field("verticalFit", &ContentSizeFitter::verticalFit);
-  r.Register<EventDispatcher>("EventDispatcher");
+  r.Register<EventDispatcher>("EventDispatcher").Field("dragThreshold", &EventDispatcher::dragThreshold);
+  r.Register<ScrollRect>("ScrollRect")
+      .Field("content", &ScrollRect::content)
+      .Field("viewport", &ScrollRect::viewport)
+      .Field("vertical", &ScrollRect::vertical)
+      .Field("horizontal", &ScrollRect::horizontal)
+      .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+      .Field("inertia", &ScrollRect::inertia)
+      .Field("decelerationRate", &ScrollRect::decelerationRate)
+      .Field("elasticity", &ScrollRect::elasticity)
+      .Method("SetNormalizedPosition", &ScrollRect::SetNormalizedPosition)
+      .Method("StopMovement", &ScrollRect::StopMovement);
+  r.Register<Animator>("Animator")
+      .Field("controller", &Animator::controller)
+      .Field("speed", &Animator::speed)
+      .Method("Play", &Animator::Play);
 }
 
 }  // namespace engine

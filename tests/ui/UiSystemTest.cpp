@@ -111,7 +111,10 @@ TEST(UiTypes, RegisteredWithFieldsInOrderAndIdempotent) {
       {"VerticalLayoutGroup", {"padding", "spacing", "childAlignment", "childControlWidth", "childControlHeight",
                                "childForceExpandWidth", "childForceExpandHeight"}},
       {"Button", {"interactable", "onClick"}},
-      {"EventDispatcher", {}},
+      {"EventDispatcher", {"dragThreshold"}},
+      {"ScrollRect", {"content", "viewport", "vertical", "horizontal", "scrollSensitivity", "inertia",
+                      "decelerationRate", "elasticity"}},
+      {"Animator", {"controller", "speed"}},
   };
   for (const auto& c : cases) {
     const auto* info = TypeRegistry::Global().Find(c.type);
@@ -124,6 +127,9 @@ TEST(UiTypes, RegisteredWithFieldsInOrderAndIdempotent) {
   ASSERT_NE(slider->FindMethod("SetValue"), nullptr);
   EXPECT_EQ(slider->FindMethod("SetValue")->arg, ArgKind::Float);
   EXPECT_TRUE(TypeRegistry::Global().Find("Button")->methods.empty());
+  const auto* play = TypeRegistry::Global().Find("Animator")->FindMethod("Play");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->arg, ArgKind::String);
 }
 
 }  // namespace
