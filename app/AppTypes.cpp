@@ -7,10 +7,12 @@
 #include "app/PlatformHelper.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/ResourceFields.h"
+#include "popup/PopupTypes.h"
 #include "sound/SoundTypes.h"
 
 void RegisterAppTypes() {
   RegisterSoundTypes();
+  RegisterPopupTypes();
   auto& registry = engine::TypeRegistry::Global();
   registry.Register<GameController>("GameController")
       .Field("panelIconsViewPort", &GameController::panelIconsViewPort)

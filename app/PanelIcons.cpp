@@ -11,6 +11,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/RectTransform.h"
+#include "popup/Bramble.h"
 
 std::vector<std::string> PanelIcons::favIcons;
 
@@ -24,9 +25,6 @@ float CurrentWidth(engine::SceneObject* object) {
   auto* rt = object->GetComponent<engine::RectTransform>();
   return rt ? rt->size().x : 0.0f;
 }
-
-// FIXME: the "Success" pop-up arrives with the pop-up library; until then the message is logged.
-void ShowSuccess(const std::string& message) { engine::Log::Info("Success: " + message); }
 
 }  // namespace
 
@@ -124,7 +122,7 @@ void PanelIcons::ToggleFavsIcon(std::string name) {
     favIcons.push_back(name);
     message = name + " added to favs";
   }
-  ShowSuccess(message);
+  if (auto* popups = Vintrel::Bramble::Bramble::Instance()) popups->_Show("Success", message);
   Prefs::SaveFavIcons();
 }
 

@@ -48,6 +48,8 @@ TEST_F(ButtonSoundEffectTest, TapUpToOneSecondPlaysAndSpinsLongerHoldTogglesFavo
     SCOPED_TRACE(testing::Message() << c.seconds << " s in steps of " << c.dt);
     PanelIcons::favIcons.clear();
     Tonwick::Instance()->_StopAllSFX();
+    // A hold's "Success" pop-up covers the board until dismissed; clear it between cases.
+    while (!Find("Bramble")->children().empty()) engine::Destroy(Find("Bramble")->children().back().get());
     auto* icon = Icon("b");
     PressHoldRelease(icon, c.seconds, c.dt);
     if (c.isHold) {

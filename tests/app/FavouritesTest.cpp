@@ -9,6 +9,8 @@
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/Text.h"
+#include "popup/BrambleAndroid.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -45,6 +47,14 @@ class FavouritesTest : public AppFixture {
     return rows;
   }
   engine::PreferenceStore& Store() { return rt->store(); }
+  // Title and message of every pop-up window open now, oldest first.
+  std::vector<std::pair<std::string, std::string>> Popups() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& w : Find("Bramble")->children())
+      if (auto* window = w->GetComponent<Vintrel::Bramble::Core::BrambleAndroid>())
+        out.emplace_back(window->textTitle->text, window->textMessage->text);
+    return out;
+  }
 
   std::filesystem::path dir_;
 };
@@ -59,6 +69,10 @@ TEST_F(FavouritesTest, AddingAppendsAndSavesWithoutChangingTheGrid) {
   EXPECT_EQ(Store().GetInt("FavsCount"), 2);
   EXPECT_EQ(Store().GetString("favsList_0"), "b");
   EXPECT_EQ(Store().GetString("favsList_1"), "a");
+  using Popup = std::pair<std::string, std::string>;
+  EXPECT_EQ(Popups(), (std::vector<Popup>{{"Success", "b added to favs"}, {"Success", "a added to favs"}}));
+  Panel()->ToggleFavsIcon("b");
+  EXPECT_EQ(Popups().back(), (Popup{"Success", "b removed from favs"}));
 }
 
 TEST_F(FavouritesTest, RemovingRebuildsFavouritesGridLeavingViewControlsAlone) {

@@ -196,7 +196,11 @@ TEST_F(DefaultBoard, TopBarButtonsSwapTheFullGridAndTheFavourites) {
   EXPECT_EQ(ActiveChildren("Viewport/Content").size(), (panel->buttons1.size() + 2) / 3);
   EXPECT_EQ(PanelIcons::favIcons, std::vector<std::string>{"boing"});
 
-  outcome = Play("tap ButtonFavs\nwait 0.2");
+  // The "Success" pop-up covers the board until its button is pressed.
+  outcome = Play("expect \"boing added to favs\"\ntap ButtonFavs\nwait 0.2");
+  EXPECT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  EXPECT_TRUE(favs.activeSelf());
+  outcome = Play("tap \"OK\"\nwait 0.3\nexpect-not \"added to favs\"\ntap ButtonFavs\nwait 0.2");
   EXPECT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
   const auto rows = ActiveChildren("Viewport/Content");
   ASSERT_EQ(rows.size(), 1u);

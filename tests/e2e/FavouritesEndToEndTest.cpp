@@ -1,0 +1,46 @@
+// End to end: hold an icon for 1.5 s, restart with the same data folder, open the favourites view
+// and find that icon there.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "E2eSupport.h"
+
+namespace {
+
+// Collects the names of the icons under the grid container of a scene dump.
+void CollectIcons(const nlohmann::json& node, std::vector<std::string>& out, bool inContent = false) {
+  if (inContent) {
+    for (const auto& row : node["children"])
+      for (const auto& icon : row["children"]) out.push_back(icon["name"]);
+    return;
+  }
+  for (const auto& child : node["children"]) CollectIcons(child, out, child["path"] == "MainUI/Viewport/Content");
+}
+
+TEST(FavouritesEndToEndTest, AHeldIconIsAFavouriteAfterARestart) {
+  const auto dir = e2e::TempDir("favs");
+  const auto first = dir / "hold.txt";
+  std::ofstream(first) << "wait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\nscreenshot "
+                       << (dir / "success.png").string() << "\nquit\n";
+  auto run = e2e::Run("--headless --data-dir " + dir.string() + " --script " + first.string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  const auto second = dir / "show.txt";
+  const auto dump = dir / "dump.json";
+  std::ofstream(second) << "wait 0.5\ntap MainUI/TopBar/ButtonFavs\nwait 0.3\ndump " << dump.string()
+                        << "\nexpect \"Boing\"\nexpect-not \"Laser\"\nquit\n";
+  run = e2e::Run("--headless --data-dir " + dir.string() + " --script " + second.string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  std::ifstream in(dump);
+  const auto tree = nlohmann::json::parse(in);
+  std::vector<std::string> icons;
+  for (const auto& root : tree["objects"]) CollectIcons(root, icons, root["path"] == "MainUI/Viewport/Content");
+  EXPECT_EQ(icons, std::vector<std::string>{"boing"});
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
