@@ -60,6 +60,8 @@ std::filesystem::path Home(const Environment& env, const char* variable) {
 }
 
 constexpr const char* kFooter = R"(Modes:
+  With a display, the board opens in a window and plays through the sound card; it redraws only
+  while something moves (--continuous redraws every frame), and --script drives the window.
   --headless runs without a window, mixing audio offline in step with game time. Without
   --script it runs 10 s of game time, then ends. Without --headless and without a display, the
   default board runs headless with the demo script and its audio is written to
@@ -88,7 +90,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
   app.add_option("--script", script, "Script of steps to run")->type_name("FILE");
   app.add_option("--audio-out", audioOut, "Write the run's audio to this 16-bit WAV file")->type_name("FILE.wav");
-  app.add_option("--screenshot", screenshot, "Write a screenshot at the end (not available yet)")
+  app.add_option("--screenshot", screenshot, "Write a PNG of the screen at the end of the run")
       ->type_name("FILE.png");
   app.add_option("--data-dir", dataDir, "Folder of the preference file (default $XDG_DATA_HOME/soundboard)")
       ->type_name("DIR");

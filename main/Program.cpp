@@ -1,15 +1,18 @@
-// Mode selection and the headless loop. Everything that can be checked without the engine (the
-// command line, the script, the folders) is checked before the Runtime is built.
+// Mode selection, the headless loop, and the hand-over to the window loop. Everything that can be
+// checked without the engine (the command line, the script, the folders) is checked before the
+// Runtime is built.
 #include "main/Program.h"
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/AppTypes.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
+#include "main/WindowLoop.h"
 
 namespace soundboard {
 namespace {
@@ -41,8 +44,11 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
   plan.scriptFile = cmd.script;
   plan.audioOut = cmd.audioOut;
   if (cmd.headless) return plan;
-  plan.notice = env.HasDisplay() ? "Window mode is not available yet: running headless."
-                                 : "No display found: running the default board headless with the demo script.";
+  if (env.HasDisplay()) {
+    plan.window = true;
+    return plan;
+  }
+  plan.notice = "No display found: running the default board headless with the demo script.";
   if (!plan.scriptFile) plan.scriptFile = LocateDemoScript();
   if (!plan.audioOut) plan.audioOut = DefaultDemoAudioPath(env);
   return plan;
@@ -54,6 +60,16 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
   RunPlan plan;
   std::optional<Script> script;
   std::string dataDir;
+  // A script is read whole before anything is built; a bad one ends the run with exit code 2.
+  const auto loadScript = [&]() -> bool {
+    try {
+      if (plan.scriptFile && !script) script = LoadScript(*plan.scriptFile);
+      return true;
+    } catch (const ScriptError& e) {
+      err << e.what() << '\n';
+      return false;
+    }
+  };
   try {
     plan = PlanRun(cmd, env);
     dataDir = cmd.dataDir ? *cmd.dataDir : DefaultDataDir(env);
@@ -62,42 +78,80 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
     return 1;
   }
   if (plan.notice) out << *plan.notice << std::endl;
-  try {
-    if (plan.scriptFile) script = LoadScript(*plan.scriptFile);
-  } catch (const ScriptError& e) {
-    err << e.what() << '\n';
-    return 2;
-  }
-  if (cmd.screenshot) engine::Log::Info("--screenshot " + *cmd.screenshot + ": screenshots are not available yet");
-  if (cmd.continuous) engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
+  if (!loadScript()) return 2;
+  if (cmd.continuous && !plan.window)
+    engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
 
   int exitCode = 0;
   try {
     CreateFolder(dataDir, "data folder");
-    engine::RuntimeOptions options;
-    options.profile = cmd.device;
-    options.dataDir = dataDir;
-    options.audio = plan.audioOut ? engine::AudioOutput::Recording : engine::AudioOutput::Offline;
-    options.audioBufferFrames = cmd.audioBufferFrames;
-    options.seed = cmd.seed;
-    engine::Runtime runtime(std::move(options));
+    const auto makeRuntime = [&] {
+      engine::RuntimeOptions options;
+      options.profile = cmd.device;
+      options.dataDir = dataDir;
+      options.audio = plan.audioOut ? engine::AudioOutput::Recording
+                      : plan.window ? engine::AudioOutput::Device
+                                    : engine::AudioOutput::Offline;
+      options.audioBufferFrames = cmd.audioBufferFrames;
+      options.seed = cmd.seed;
+      options.video = plan.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
+      return std::make_unique<engine::Runtime>(std::move(options));
+    };
+    std::unique_ptr<engine::Runtime> runtime;
+    if (plan.window) {
+      try {
+        runtime = makeRuntime();
+      } catch (const engine::WindowUnavailable& e) {
+        // A display that cannot be used is as good as none: the default headless run.
+        Environment headless = env;
+        headless.display.reset();
+        headless.waylandDisplay.reset();
+        plan = PlanRun(cmd, headless);
+        out << (cmd.script ? "Running headless: " : "Running the default board headless with the demo script: ")
+            << e.what() << "." << std::endl;
+        if (!loadScript()) return 2;
+      }
+    }
+    if (!runtime) runtime = makeRuntime();
     RegisterAppTypes();
-    runtime.LoadScene(cmd.scene);
-    engine::Log::Debug("headless run of scene " + cmd.scene + " on " + cmd.device.ToString());
+    runtime->LoadScene(cmd.scene);
+    engine::Log::Debug(std::string(plan.window ? "window" : "headless") + " run of scene " + cmd.scene + " on " +
+                       cmd.device.ToString());
 
+    const WindowLoopOptions loopOptions{cmd.continuous ? FramePolicy::Continuous : FramePolicy::OnDemand};
     if (script) {
-      ScriptRunner runner(runtime, std::move(*script));
+      // In a window the script's frames and waits follow real time, with frames on demand.
+      std::optional<WindowLoop> loop;
+      if (plan.window) {
+        loop.emplace(*runtime, loopOptions);
+        runtime->SetFrameDriver(&*loop);
+      }
+      ScriptRunner runner(*runtime, std::move(*script));
       const auto outcome = runner.Run();
+      runtime->SetFrameDriver(nullptr);
       if (!outcome.message.empty()) err << outcome.message << '\n';
       exitCode = outcome.ExitCode();
+    } else if (plan.window) {
+      RunWindowLoop(*runtime, loopOptions);
     } else {
-      runtime.RunFor(kUnscriptedSeconds, ScriptRunner::kFrameSeconds);
+      runtime->RunFor(kUnscriptedSeconds, ScriptRunner::kFrameSeconds);
     }
-    runtime.Shutdown();
+    if (plan.window) engine::Log::Debug("frames drawn: " + std::to_string(runtime->video()->framesDrawn()));
+    if (cmd.screenshot) {
+      // A screenshot that cannot be written fails the run, but the audio is still written.
+      try {
+        runtime->Screenshot(*cmd.screenshot);
+        engine::Log::Debug("wrote the screenshot " + *cmd.screenshot);
+      } catch (const engine::VideoError& e) {
+        err << "--screenshot: " << e.what() << '\n';
+        if (exitCode == 0) exitCode = 1;
+      }
+    }
+    runtime->Shutdown();
 
     if (plan.audioOut) {
       CreateFolder(std::filesystem::path(*plan.audioOut).parent_path(), "audio folder");
-      runtime.offlineAudio()->WriteWav(*plan.audioOut, engine::WavSampleFormat::Pcm16);
+      runtime->offlineAudio()->WriteWav(*plan.audioOut, engine::WavSampleFormat::Pcm16);
       out << "Wrote the audio of this run to " << *plan.audioOut << std::endl;
     }
   } catch (const std::exception& e) {

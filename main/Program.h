@@ -1,6 +1,7 @@
 // The soundboard program as a whole: picks the run mode from the command line and the environment,
-// builds the Runtime, loads the scene, runs the headless loop (a script or 10 s of game time) and
-// writes the audio. main() only forwards to RunProgram. Main thread only; one run at a time.
+// builds the Runtime, loads the scene, runs the window loop (or a script in the window) or the
+// headless loop (a script or 10 s of game time), takes the final screenshot and writes the audio.
+// main() only forwards to RunProgram. Main thread only; one run at a time.
 #pragma once
 
 #include <iosfwd>
@@ -13,15 +14,16 @@ namespace soundboard {
 
 // What a run will do, decided before anything is built.
 struct RunPlan {
+  bool window = false;                    // a window on the display (falls back to headless if it cannot open)
   std::optional<std::string> notice;      // printed first (why the run is headless)
   std::optional<std::string> scriptFile;  // the script to run; none: 10 s of game time
   std::optional<std::string> audioOut;    // the WAV to write at the end
 };
 
-// --headless: the given script and audio file. Otherwise (no display, or a display while window
-// mode is not built): a notice, the given script or else the demo script of the resources, and the
-// given audio file or else the default demo audio path. Throws std::runtime_error when the demo
-// script or a default path cannot be found.
+// --headless: the given script and audio file. A display: a window with the given script (if any)
+// and audio file (if any). No display: a notice, the given script or else the demo script of the
+// resources, and the given audio file or else the default demo audio path. Throws
+// std::runtime_error when the demo script or a default path cannot be found.
 RunPlan PlanRun(const CommandLine& cmd, const Environment& env);
 
 // resources/scripts/demo.txt in the built-in resource roots. Throws std::runtime_error when absent.

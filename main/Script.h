@@ -1,4 +1,4 @@
-// Scripts that drive a headless run: a text file of steps, one a line ("wait 1.5", "tap \"Play\"",
+// Scripts that drive a run (headless or in the window): a text file of steps, one a line ("wait 1.5", "tap \"Play\"",
 // "expect \"Saved\"", ...), parsed whole before anything runs. Parsing is pure (no engine needed);
 // a bad line is a ScriptError that names the file and the line. Any thread; values only.
 #pragma once

@@ -231,7 +231,12 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
       engine::Log::Debug("script: dumped the scene to " + step.text);
       return running;
     case ScriptCommand::Screenshot:
-      engine::Log::Info("screenshot " + step.text + ": screenshots are not available yet");
+      try {
+        runtime_.Screenshot(step.text);
+      } catch (const std::exception& e) {
+        return Fail(ScriptStatus::Failed, step, e.what());
+      }
+      engine::Log::Debug("script: wrote the screenshot " + step.text);
       return running;
     case ScriptCommand::Quit:
       engine::Application::Quit();

@@ -1,5 +1,6 @@
 // Runs a parsed script against a live Runtime: feeds the pointer and keys through the input
-// module, steps the engine at the fixed headless frame (1/60 s of game time) and checks texts.
+// module, steps the engine at the fixed headless frame (1/60 s of game time; in a window the
+// Runtime's frame driver follows real time instead), checks texts and takes screenshots.
 // The runner holds a reference to the Runtime, which must outlive it. Main thread only.
 #pragma once
 

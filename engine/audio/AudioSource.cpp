@@ -23,6 +23,7 @@ void AudioSource::Play() {
   if (!gAudio || !clip) return;
   try {
     voice_ = gAudio->Play(clip, outputAudioMixerGroup, volume_);
+    Log::Debug("AudioSource '" + gameObject()->name() + "' plays " + clip->name());
   } catch (const std::exception& e) {
     Log::Error("AudioSource on '" + gameObject()->path() + "' cannot play: " + e.what());
   }

@@ -1,6 +1,7 @@
 // Assembly of the engine's modules and the per-frame hooks that tie audio and the store to the
 // frame: the offline device renders up to the frame's time before its input is handled, the store
-// commits at the end of the frame, finished voices are collected.
+// commits at the end of the frame, finished voices are collected. A window is the first module,
+// so that its events reach the input module in the same frame.
 #include "engine/runtime/Runtime.h"
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "engine/resources/ResourceFields.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiTypes.h"
+#include "engine/video/HeadlessVideo.h"
+#include "engine/video/SdlVideo.h"
 
 #ifndef SOUNDBOARD_RESOURCE_DIR
 #define SOUNDBOARD_RESOURCE_DIR "resources"
@@ -56,6 +59,12 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), audio_(48000, 64) {
   RegisterEngineTypes();
   Screen::SetProfile(options_.profile);
+  if (options_.video == VideoOutput::Window) {
+    auto window = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, input_,
+                                             options_.windowTitle);
+    videoModule_ = window.get();
+    video_ = std::move(window);
+  }
   if (options_.seed) Random::Seed(*options_.seed);
   for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
@@ -88,8 +97,14 @@ Runtime::Runtime(RuntimeOptions options)
     store_ = PreferenceStore::OpenFile((std::filesystem::path(options_.dataDir) / "preferences.db").string());
   }
   PreferenceStore::SetCurrent(store_.get());
-  Application::SetUrlOpener(&urls_);
+  // A window run opens addresses in the desktop's browser; headless runs only record them.
+  if (options_.video == VideoOutput::Window) Application::SetUrlOpener(&desktopUrls_);
+  else Application::SetUrlOpener(&urls_);
   hooks_ = std::make_unique<FrameHooks>(*this);
+  if (videoModule_) {
+    engine_.AddModule(videoModule_);
+    ui_.SetRenderer(video_.get());
+  }
   engine_.AddModule(&input_);
   engine_.AddModule(hooks_.get());
   engine_.AddModule(&ui_);
@@ -100,10 +115,13 @@ Runtime::~Runtime() {
   engine_.RemoveModule(&ui_);
   engine_.RemoveModule(hooks_.get());
   engine_.RemoveModule(&input_);
+  if (videoModule_) engine_.RemoveModule(videoModule_);
+  ui_.SetRenderer(nullptr);
   engine_.UnloadScene();
   // Objects kept across loads go with the engine; its destructor runs their hooks while the
   // audio engine, the store and the resources still exist.
-  if (Application::urlOpener() == &urls_) Application::SetUrlOpener(nullptr);
+  if (Application::urlOpener() == &urls_ || Application::urlOpener() == &desktopUrls_)
+    Application::SetUrlOpener(nullptr);
   if (PreferenceStore::current() == store_.get()) PreferenceStore::SetCurrent(nullptr);
   if (AudioSource::audioEngine() == &audio_) AudioSource::SetAudioEngine(nullptr);
 }
@@ -112,6 +130,15 @@ void Runtime::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.Shutdown();
+}
+
+void Runtime::Screenshot(const std::string& file) {
+  // A headless screen follows the screen profile, which a test may have changed since.
+  const auto* headless = dynamic_cast<const HeadlessVideo*>(video_.get());
+  if (!video_ || (headless && (headless->width() != Screen::width() || headless->height() != Screen::height())))
+    video_ = std::make_unique<HeadlessVideo>(Screen::width(), Screen::height());
+  ui_.Layout();
+  video_->Screenshot(file, ui_.BuildDrawList());
 }
 
 void Runtime::LoadScene(const std::string& sceneOrFile) {

@@ -1,10 +1,12 @@
 // The assembled engine: the frame loop with input, UI, audio, the preference store, resources,
-// the screen profile and the URL opener, in one of two modes. Headless runs mix on an offline
-// device in step with the game clock (optionally recording it); window runs play through SDL2.
-// Tests build one Runtime per test. Main thread only.
+// the screen profile, the URL opener and the video backend, in one of two modes. Headless runs mix
+// on an offline device in step with the game clock (optionally recording it) and draw only for
+// screenshots; window runs draw each frame that runs into a window (a frame driver decides which
+// frames run) and play through SDL2. Tests build one Runtime per test. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +21,25 @@
 #include "engine/resources/Resources.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/video/VideoBackend.h"
 
 namespace engine {
 
 enum class AudioOutput { Offline, Recording, Device };
+// None: no window; a headless screen is made when a screenshot is asked for. Window: a window
+// that shows every frame and feeds the input module (it opens with the Runtime).
+enum class VideoOutput { None, Window };
+
+// Advances a run's frames in place of the plain fixed-step loop: the window loop, which follows
+// real time and runs frames only on demand. Not owned by the Runtime.
+class FrameDriver {
+ public:
+  virtual ~FrameDriver() = default;
+  // One frame of `dt` seconds now.
+  virtual void RunFrame(float dt) = 0;
+  // Frames until `seconds` of game time have passed (or the app has quit); `dt` is a hint.
+  virtual void RunFor(double seconds, float dt) = 0;
+};
 
 struct RuntimeOptions {
   DeviceProfile profile = DeviceProfile::Phone();
@@ -34,10 +51,14 @@ struct RuntimeOptions {
   std::vector<std::string> resourceRoots;
   std::optional<std::uint32_t> seed;
   std::string mixer = "mixers/Main";
+  VideoOutput video = VideoOutput::None;
+  std::string windowTitle = "Soundboard";
 };
 
 class Runtime {
  public:
+  // Throws WindowUnavailable (before anything global is set up) when a window was asked for and
+  // cannot be opened.
   explicit Runtime(RuntimeOptions options = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -51,8 +72,18 @@ class Runtime {
   // "soundboard" (a scene in resources/scenes/) or a path to a scene file.
   void LoadScene(const std::string& sceneOrFile);
 
-  void RunFrame(float dt = 1.0f / 60.0f) { engine_.RunFrame(dt); }
-  void RunFor(double seconds, float dt = 1.0f / 60.0f) { engine_.RunFor(seconds, dt); }
+  // Through the frame driver when one is set, else straight on the engine.
+  void RunFrame(float dt = 1.0f / 60.0f) {
+    if (driver_) driver_->RunFrame(dt);
+    else engine_.RunFrame(dt);
+  }
+  void RunFor(double seconds, float dt = 1.0f / 60.0f) {
+    if (driver_) driver_->RunFor(seconds, dt);
+    else engine_.RunFor(seconds, dt);
+  }
+  // Null puts the plain loop back. The driver runs its frames on engine() directly.
+  void SetFrameDriver(FrameDriver* driver) { driver_ = driver; }
+  FrameDriver* frameDriver() const { return driver_; }
   // Final commit and module shutdown; the destructor calls it too.
   void Shutdown();
 
@@ -67,10 +98,22 @@ class Runtime {
   RecordingUrlOpener& urls() { return urls_; }
   const RuntimeOptions& options() const { return options_; }
 
+  // The window (VideoOutput::Window), the headless screen made for a screenshot, or null.
+  VideoBackend* video() { return video_.get(); }
+  // Writes the emulated screen, drawn from the UI as it is now, to `file` as PNG at the emulated
+  // resolution. Throws VideoError naming the file (or the font) when it cannot.
+  void Screenshot(const std::string& file);
+  // An extra answer to "is anything moving?" for the window loop, set by the app or a test; the
+  // loop keeps drawing while it answers true.
+  void SetBusyCheck(std::function<bool()> check) { busyCheck_ = std::move(check); }
+  bool AppBusy() const { return busyCheck_ && busyCheck_(); }
+
  private:
   class FrameHooks;
 
   RuntimeOptions options_;
+  // Declared first so that it goes last: the window is SDL's last user, after the audio device.
+  std::unique_ptr<VideoBackend> video_;
   Resources resources_;
   AudioEngine audio_;
   std::unique_ptr<OfflineAudioDevice> offline_;
@@ -78,10 +121,14 @@ class Runtime {
   AudioDevice* device_ = nullptr;
   std::unique_ptr<PreferenceStore> store_;
   RecordingUrlOpener urls_;
+  DesktopUrlOpener desktopUrls_;
   Engine engine_;
   InputModule input_;
   UiSystem ui_;
   std::unique_ptr<FrameHooks> hooks_;
+  EngineModule* videoModule_ = nullptr;  // the window, when it takes part in the frame
+  FrameDriver* driver_ = nullptr;
+  std::function<bool()> busyCheck_;
   bool shutDown_ = false;
 };
 

@@ -133,8 +133,9 @@ TEST_F(BinaryTest, ScriptedRunWritesAudioAndDumpAndQuits) {
   const auto run = Run(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Wrote the audio of this run to " + wav.string() + "\n");
-  EXPECT_NE(run.err.find("screenshots are not available yet"), std::string::npos) << run.err;
   ExpectPcm16Wav(wav);
+  // The script's screenshot step and the one at the end, both PNGs in the working folder.
+  for (const char* shot : {"shot.png", "end.png"}) EXPECT_EQ(ReadFile(dir / shot).substr(0, 4), "\x89PNG") << shot;
   EXPECT_TRUE(fs::exists(dir / "data" / "preferences.db"));
 
   // The dump was written to the run's working folder, with the tablet's screen as the canvas.
@@ -194,14 +195,15 @@ TEST_F(BinaryTest, WithoutDisplayRunsHeadlessAndWritesTheDefaultAudio) {
   EXPECT_TRUE(fs::exists(dir / "xdgdata" / "soundboard" / "preferences.db"));
 }
 
-TEST_F(BinaryTest, WithDisplayFallsBackToHeadless) {
+TEST_F(BinaryTest, ADisplayWithoutAWindowFallsBackToHeadless) {
   const auto wav = dir / "w.wav";
+  // A display that is set but cannot be reached (no X server answers there).
   const auto run = Run({"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/good.txt",
                         "--audio-out", wav.string(), "--data-dir", (dir / "data").string()},
-                       {{"DISPLAY", ":99"}});
+                       {{"DISPLAY", "unix:/nonexistent/X11-socket:0"}, {"SDL_VIDEODRIVER", "x11"}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Window mode is not available yet: running headless.\n"
-                     "Wrote the audio of this run to " + wav.string() + "\n");
+  EXPECT_EQ(run.out.rfind("Running headless: cannot open a window: ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find(".\nWrote the audio of this run to " + wav.string() + "\n"), std::string::npos) << run.out;
   ExpectPcm16Wav(wav);
 }
 
@@ -216,13 +218,13 @@ struct PlanCase {
 
 TEST(RunPlan, ModeFollowsHeadlessAndTheDisplay) {
   const std::string noDisplay = "No display found: running the default board headless with the demo script.";
-  const std::string window = "Window mode is not available yet: running headless.";
   const std::vector<PlanCase> cases = {
       {"headless", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"headless with audio", true, ":0", "a.wav", std::nullopt, "a.wav"},
       {"no display", false, std::nullopt, std::nullopt, noDisplay, "/c/soundboard/demo.wav"},
       {"no display, own audio", false, std::nullopt, "a.wav", noDisplay, "a.wav"},
-      {"display", false, ":0", std::nullopt, window, "/c/soundboard/demo.wav"},
+      {"display: a window, only what was asked for", false, ":0", std::nullopt, std::nullopt, std::nullopt},
+      {"display with audio", false, ":0", "a.wav", std::nullopt, "a.wav"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,6 +236,7 @@ TEST(RunPlan, ModeFollowsHeadlessAndTheDisplay) {
     env.xdgCacheHome = "/c";
     env.display = c.display;
     const auto plan = PlanRun(cmd, env);
+    EXPECT_EQ(plan.window, !c.headless && c.display.has_value());
     EXPECT_EQ(plan.notice, c.notice);
     EXPECT_EQ(plan.scriptFile, "steps.txt");
     EXPECT_EQ(plan.audioOut, c.plannedAudio);

@@ -209,12 +209,6 @@ TEST_F(ScriptRunnerTest, TheAppQuittingEndsTheRun) {
   EXPECT_EQ(outcome.ExitCode(), 0);
 }
 
-TEST_F(ScriptRunnerTest, ScreenshotIsAcceptedAndLogged) {
-  EXPECT_EQ(Run("screenshot shot.png").status, ScriptStatus::Finished);
-  EXPECT_TRUE(engine::Log::Contains("screenshots are not available yet"));
-  EXPECT_FALSE(std::filesystem::exists("shot.png"));
-}
-
 class SceneDumpTest : public ScriptRunnerTest {
  protected:
   void SetUp() override {
@@ -237,6 +231,23 @@ class SceneDumpTest : public ScriptRunnerTest {
 
   std::filesystem::path dir;
 };
+
+TEST_F(SceneDumpTest, ScreenshotStepWritesAPngOfTheScreen) {
+  const auto file = dir / "shots" / "board.png";
+  const auto outcome = Run("screenshot \"" + file.string() + "\"\ntap Play\n");
+  ASSERT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  std::ifstream in(file, std::ios::binary);
+  std::string magic(8, '\0');
+  in.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n") << file;
+
+  // A file where the folder should be: the step fails, naming the screenshot.
+  const auto blocked = (file / "again.png").string();
+  const auto failed = Run("screenshot \"" + blocked + "\"\n");
+  EXPECT_EQ(failed.status, ScriptStatus::Failed);
+  EXPECT_EQ(failed.ExitCode(), 1);
+  EXPECT_NE(failed.message.find("script test.txt line 1: screenshot " + blocked), std::string::npos) << failed.message;
+}
 
 TEST_F(SceneDumpTest, DumpStepWritesTheLiveTree) {
   auto* kept = engine::SceneObject::Create("Keeper");

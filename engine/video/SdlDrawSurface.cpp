@@ -1,0 +1,314 @@
+// SDL2 drawing: textures for pictures and text, blended fills, clip rects on the renderer.
+#include "engine/video/SdlDrawSurface.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+// Cached textures not drawn for this many frames are freed (texts that changed, sizes passed by).
+constexpr std::uint64_t kUnusedFrames = 600;
+// The largest raster made for an SVG, per side.
+constexpr int kMaxRaster = 4096;
+
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct FontDeleter {
+  void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+
+struct CachedTexture {
+  TexturePtr texture;
+  int width = 0;
+  int height = 0;
+  std::uint64_t lastUsed = 0;
+};
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+bool IsSvg(const std::string& file) {
+  std::string ext = std::filesystem::path(file).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".svg";
+}
+
+int RasterSide(float size) { return std::clamp(static_cast<int>(std::ceil(size - 0.01f)), 1, kMaxRaster); }
+
+SDL_FRect DestOf(const DrawQuad& quad) {
+  return {quad.center.x - quad.size.x * 0.5f, quad.center.y - quad.size.y * 0.5f, quad.size.x, quad.size.y};
+}
+
+bool Turned(const DrawQuad& quad) { return std::abs(quad.clockwiseDegrees) > 0.001f; }
+
+}  // namespace
+
+class SdlDrawSurface::Impl {
+ public:
+  Impl(SDL_Renderer* renderer, FontFiles fonts) : renderer_(renderer), fonts_(std::move(fonts)) {
+    if (!renderer_) throw VideoError("no SDL renderer to draw with");
+    if (TTF_Init() != 0) throw VideoError(std::string("SDL_ttf cannot start: ") + TTF_GetError());
+    ttfStarted_ = true;
+    try {
+      Font(16, false);  // a missing or unreadable font shows now, not at the first text
+    } catch (...) {
+      TTF_Quit();
+      throw;
+    }
+  }
+
+  ~Impl() {
+    pictures_.clear();
+    texts_.clear();
+    openFonts_.clear();
+    if (ttfStarted_) TTF_Quit();
+  }
+
+  void Clear(Color c) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+    SDL_RenderClear(renderer_);
+    ApplyClip();
+  }
+
+  void FillQuad(const DrawQuad& quad, Color c) {
+    if (ClippedAway()) return;
+    if (!Turned(quad)) {
+      const SDL_FRect dest = DestOf(quad);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+      SDL_RenderFillRectF(renderer_, &dest);
+      return;
+    }
+    const float radians = quad.clockwiseDegrees * 3.14159265358979f / 180.0f;
+    const float cs = std::cos(radians), sn = std::sin(radians);
+    const float hx = quad.size.x * 0.5f, hy = quad.size.y * 0.5f;
+    const SDL_Color colour{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+    SDL_Vertex v[4];
+    const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    for (int i = 0; i < 4; ++i) {
+      // Clockwise on a y-down screen is the usual rotation matrix applied to (x, y).
+      const float x = corners[i][0], y = corners[i][1];
+      v[i].position = {quad.center.x + x * cs - y * sn, quad.center.y + x * sn + y * cs};
+      v[i].color = colour;
+      v[i].tex_coord = {0, 0};
+    }
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
+  }
+
+  std::optional<Vector2> PictureSize(const std::string& file) {
+    if (const auto it = naturalSizes_.find(file); it != naturalSizes_.end()) return it->second;
+    std::optional<Vector2> size;
+    SurfacePtr loaded(IMG_Load(file.c_str()));
+    if (loaded) size = Vector2{static_cast<float>(loaded->w), static_cast<float>(loaded->h)};
+    else ReportOnce(file, IMG_GetError());
+    naturalSizes_[file] = size;
+    return size;
+  }
+
+  void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
+    if (ClippedAway() || quad.size.x <= 0 || quad.size.y <= 0) return;
+    auto* cached = Picture(file, quad.size);
+    if (!cached) return;
+    Copy(*cached, quad, tint);
+  }
+
+  Vector2 MeasureText(const TextStyle& style) {
+    const auto* cached = TextTexture(style);
+    if (!cached) return {0, 0};
+    return {static_cast<float>(cached->width), static_cast<float>(cached->height)};
+  }
+
+  void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) {
+    if (ClippedAway()) return;
+    if (auto* cached = TextTexture(style)) Copy(*cached, quad, color);
+  }
+
+  void PushClip(const Rect& clip) {
+    // Clips land on whole pixels; the edges round to the nearest one.
+    ClipRect r{static_cast<int>(std::lround(clip.x)), static_cast<int>(std::lround(clip.y)),
+               static_cast<int>(std::lround(clip.x + clip.width)), static_cast<int>(std::lround(clip.y + clip.height))};
+    if (!clips_.empty()) {
+      const auto& outer = clips_.back();
+      r = {std::max(r.x0, outer.x0), std::max(r.y0, outer.y0), std::min(r.x1, outer.x1), std::min(r.y1, outer.y1)};
+    }
+    clips_.push_back(r);
+    ApplyClip();
+  }
+
+  void PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+  }
+
+  void EndFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    const auto stale = [this](const auto& entry) { return entry.second.lastUsed + kUnusedFrames < frame_; };
+    std::erase_if(pictures_, stale);
+    std::erase_if(texts_, stale);
+  }
+
+  std::size_t cachedTextures() const { return pictures_.size() + texts_.size(); }
+
+ private:
+  struct ClipRect {
+    int x0, y0, x1, y1;
+  };
+
+  bool ClippedAway() const {
+    if (clips_.empty()) return false;
+    const auto& c = clips_.back();
+    return c.x1 <= c.x0 || c.y1 <= c.y0;
+  }
+
+  // SDL treats an empty clip rect as no clip at all: an empty one is kept out of SDL and every
+  // draw is skipped instead (ClippedAway).
+  void ApplyClip() {
+    if (clips_.empty() || ClippedAway()) {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      return;
+    }
+    const auto& c = clips_.back();
+    const SDL_Rect rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+    SDL_RenderSetClipRect(renderer_, &rect);
+  }
+
+  void ReportOnce(const std::string& what, const std::string& problem) {
+    if (reported_.insert(what).second) Log::Error("cannot draw " + what + ": " + problem);
+  }
+
+  CachedTexture* Store(std::unordered_map<std::string, CachedTexture>& cache, const std::string& key,
+                       SDL_Surface* surface) {
+    TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, surface));
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    auto& entry = cache[key];
+    entry = {std::move(texture), surface->w, surface->h, frame_};
+    return &entry;
+  }
+
+  CachedTexture* Picture(const std::string& file, Vector2 size) {
+    const bool svg = IsSvg(file);
+    const int w = RasterSide(size.x), h = RasterSide(size.y);
+    const std::string key = svg ? file + "@" + std::to_string(w) + "x" + std::to_string(h) : file;
+    if (const auto it = pictures_.find(key); it != pictures_.end()) {
+      it->second.lastUsed = frame_;
+      return &it->second;
+    }
+    if (reported_.count(file)) return nullptr;
+    SurfacePtr surface;
+    if (svg) {
+      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+        SDL_RWclose(rw);
+      }
+    } else {
+      surface.reset(IMG_Load(file.c_str()));
+    }
+    if (!surface) {
+      ReportOnce(file, IMG_GetError());
+      return nullptr;
+    }
+    auto* stored = Store(pictures_, key, surface.get());
+    if (!stored) ReportOnce(file, SDL_GetError());
+    return stored;
+  }
+
+  TTF_Font* Font(int size, bool bold) {
+    auto& slot = openFonts_[{size, bold}];
+    if (!slot) {
+      const std::string& file = bold ? fonts_.bold : fonts_.regular;
+      slot.reset(TTF_OpenFont(file.c_str(), size));
+      if (!slot) throw VideoError("font " + file + " cannot be opened: " + TTF_GetError());
+    }
+    return slot.get();
+  }
+
+  CachedTexture* TextTexture(const TextStyle& style) {
+    if (style.text.empty() || style.fontSize <= 0) return nullptr;
+    const std::string key = std::to_string(style.fontSize) + (style.bold ? "b" : "r") + std::to_string(style.wrapWidth) +
+                            "|" + std::to_string(static_cast<int>(style.align)) + "|" + style.text;
+    if (const auto it = texts_.find(key); it != texts_.end()) {
+      it->second.lastUsed = frame_;
+      return &it->second;
+    }
+    TTF_Font* font = Font(style.fontSize, style.bold);
+    TTF_SetFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+                                  : style.align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                                                                     : TTF_WRAPPED_ALIGN_RIGHT);
+    // White glyphs, coloured per draw by the texture's colour and alpha modulation: a fading or
+    // recoloured text reuses its texture.
+    const SDL_Color white{255, 255, 255, 255};
+    SurfacePtr surface(TTF_RenderUTF8_Blended_Wrapped(font, style.text.c_str(), white,
+                                                     static_cast<Uint32>(std::max(0, style.wrapWidth))));
+    if (!surface) {
+      ReportOnce("text \"" + style.text + "\"", TTF_GetError());
+      return nullptr;
+    }
+    return Store(texts_, key, surface.get());
+  }
+
+  void Copy(CachedTexture& cached, const DrawQuad& quad, Color tint) {
+    SDL_Texture* t = cached.texture.get();
+    SDL_SetTextureColorMod(t, Channel(tint.r), Channel(tint.g), Channel(tint.b));
+    SDL_SetTextureAlphaMod(t, Channel(tint.a));
+    const SDL_FRect dest = DestOf(quad);
+    SDL_RenderCopyExF(renderer_, t, nullptr, &dest, quad.clockwiseDegrees, nullptr,
+                      quad.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  }
+
+  SDL_Renderer* renderer_;
+  FontFiles fonts_;
+  bool ttfStarted_ = false;
+  std::map<std::pair<int, bool>, FontPtr> openFonts_;
+  std::unordered_map<std::string, CachedTexture> pictures_;
+  std::unordered_map<std::string, std::optional<Vector2>> naturalSizes_;
+  std::unordered_map<std::string, CachedTexture> texts_;
+  std::set<std::string> reported_;
+  std::vector<ClipRect> clips_;
+  std::uint64_t frame_ = 0;
+};
+
+SdlDrawSurface::SdlDrawSurface(SDL_Renderer* renderer, FontFiles fonts)
+    : impl_(std::make_unique<Impl>(renderer, std::move(fonts))) {}
+SdlDrawSurface::~SdlDrawSurface() = default;
+
+void SdlDrawSurface::Clear(Color color) { impl_->Clear(color); }
+void SdlDrawSurface::FillQuad(const DrawQuad& quad, Color color) { impl_->FillQuad(quad, color); }
+std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
+void SdlDrawSurface::DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
+  impl_->DrawPicture(file, quad, tint);
+}
+Vector2 SdlDrawSurface::MeasureText(const TextStyle& style) { return impl_->MeasureText(style); }
+void SdlDrawSurface::DrawText(const TextStyle& style, const DrawQuad& quad, Color color) {
+  impl_->DrawText(style, quad, color);
+}
+void SdlDrawSurface::PushClip(const Rect& clip) { impl_->PushClip(clip); }
+void SdlDrawSurface::PopClip() { impl_->PopClip(); }
+void SdlDrawSurface::EndFrame() { impl_->EndFrame(); }
+std::size_t SdlDrawSurface::cachedTextures() const { return impl_->cachedTextures(); }
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// The DrawSurface on an SDL renderer: a window's renderer (drawing into its render target) or a
+// software renderer on a plain surface (headless), with the same code for both. Pictures load with
+// SDL_image (SVGs rasterised at the size they are drawn, cached by file and size; other formats
+// once per file), text renders with SDL_ttf in the UI fonts, cached by text, size, weight, wrap
+// width and alignment. Main thread only; the renderer is not owned and must outlive the surface.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "engine/video/DrawSurface.h"
+#include "engine/video/Fonts.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class SdlDrawSurface : public DrawSurface {
+ public:
+  // Opens the fonts on first use of each size; throws VideoError naming a font file that cannot
+  // be opened (the regular font is tried at once).
+  SdlDrawSurface(SDL_Renderer* renderer, FontFiles fonts);
+  ~SdlDrawSurface() override;
+  SdlDrawSurface(const SdlDrawSurface&) = delete;
+  SdlDrawSurface& operator=(const SdlDrawSurface&) = delete;
+
+  void Clear(Color color) override;
+  void FillQuad(const DrawQuad& quad, Color color) override;
+  std::optional<Vector2> PictureSize(const std::string& file) override;
+  void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) override;
+  Vector2 MeasureText(const TextStyle& style) override;
+  void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) override;
+  void PushClip(const Rect& clip) override;
+  void PopClip() override;
+
+  // Ends a frame: cached pictures and texts not drawn for a while are freed.
+  void EndFrame();
+  // Textures held in the caches (pictures and texts).
+  std::size_t cachedTextures() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

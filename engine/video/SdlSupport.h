@@ -1,0 +1,45 @@
+// Pieces shared by the SDL-based video backends (internal to engine/video): owning handles for
+// SDL objects, reading a renderer's pixels back, the render scale hint, and translating SDL's
+// window events into WindowInput. Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+
+#include "engine/input/Key.h"
+#include "engine/video/Letterbox.h"
+#include "engine/video/VideoBackend.h"
+
+namespace engine::sdl {
+
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+// Scaled pictures and the scaled screen filter linearly; set before textures are made.
+void UseLinearScaling();
+// The renderer's current target (or window), `width` x `height` pixels, as RGBA. Throws VideoError.
+ScreenPixels ReadPixels(SDL_Renderer* renderer, int width, int height);
+
+// The engine's key for an SDL key code, or none for keys the engine does not know.
+std::optional<Key> KeyFromSdl(SDL_Keycode code);
+// `event` in the engine's terms; `fit` maps window points to layout units. None for events the
+// app does not use (key repeats, other mouse buttons, touch events SDL also reports as mouse).
+std::optional<WindowInput> Translate(const SDL_Event& event, const Letterbox& fit);
+
+}  // namespace engine::sdl

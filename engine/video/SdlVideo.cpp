@@ -1,0 +1,211 @@
+// The window, its renderer and render target, presenting with letterbox bars, and its events.
+#include "engine/video/SdlVideo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+#include "engine/input/InputModule.h"
+#include "engine/platform/Application.h"
+#include "engine/video/SdlDrawSurface.h"
+#include "engine/video/SdlSupport.h"
+#include "engine/video/UiPainter.h"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bars beside the emulated screen: a near-black that sets the screen off without glare.
+constexpr SDL_Color kBars{18, 18, 24, 255};
+constexpr int kFallbackRefreshRate = 60;
+
+// Starts SDL's video once per process and leaves it running until exit. Stopping it would unload
+// the display's libraries (X11, D-Bus), and what they still hold would then read as leaks to the
+// leak checker; the process's end frees it all anyway. Throws WindowUnavailable when there is no display.
+void StartVideo() {
+  static bool started = false;
+  if (started) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
+  started = true;
+}
+
+}  // namespace
+
+class SdlVideo::Impl {
+ public:
+  Impl(int width, int height, const std::string& title, FontFiles fonts) : screen_{float(width), float(height)} {
+    // Touch reaches the app as the mouse (SDL synthesises it); the mouse is not echoed as touch.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A click that focuses the window also counts as a click, as people expect of a soundboard.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A soundboard plays on demand; it has no reason to keep the screen awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    StartVideo();
+
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    const Vector2 size = InitialWindowSize(screen_, {float(usable.w), float(usable.h)});
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.x),
+                                   int(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window_.get(), 160, 160);
+
+    sdl::UseLinearScaling();
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
+    if (!renderer_) throw WindowUnavailable(std::string("cannot draw in the window: ") + SDL_GetError());
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    target_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!target_) throw WindowUnavailable(std::string("cannot make the screen's render target: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(target_.get(), SDL_BLENDMODE_NONE);
+    draw_ = std::make_unique<SdlDrawSurface>(renderer_.get(), std::move(fonts));
+
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    const int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    period_ = std::chrono::duration<double>(1.0 / (rate > 0 ? rate : kFallbackRefreshRate));
+
+    // Until the first frame is drawn the window shows the bars' colour, not leftover pixels.
+    SDL_SetRenderTarget(renderer_.get(), target_.get());
+    draw_->Clear({kBars.r / 255.0f, kBars.g / 255.0f, kBars.b / 255.0f, 1});
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    lastPresent_ = Clock::now() - std::chrono::seconds(1);
+    Present();
+  }
+
+  ~Impl() {
+    draw_.reset();
+    target_.reset();
+    renderer_.reset();
+    window_.reset();
+    // SDL's video stays up for the rest of the process (see StartVideo).
+  }
+
+  void Paint(const std::vector<UiDrawItem>& items) {
+    SDL_SetRenderTarget(renderer_.get(), target_.get());
+    draw_->Clear({0, 0, 0, 1});
+    UiPainter(*draw_).Paint(items);
+    draw_->EndFrame();
+  }
+
+  ScreenPixels ReadBack() {
+    // Paint leaves the target selected.
+    auto pixels = sdl::ReadPixels(renderer_.get(), int(screen_.x), int(screen_.y));
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    return pixels;
+  }
+
+  // Shows the render target scaled into the window. Presents are spaced by the display's refresh
+  // period: with vsync the present itself waits for the display (the sleep only stops drivers that
+  // claim vsync without waiting from spinning), without it the sleep is the pacing.
+  void Present() {
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    const auto spacing = vsync_ ? period_ * 0.9 : period_;
+    const auto next = lastPresent_ + std::chrono::duration_cast<Clock::duration>(spacing);
+    if (Clock::now() < next) std::this_thread::sleep_until(next);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    const Letterbox fit = Letterbox::Fit({float(w), float(h)}, screen_);
+    const Rect c = fit.content();
+    const SDL_FRect dest{c.x, c.y, c.width, c.height};
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    SDL_SetRenderDrawColor(renderer_.get(), kBars.r, kBars.g, kBars.b, kBars.a);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopyF(renderer_.get(), target_.get(), nullptr, &dest);
+    SDL_RenderPresent(renderer_.get());
+    lastPresent_ = Clock::now();
+  }
+
+  Letterbox PointerFit() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    return Letterbox::Fit({float(w), float(h)}, screen_);
+  }
+
+  bool vsync() const { return vsync_; }
+
+ private:
+  Vector2 screen_;
+  sdl::WindowPtr window_;
+  sdl::RendererPtr renderer_;
+  sdl::TexturePtr target_;
+  std::unique_ptr<SdlDrawSurface> draw_;
+  bool vsync_ = false;
+  std::chrono::duration<double> period_{1.0 / kFallbackRefreshRate};
+  Clock::time_point lastPresent_;
+};
+
+SdlVideo::SdlVideo(int width, int height, InputModule& input, const std::string& title, FontFiles fonts)
+    : input_(input) {
+  if (width <= 0 || height <= 0)
+    throw VideoError("screen size " + std::to_string(width) + "x" + std::to_string(height) +
+                     ": expected a positive width and height");
+  impl_ = std::make_unique<Impl>(width, height, title, std::move(fonts));
+}
+
+SdlVideo::~SdlVideo() = default;
+
+void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
+  impl_->Paint(items);
+  impl_->Present();
+  CountFrame(items);
+}
+
+ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
+  impl_->Paint(items);
+  return impl_->ReadBack();
+}
+
+bool SdlVideo::WaitForEvent(double seconds) {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(ms, INT_MAX))) == 1;
+}
+
+std::vector<WindowInput> SdlVideo::TakeEvents() {
+  std::vector<WindowInput> out;
+  const Letterbox fit = impl_->PointerFit();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    const auto in = sdl::Translate(e, fit);
+    if (!in) continue;
+    out.push_back(*in);
+    if (in->kind == WindowInputKind::Press || in->kind == WindowInputKind::Release) break;
+  }
+  return out;
+}
+
+void SdlVideo::Refresh() { impl_->Present(); }
+
+void SdlVideo::ReadPlatformEvents() {
+  if (pumping_ != EventPumping::EveryFrame) return;
+  for (const auto& e : TakeEvents()) {
+    if (e.kind == WindowInputKind::Quit) Application::Quit();
+    else if (e.kind == WindowInputKind::Redraw) Refresh();
+    else ApplyToInput(e, input_);
+  }
+}
+
+Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
+
+bool SdlVideo::hasVsync() const { return impl_->vsync(); }
+
+}  // namespace engine
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leak checking in sanitized builds: SDL loads libdbus to look for an input method and unloads it
+// again when no session bus answers (as on a bare X server); what libdbus kept for itself is then
+// unreachable. That is the library's, not ours, and the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

@@ -1,0 +1,91 @@
+// What the app draws its emulated screen with: a window (SdlVideo) or an off-screen surface
+// (HeadlessVideo). Either paints the UI's draw list with the same UiPainter, counts the frames it
+// drew, tells whether the last frame looked different from the one before, and can read the
+// screen back or write it as PNG. A window also hands over its input as WindowInput values. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/Key.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/video/DrawSurface.h"
+
+namespace engine {
+
+class InputModule;
+
+// The window could not be opened (no display, no video driver, no renderer); a caller may run
+// headless instead.
+class WindowUnavailable : public VideoError {
+ public:
+  using VideoError::VideoError;
+};
+
+enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Focus, Quit, Redraw };
+
+// One thing that happened to the window, already in the engine's terms.
+struct WindowInput {
+  WindowInputKind kind = WindowInputKind::Redraw;
+  Vector2 position;      // Press, Move: in layout units
+  bool dragging = false; // Move: the primary button is held
+  float wheel = 0;       // Wheel: notches, positive = away from the user
+  Key key{};             // KeyDown, KeyUp
+  bool focused = true;   // Focus
+  friend bool operator==(const WindowInput&, const WindowInput&) = default;
+};
+
+// Hands `event` to the input module; Quit and Redraw concern the loop and are left out.
+void ApplyToInput(const WindowInput& event, InputModule& input);
+// True when a frame should run for `event` soon: everything but redraws and moves without the
+// button held (hovering changes nothing that is drawn).
+bool NeedsFrame(const WindowInput& event);
+
+// The emulated screen read back: RGBA bytes, rows top to bottom.
+struct ScreenPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  // The colour at a pixel (channels 0..1); out-of-range points read transparent black.
+  Color At(int x, int y) const;
+};
+
+class VideoBackend : public UiRenderer {
+ public:
+  // UiRenderer::Draw paints the items into the emulated screen (a window also shows it) and
+  // counts the frame.
+
+  // Paints `items` into the emulated screen and reads it back (not counted as a frame drawn).
+  virtual ScreenPixels Capture(const std::vector<UiDrawItem>& items) = 0;
+  // Capture(items) written to `file` as PNG at the emulated resolution, its folder made if need be.
+  // Throws VideoError naming the file when it cannot be written.
+  void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items);
+
+  // Waits up to `seconds` for a window event without taking it; true when one is waiting.
+  virtual bool WaitForEvent(double seconds);
+  // The window's pending events, up to and including the first press or release of the primary
+  // button (so that a press and its release never reach the same frame); the rest stay queued.
+  virtual std::vector<WindowInput> TakeEvents();
+  // Shows the last drawn frame again (after the window was uncovered or resized).
+  virtual void Refresh() {}
+
+  std::int64_t framesDrawn() const { return framesDrawn_; }
+  // The last frame drawn differs from the one before it (the first frame always does).
+  bool lastFrameChanged() const { return lastFrameChanged_; }
+
+ protected:
+  // For Draw implementations: counts a frame of `items` and compares its signature with the last.
+  void CountFrame(const std::vector<UiDrawItem>& items);
+
+ private:
+  std::int64_t framesDrawn_ = 0;
+  bool lastFrameChanged_ = true;
+  bool hasSignature_ = false;
+  std::uint64_t signature_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+// The window loop with frames on demand: while nothing moves it sleeps until the next window event
+// or routine deadline and draws nothing; while something moves (a routine due, an animation, a
+// held button, a frame that still changed the picture, recent input) it runs frames paced by the
+// display. Game time follows real time: a busy frame advances by the real time since the last one
+// (capped), the time slept is caught up in a frame of its own. It runs interactively until the
+// window closes, or serves a script as the Runtime's frame driver (a script's wait sleeps the same
+// way). The pure decisions are exposed for tests. Main thread only; the Runtime is not owned and
+// must outlive the loop.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "engine/runtime/Runtime.h"
+#include "engine/video/VideoBackend.h"
+
+namespace engine {
+class SdlVideo;
+}
+
+namespace soundboard {
+
+enum class FramePolicy { OnDemand, Continuous };
+
+// The longest game-time step of a busy frame: a stall never turns into a jump.
+inline constexpr float kMaxFrameStep = 0.1f;
+// The step of the frame that delivers input after a sleep (the sleep itself goes in a frame before).
+inline constexpr float kInputFrameStep = 1.0f / 60.0f;
+// The longest sleep between looks at the engine (callbacks posted from other threads wake no one).
+inline constexpr double kMaxIdleWait = 0.25;
+// Frames drawn after any input, so that what the input started is seen.
+inline constexpr int kFramesAfterInput = 2;
+
+// What tells whether the next frame runs without waiting.
+struct FrameDemand {
+  bool continuous = false;
+  bool engineWantsFrame = false;  // Engine::WantsFrame: a routine or a posted callback is due
+  bool uiAnimating = false;       // UiSystem::IsAnimating: an animation, a scroll in motion, a held button
+  bool appBusy = false;           // Runtime::AppBusy
+  bool primaryHeld = false;       // the pointer's button is down
+  bool lastFrameChanged = false;  // the last frame drawn looked different from the one before
+  int framesAfterInput = 0;       // frames still owed to recent input
+};
+bool NeedsNextFrame(const FrameDemand& demand);
+
+// How long an idle loop may sleep at game time `gameNow`: until `nextDeadline` (negative: none),
+// never below zero and never above kMaxIdleWait. In window mode a game second is a real one.
+double IdleWait(double nextDeadline, double gameNow);
+
+// Why a frame runs: the loop was busy, a sleep ran out at a deadline, or input woke it.
+enum class Wake { Busy, Deadline, Input };
+struct FrameSteps {
+  float catchUp = 0;  // a frame before, without the new input and not drawn (0: none)
+  float step = 0;     // the frame itself
+  friend bool operator==(const FrameSteps&, const FrameSteps&) = default;
+};
+// The game time the next frame(s) advance after `realElapsed` seconds since the last frame.
+FrameSteps PlanFrameSteps(double realElapsed, Wake wake);
+
+struct WindowLoopOptions {
+  FramePolicy policy = FramePolicy::OnDemand;
+};
+
+struct WindowLoopResult {
+  std::int64_t framesRun = 0;    // frames of the engine, catch-up frames included
+  std::int64_t framesDrawn = 0;  // frames the window drew while the loop ran
+};
+
+class WindowLoop : public engine::FrameDriver {
+ public:
+  // Takes the window's events over from the video. The runtime must have been made with
+  // VideoOutput::Window; throws std::logic_error otherwise.
+  WindowLoop(engine::Runtime& runtime, WindowLoopOptions options = {});
+  ~WindowLoop() override;
+  WindowLoop(const WindowLoop&) = delete;
+  WindowLoop& operator=(const WindowLoop&) = delete;
+
+  // Runs until the window is closed or the app quits.
+  WindowLoopResult Run();
+  // FrameDriver, for scripts: one frame of `dt` now with the window's pending events.
+  void RunFrame(float dt) override;
+  // FrameDriver, for scripts: frames on demand until `seconds` of game time have passed.
+  void RunFor(double seconds, float dt) override;
+
+  std::int64_t framesRun() const { return framesRun_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // One time round: decide, sleep (at most until game time `limit`, negative: none) or not, take
+  // the window's events, run the frame(s) if there is cause.
+  void Turn(double limit);
+  void TakeEvents();
+  void EngineFrame(float dt, bool drawn);
+  double SecondsSinceLastFrame() const;
+
+  engine::Runtime& runtime_;
+  engine::SdlVideo* video_;
+  WindowLoopOptions options_;
+  std::vector<engine::WindowInput> pending_;
+  bool redraw_ = false;
+  int owed_ = kFramesAfterInput;  // the first frames start the scene and lay it out
+  Clock::time_point lastFrame_ = Clock::now();
+  std::int64_t framesRun_ = 0;
+};
+
+// WindowLoop(runtime, options).Run().
+WindowLoopResult RunWindowLoop(engine::Runtime& runtime, const WindowLoopOptions& options = {});
+
+}  // namespace soundboard

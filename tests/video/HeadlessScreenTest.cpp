@@ -1,0 +1,165 @@
+// Real pixels from the off-screen screen (software renderer, no video driver): filled rects at
+// their place over the background, text drawn inside its rect, clipping by a mask, the bounding
+// box of turned rects and pictures, canvas-group alpha, SVGs rasterised sharp at their drawn
+// size, a missing picture logged once, and the PNG a screenshot writes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "VideoTestSupport.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Image.h"
+#include "engine/video/HeadlessVideo.h"
+
+namespace videotest {
+namespace {
+
+using engine::Color;
+
+const Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1}, kBlack{0, 0, 0, 1};
+
+class HeadlessScreenTest : public SceneTest {
+ protected:
+  engine::ScreenPixels Capture() { return video.Capture(Items()); }
+  engine::HeadlessVideo video{kWidth, kHeight};
+};
+
+TEST_F(HeadlessScreenTest, RectsLandOnTheirPixelsOverTheBackground) {
+  Load({Canvas({Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")}),
+                Object("Label", {At(120, 10, 70, 40), {{"type", "Text"}, {"text", "Hi"}, {"fontSize", 30},
+                                                       {"color", "#FFFFFF"}, {"alignment", "MiddleCenter"}}})})});
+  const auto s = Capture();
+  ASSERT_EQ(s.width, kWidth);
+  ASSERT_EQ(s.height, kHeight);
+  for (auto [x, y] : {std::pair{60, 60}, {10, 10}, {109, 109}}) EXPECT_TRUE(Near(s.At(x, y), kRed)) << x << "," << y;
+  for (auto [x, y] : {std::pair{9, 60}, {110, 60}, {60, 9}, {60, 110}, {5, 140}})
+    EXPECT_TRUE(Near(s.At(x, y), kBlue)) << x << "," << y << " " << Describe(s.At(x, y));
+
+  // The text put light pixels inside its rect and none outside it.
+  const Box text = BoxOf(s, {1, 1, 1, 1}, 0.3f);
+  ASSERT_GT(text.width(), 5);
+  EXPECT_GE(text.x0, 120);
+  EXPECT_LE(text.x1, 189);
+  EXPECT_GE(text.y0, 10);
+  EXPECT_LE(text.y1, 49);
+}
+
+TEST_F(HeadlessScreenTest, MaskClipsItsChildren) {
+  Load({Canvas({Object("Viewport", {At(50, 50, 60, 40), {{"type", "RectMask"}}},
+                       {Object("Big", {At(-40, -40, 200, 200), Fill("#FF0000")})})})});
+  const Box red = BoxOf(Capture(), kRed);
+  EXPECT_EQ(red.x0, 50);
+  EXPECT_EQ(red.y0, 50);
+  EXPECT_EQ(red.width(), 60);
+  EXPECT_EQ(red.height(), 40);
+}
+
+TEST_F(HeadlessScreenTest, TurnedRectsAndPicturesCoverTheirTurnedBox) {
+  struct TurnCase {
+    const char* what;
+    json graphic;
+    Color colour;
+    float ccwDegrees;
+    int width, height;  // of the covered box
+    int tolerance;      // pixels: the sharp corners of a diagonal rect are blended away at the tips
+  };
+  // A 80 x 20 bar centred at (100, 75).
+  const std::vector<TurnCase> cases = {
+      {"fill upright", Fill("#FF0000"), kRed, 0, 80, 20, 1},
+      {"fill a quarter turn", Fill("#FF0000"), kRed, 90, 20, 80, 2},
+      {"fill a clockwise quarter turn", Fill("#FF0000"), kRed, -90, 20, 80, 2},
+      {"fill at 45 degrees", Fill("#FF0000"), kRed, 45, 71, 71, 4},
+      {"picture a quarter turn", Picture("wide", "#00FF00"), kGreen, 90, 20, 80, 2},
+      {"picture at 45 degrees", Picture("wide", "#00FF00"), kGreen, -45, 71, 71, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.UnloadScene();
+    Load({Canvas({Object("Bar", {CentredAt(60, 65, 80, 20), c.graphic})}, "#000000")});
+    engine::SceneObject::Find("Bar")->transform().SetRotation(engine::Quaternion::AngleZ(c.ccwDegrees));
+    const Box box = BoxOf(Capture(), c.colour, 0.5f);
+    EXPECT_NEAR(box.width(), c.width, c.tolerance);
+    EXPECT_NEAR(box.height(), c.height, c.tolerance);
+    EXPECT_NEAR((box.x0 + box.x1) / 2.0, 100, 1.5);
+    EXPECT_NEAR((box.y0 + box.y1) / 2.0, 75, 1.5);
+  }
+}
+
+TEST_F(HeadlessScreenTest, TurnsGoTheWayTheUserSeesThem) {
+  // The left (red) half of a picture: after a clockwise quarter turn (negative z) it is on top.
+  Load({Canvas({Object("Icon", {CentredAt(60, 35, 80, 80), Picture("halves")})}, "#000000")});
+  engine::SceneObject::Find("Icon")->transform().SetRotation(engine::Quaternion::AngleZ(-90));
+  const auto s = Capture();
+  EXPECT_TRUE(Near(s.At(100, 50), kRed, 0.1f)) << Describe(s.At(100, 50));
+  EXPECT_TRUE(Near(s.At(100, 100), kGreen, 0.1f)) << Describe(s.At(100, 100));
+}
+
+TEST_F(HeadlessScreenTest, CanvasGroupAlphaHalvesTheColour) {
+  Load({Canvas({Object("Group", {At(0, 0, 200, 150), {{"type", "CanvasGroup"}, {"alpha", 0.5}}},
+                       {Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")})})},
+               "#000000")});
+  const auto s = Capture();
+  EXPECT_TRUE(Near(s.At(60, 60), {0.5f, 0, 0, 1}, 3.0f / 255)) << Describe(s.At(60, 60));
+  EXPECT_TRUE(Near(s.At(150, 60), kBlack));
+}
+
+TEST_F(HeadlessScreenTest, SvgsAreRasterisedAtTheirDrawnSize) {
+  // 16 x 16 source drawn at 140 x 140: scaling the small raster up would smear the red/green
+  // edge over many pixels, rasterising at size keeps it within a pixel or two.
+  Load({Canvas({Object("Icon", {At(0, 0, 140, 140), Picture("halves")})}, "#000000")});
+  const auto s = Capture();
+  EXPECT_TRUE(Near(s.At(66, 70), kRed, 0.05f)) << Describe(s.At(66, 70));
+  EXPECT_TRUE(Near(s.At(73, 70), kGreen, 0.05f)) << Describe(s.At(73, 70));
+}
+
+TEST_F(HeadlessScreenTest, AMissingPictureIsLoggedOnceAndDrawsNothing) {
+  Load({Canvas({Object("Icon", {At(0, 0, 50, 50), Picture("halves")})}, "#000000")});
+  engine::SceneObject::Find("Icon")->GetComponent<engine::Image>()->sprite.file = kFixtures + "/gone.svg";
+  Capture();
+  const auto s = Capture();
+  EXPECT_TRUE(Near(s.At(25, 25), kBlack));
+  EXPECT_TRUE(engine::Log::Contains("cannot draw " + kFixtures + "/gone.svg"));
+}
+
+TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
+  Load({Canvas({Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")})})});
+  const auto file = std::filesystem::temp_directory_path() / ("video_shot_" + std::to_string(::getpid()) + ".png");
+  video.Screenshot(file.string(), Items());
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, kWidth);
+  EXPECT_EQ(rgba->h, kHeight);
+  const auto* p = static_cast<const Uint8*>(rgba->pixels) + 60 * rgba->pitch + 60 * 4;
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[1], 0);
+  EXPECT_EQ(p[2], 0);
+  SDL_FreeSurface(rgba);
+
+  // A folder is made when missing; one that cannot be (a file is in the way) is an error naming the file.
+  const auto nested = file.parent_path() / ("video_shots_" + std::to_string(::getpid())) / "a" / "shot.png";
+  video.Screenshot(nested.string(), Items());
+  EXPECT_TRUE(std::filesystem::is_regular_file(nested));
+  std::filesystem::remove_all(nested.parent_path().parent_path());
+  const std::string blocked = (file / "shot.png").string();
+  try {
+    video.Screenshot(blocked, Items());
+    ADD_FAILURE() << "expected a VideoError";
+  } catch (const engine::VideoError& e) {
+    EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos) << e.what();
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(HeadlessVideo, RejectsADegenerateSize) {
+  EXPECT_THROW(engine::HeadlessVideo(0, 100), engine::VideoError);
+}
+
+}  // namespace
+}  // namespace videotest
