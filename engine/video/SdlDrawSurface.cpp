@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/video/SdlSupport.h"
 
 namespace engine {
 namespace {
@@ -24,17 +25,11 @@ constexpr std::uint64_t kUnusedFrames = 600;
 // The largest raster made for an SVG, per side.
 constexpr int kMaxRaster = 4096;
 
-struct TextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
+using sdl::SurfacePtr;
+using sdl::TexturePtr;
 struct FontDeleter {
   void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
 };
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
 struct CachedTexture {
