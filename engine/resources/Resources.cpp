@@ -84,6 +84,12 @@ std::shared_ptr<AudioMixer> Resources::LoadMixer(std::string_view path) {
   return mixer;
 }
 
+std::string Resources::PathOf(const AudioMixer& mixer) const {
+  for (const auto& [path, loaded] : mixers_)
+    if (loaded.get() == &mixer) return path;
+  return {};
+}
+
 Sprite Resources::LoadSprite(std::string_view path) {
   auto file = Locate(path, {"", ".png", ".svg", ".jpg", ".bmp"});
   if (!file) throw ResourceError("picture \"" + std::string(path) + "\" not found in the resources");
@@ -157,7 +163,10 @@ void FieldTraits<std::shared_ptr<AudioMixer>>::Load(const nlohmann::json& j, std
 }
 
 nlohmann::json FieldTraits<std::shared_ptr<AudioMixer>>::Save(const std::shared_ptr<AudioMixer>& v, SaveContext&) {
-  return v ? nlohmann::json(v->name()) : nlohmann::json(nullptr);
+  // Saved as the resource path it was loaded from, so that the saved scene loads it again.
+  const auto* r = Resources::current();
+  const auto path = v && r ? r->PathOf(*v) : std::string();
+  return path.empty() ? nlohmann::json(nullptr) : nlohmann::json(path);
 }
 
 void FieldTraits<Sprite>::Load(const nlohmann::json& j, Sprite& v, LoadContext&) {

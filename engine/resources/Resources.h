@@ -59,6 +59,8 @@ class Resources {
   // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
+  // The resource path a mixer was loaded from; empty for one made elsewhere.
+  std::string PathOf(const AudioMixer& mixer) const;
   Sprite LoadSprite(std::string_view path);
   // A JSON document by path (animations): "animations/popup" -> animations/popup.json.
   std::shared_ptr<const nlohmann::json> LoadJson(std::string_view path);
