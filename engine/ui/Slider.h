@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/ui/Selectable.h"
-#include "engine/ui/UIEventFloat.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 

@@ -1,20 +1,25 @@
-// An event a UI component raises (a click, a press): the bindings written in the scene file,
-// then the listeners added at run time, called in that order by Invoke, each guarded so that one
-// failing handler does not stop the others. A scene-file field ("UIEvent"). Main thread only.
+// Events a UI component raises: the bindings written in the scene file, then the listeners added
+// at run time, called in that order by Invoke, each guarded so that one failing handler does not
+// stop the others. `UIEvent` carries nothing (a click, a press); `UIEventFloat` carries a number
+// (a slider's value): bindings to a method taking a float receive it unless the binding writes
+// its own "arg", bindings to a method without an argument are just called. Scene-file fields
+// ("UIEvent", "UIEventFloat"). Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 #include "engine/ui/UIEventBindings.h"
 
 namespace engine {
 
-class UIEvent {
+// What the two events share: the scene-file bindings and the run-time listeners.
+template <EventValue kValue, class... Args>
+class BasicUIEvent {
  public:
-  static constexpr const char* kFieldTypeName = "UIEvent";
-  using Handle = std::uint64_t;
+  using Handle = typename Event<Args...>::Handle;
 
   void LoadField(const nlohmann::json& j, LoadContext& ctx) { bindings_.Load(j, ctx); }
   nlohmann::json SaveField(SaveContext& ctx) const { return bindings_.Save(ctx); }
@@ -25,17 +30,34 @@ class UIEvent {
   }
   const std::vector<UIEventBinding>& bindings() const { return bindings_.bindings(); }
 
-  Handle AddListener(std::function<void()> listener);
-  void RemoveListener(Handle handle);
-  void RemoveAllListeners() { listeners_.clear(); }
-  std::size_t listenerCount() const { return listeners_.size(); }
+  Handle AddListener(std::function<void(Args...)> listener) {
+    return listeners_.Subscribe([listener = std::move(listener)](Args... args) {
+      Engine::Guard("UI event listener", [&] { listener(args...); });
+    });
+  }
+  void RemoveListener(Handle handle) { listeners_.Unsubscribe(handle); }
+  void RemoveAllListeners() { listeners_.Clear(); }
+  std::size_t listenerCount() const { return listeners_.SubscriberCount(); }
 
-  void Invoke() const;
+  void Invoke(Args... args) const {
+    if constexpr (sizeof...(Args) == 0) bindings_.Invoke({});
+    else bindings_.Invoke(args...);
+    listeners_.Raise(args...);
+  }
 
  private:
-  UIEventBindings bindings_{EventValue::None};
-  std::vector<std::pair<Handle, std::function<void()>>> listeners_;
-  Handle next_ = 0;
+  UIEventBindings bindings_{kValue};
+  Event<Args...> listeners_;
+};
+
+class UIEvent : public BasicUIEvent<EventValue::None> {
+ public:
+  static constexpr const char* kFieldTypeName = "UIEvent";
+};
+
+class UIEventFloat : public BasicUIEvent<EventValue::Float, float> {
+ public:
+  static constexpr const char* kFieldTypeName = "UIEventFloat";
 };
 
 }  // namespace engine
