@@ -1,4 +1,4 @@
-// Helpers shared by the audio tests: a scratch directory removed at the end of a test, sound
+// Helpers shared by the audio tests: the scratch folder of a test, sound
 // files written with libsndfile, and clips of constant value. Single-threaded test use only.
 #pragma once
 
@@ -13,34 +13,11 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "support/TempDir.h"
 
 namespace engine::test {
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "audio";
-    for (char& c : name)
-      if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() /
-            ("audio_test_" + name + "_" + std::to_string(::getpid()) + "_" +
-             std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Writes interleaved float samples in the given libsndfile format; fails the test on error.
 inline void WriteSoundFile(const std::string& path, const std::vector<float>& interleaved,

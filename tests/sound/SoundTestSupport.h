@@ -3,6 +3,8 @@
 // clips made in memory; a scratch folder with sound files. Single-threaded test use only.
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -161,32 +163,7 @@ class TonwickFixture : public ::testing::Test {
   AudioClipPtr clip = MakeClip("tick", 0.1);
 };
 
-// A scratch folder removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("sound_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string path() const { return path_.string(); }
-  std::string File(const std::string& relative) const {
-    auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    return file.string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 // Writes a mono 16-bit WAV of `seconds` of a constant level; fails the test on error.
 inline void WriteWav(const std::string& path, double seconds) {

@@ -65,9 +65,10 @@ class SceneFiles : public ::testing::Test {
  protected:
   SceneFiles() {
     RegisterSoundTypes();
+    std::filesystem::create_directories(dir.File("clips"));
     WriteWav(dir.File("clips/iconclick.wav"), 0.05);
     WriteWav(dir.File("clips/theme.wav"), 0.2);
-    resources.AddRoot(dir.path());
+    resources.AddRoot(dir.path().string());
   }
 
   std::vector<engine::SceneObject*> Load(const nlohmann::json& objects) {

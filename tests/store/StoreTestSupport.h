@@ -2,6 +2,10 @@
 // that plays "another process" (locks, inspection, hand-made files). Test thread only.
 #pragma once
 
+#include <optional>
+
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -18,23 +22,13 @@ namespace storetest {
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() /
-           ("soundboard_store_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    scratch_.emplace("soundboard_store");
+    dir_ = scratch_->path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  void TearDown() override { scratch_.reset(); }
+  std::string File(const std::string& name) const { return scratch_->File(name); }
 
+  std::optional<testsupport::TempDir> scratch_;
   std::filesystem::path dir_;
 };
 
