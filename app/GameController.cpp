@@ -5,10 +5,6 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 
-float GameController::SFXVol = 0.0f;
-bool GameController::audioBoost = false;
-std::int32_t GameController::adsRandomFactor = 20;
-
 void GameController::Awake() { Prefs::LoadFavIcons(); }
 
 void GameController::Update() {

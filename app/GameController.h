@@ -1,23 +1,25 @@
 // The app controller: app-wide values other components read and write, the favourites load at
-// creation, and the back key, which quits at once. One instance in the scene. Main thread only.
+// creation, and the back key, which quits at once. One instance in the scene. The static values
+// live on the engine context: each run starts from their initial values. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 
 class GameController : public engine::Behaviour {
  public:
   // Effects level in decibels as last set on the options slider; not stored across runs.
-  static float SFXVol;
+  static inline engine::PerContext<float> SFXVol{0.0f};
   // Whether the audio-boost switch is on; not stored across runs.
-  static bool audioBoost;
+  static inline engine::PerContext<bool> audioBoost{false};
 
   engine::SceneObject* panelIconsViewPort = nullptr;
   engine::SceneObject* optionsPullout = nullptr;
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
-  static std::int32_t adsRandomFactor;
+  static inline engine::PerContext<std::int32_t> adsRandomFactor{20};
 
  protected:
   void Awake() override;

@@ -13,7 +13,6 @@
 #include "engine/ui/RectTransform.h"
 #include "popup/Bramble.h"
 
-std::vector<std::string> PanelIcons::favIcons;
 
 namespace {
 
@@ -99,12 +98,12 @@ void PanelIcons::LoadFavIcons() {
   const auto started = StartGrid();
   if (!started) return;
   const float cell = *started;
-  if (favIcons.empty()) {
+  if (favIcons->empty()) {
     if (textInfo) textInfo->SetActive(true);
     return;
   }
   int counter = 3;
-  for (const auto& name : favIcons) {
+  for (const auto& name : *favIcons) {
     if (counter % 3 == 0) iR = AddRow(cell);
     ++counter;
     AddIcon(name, iR, cell);
@@ -113,13 +112,13 @@ void PanelIcons::LoadFavIcons() {
 
 void PanelIcons::ToggleFavsIcon(std::string name) {
   std::string message;
-  auto it = std::find(favIcons.begin(), favIcons.end(), name);
-  if (it != favIcons.end()) {
-    favIcons.erase(it);
+  auto it = std::find(favIcons->begin(), favIcons->end(), name);
+  if (it != favIcons->end()) {
+    favIcons->erase(it);
     LoadFavIcons();
     message = name + " removed from favs";
   } else {
-    favIcons.push_back(name);
+    favIcons->push_back(name);
     message = name + " added to favs";
   }
   if (auto* popups = Vintrel::Bramble::Bramble::Instance()) popups->_Show("Success", message);

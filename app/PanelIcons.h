@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
@@ -15,7 +16,7 @@ class PanelIcons : public engine::Behaviour {
   std::vector<std::string> buttons1;
   engine::SceneObject* iconsRow = nullptr;
   engine::SceneObject* panelIcons = nullptr;
-  static std::vector<std::string> favIcons;
+  static inline engine::PerContext<std::vector<std::string>> favIcons;
   engine::SceneObject* exitFavsIcon = nullptr;
   engine::SceneObject* displayFavsIcon = nullptr;
   engine::SceneObject* textInfo = nullptr;

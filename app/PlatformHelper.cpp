@@ -3,7 +3,6 @@
 
 #include "engine/core/SceneObject.h"
 
-PlatformHelper* PlatformHelper::_instance = nullptr;
 
 void PlatformHelper::Awake() {
   if (!_instance) {
@@ -20,7 +19,7 @@ void PlatformHelper::OnDestroy() {
 }
 
 std::optional<std::string> PlatformHelper::getVersion() {
-  const auto* p = _instance;
+  const PlatformHelper* p = _instance;
   if (!p) return std::nullopt;
   switch (p->platform) {
     case Platform::GOOGLE: return p->googleVersion;

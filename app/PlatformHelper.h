@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Component.h"
 
 class PlatformHelper : public engine::Behaviour {
@@ -56,6 +57,6 @@ class PlatformHelper : public engine::Behaviour {
   // Applying the store settings to a build is editor tooling; the running app does nothing.
   void UpdatePlayerSettings() {}
 
-  static PlatformHelper* _instance;
+  static inline engine::PerContext<PlatformHelper*> _instance{nullptr};
   bool mustUpdatePlayerSettings = false;
 };

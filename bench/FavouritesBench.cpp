@@ -22,11 +22,11 @@ void ToggleWithCommit(benchmark::State& state, engine::CommitMode mode) {
   const auto file = (dir / (mode == engine::CommitMode::PerFrame ? "frame.db" : "write.db")).string();
   std::filesystem::remove(file);
   engine::Log::SetLevel(engine::LogLevel::Off);
+  engine::Context context;
   engine::Engine engine;
   auto store = engine::PreferenceStore::OpenFile(file, mode);
-  engine::PreferenceStore::SetCurrent(store.get());
-  PanelIcons::favIcons.clear();
-  for (int i = 0; i < kFavourites; ++i) PanelIcons::favIcons.push_back("icon" + std::to_string(i));
+  context.Provide(store.get());
+  for (int i = 0; i < kFavourites; ++i) PanelIcons::favIcons->push_back("icon" + std::to_string(i));
   Prefs::SaveFavIcons();
   store->CommitPending();
   auto* panel = engine::SceneObject::Create("MainUI")->AddComponent<PanelIcons>();
@@ -34,16 +34,16 @@ void ToggleWithCommit(benchmark::State& state, engine::CommitMode mode) {
   for (auto _ : state) {
     // Removing the first favourite shifts every later one down a key: the whole list is
     // written back, then committed. (No grid here: that cost is measured on its own.)
-    const std::string first = PanelIcons::favIcons.front();
+    const std::string first = PanelIcons::favIcons->front();
     panel->ToggleFavsIcon(first);
     store->CommitPending();
     state.PauseTiming();
-    PanelIcons::favIcons.push_back(first);
+    PanelIcons::favIcons->push_back(first);
     state.ResumeTiming();
   }
   state.counters["transactions/toggle"] =
       benchmark::Counter(static_cast<double>(store->transactionCount()) / static_cast<double>(state.iterations() + 1));
-  engine::PreferenceStore::SetCurrent(nullptr);
+  context.Withdraw(store.get());
   store.reset();
   std::filesystem::remove_all(dir);
 }

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/Component.h"
 
 namespace Vintrel::Bramble {
 
 class Bramble : public engine::Behaviour {
  private:
-  static Bramble* _instance;
+  static inline engine::PerContext<Bramble*> _instance{nullptr};
 
  public:
   // Which window template every Show uses.

@@ -10,7 +10,6 @@
 
 namespace Vintrel::Tonwick {
 
-Tonwick* Tonwick::_instance = nullptr;
 
 Tonwick::Tonwick() : MaxNoOfChannels(16) {}
 

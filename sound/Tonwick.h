@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
@@ -117,7 +118,7 @@ class Tonwick : public engine::Behaviour {
 
   engine::SceneObject* audioMusicContainer = nullptr;
   engine::SceneObject* audioSFXContainer = nullptr;
-  static Tonwick* _instance;
+  static inline engine::PerContext<Tonwick*> _instance{nullptr};
 };
 
 }  // namespace Vintrel::Tonwick

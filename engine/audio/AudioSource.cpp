@@ -3,26 +3,23 @@
 
 #include <algorithm>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace engine {
-namespace {
-AudioEngine* gAudio = nullptr;
-}  // namespace
-
-void AudioSource::SetAudioEngine(AudioEngine* engine) { gAudio = engine; }
-AudioEngine* AudioSource::audioEngine() { return gAudio; }
 
 void AudioSource::SetVolume(float volume) {
+  auto* audio = Service<AudioEngine>();
   volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (gAudio && voice_ != kNoVoice) gAudio->SetVolume(voice_, volume_);
+  if (audio && voice_ != kNoVoice) audio->SetVolume(voice_, volume_);
 }
 
 void AudioSource::Play() {
   Stop();
-  if (!gAudio || !clip) return;
+  auto* audio = Service<AudioEngine>();
+  if (!audio || !clip) return;
   try {
-    voice_ = gAudio->Play(clip, outputAudioMixerGroup, volume_);
+    voice_ = audio->Play(clip, outputAudioMixerGroup, volume_);
     Log::Debug("AudioSource '" + gameObject()->name() + "' plays " + clip->name());
   } catch (const std::exception& e) {
     Log::Error("AudioSource on '" + gameObject()->path() + "' cannot play: " + e.what());
@@ -30,11 +27,15 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-  if (gAudio && voice_ != kNoVoice) gAudio->Stop(voice_);
+  auto* audio = Service<AudioEngine>();
+  if (audio && voice_ != kNoVoice) audio->Stop(voice_);
   voice_ = kNoVoice;
 }
 
-bool AudioSource::isPlaying() const { return gAudio && voice_ != kNoVoice && gAudio->IsPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+  const auto* audio = Service<AudioEngine>();
+  return audio && voice_ != kNoVoice && audio->IsPlaying(voice_);
+}
 
 void AudioSource::OnDisable() { Stop(); }
 

@@ -1,6 +1,6 @@
-// A component that plays one clip through a mixer group on the current AudioEngine. `Play`
-// restarts the clip from its beginning; the source stops when it is disabled or destroyed.
-// Main thread only.
+// A component that plays one clip through a mixer group on the current context's AudioEngine (with
+// none, Play does nothing). `Play` restarts the clip from its beginning; the source stops when it is
+// disabled or destroyed. Main thread only.
 #pragma once
 
 #include <memory>
@@ -14,9 +14,6 @@ namespace engine {
 
 class AudioSource : public Behaviour {
  public:
-  // The engine every source plays on; null (no audio) makes Play a no-op.
-  static void SetAudioEngine(AudioEngine* engine);
-  static AudioEngine* audioEngine();
 
   std::shared_ptr<const AudioClip> clip;
   const AudioMixerGroup* outputAudioMixerGroup = nullptr;

@@ -10,16 +10,12 @@
 namespace engine {
 namespace {
 
-Engine* gCurrent = nullptr;
 // Game time accumulates in steps of 1/60 s; the tolerance keeps a 0.1 s wait at six frames.
 constexpr double kTimeEpsilon = 1e-9;
 
 }  // namespace
 
-Engine::Engine() : previous_(gCurrent) {
-  gCurrent = this;
-  Time::Set(0, 0, 0);
-}
+Engine::Engine() : context_(Context::Require()) { context_.Provide(this); }
 
 Engine::~Engine() {
   Shutdown();
@@ -33,10 +29,8 @@ Engine::~Engine() {
   for (auto& slot : routines_)
     if (slot->handle) slot->handle.destroy();
   routines_.clear();
-  gCurrent = previous_;
+  context_.Withdraw(this);
 }
-
-Engine* Engine::current() { return gCurrent; }
 
 void Engine::Guard(const char* what, const std::function<void()>& step) {
   try {
@@ -51,7 +45,7 @@ void Engine::Guard(const char* what, const std::function<void()>& step) {
 void Engine::RunFrame(float dt) {
   ++frame_;
   time_ += dt;
-  Time::Set(time_, dt, frame_);
+  deltaTime_ = dt;
   const auto modules = modules_;
   for (auto* m : modules) Guard("Reading platform events", [m] { m->ReadPlatformEvents(); });
   RunPosted();

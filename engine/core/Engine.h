@@ -1,5 +1,5 @@
-// The frame loop and the owner of the live scene. One Engine is current at a time; components
-// reach it through Engine::current(). A frame runs, in order: platform events, posted callbacks,
+// The frame loop and the owner of the live scene. An Engine is made inside a live Context and is
+// that context's engine until it goes; components reach it through Service<Engine>(). A frame runs, in order: platform events, posted callbacks,
 // Start, UI pointer dispatch, Update, routines, freeing destroyed objects, layout/animation/drawing,
 // end-of-frame routines, the preference store's commit. Main thread only, except Post.
 #pragma once
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 
@@ -37,7 +38,11 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
-  static Engine* current();
+  // The context this engine serves (the one live when it was made).
+  Context& context() const { return context_; }
+  double time() const { return time_; }
+  float deltaTime() const { return deltaTime_; }
+  std::int64_t frameCount() const { return frame_; }
 
   // One frame of `dt` seconds of game time.
   void RunFrame(float dt);
@@ -108,7 +113,9 @@ class Engine {
   void FreeDestroyed();
   void RunPosted();
 
+  Context& context_;
   double time_ = 0;
+  float deltaTime_ = 0;
   std::int64_t frame_ = 0;
   bool quitRequested_ = false;
   bool shutDown_ = false;
@@ -125,8 +132,6 @@ class Engine {
 
   mutable std::mutex postMutex_;
   std::deque<std::function<void()>> posted_;
-
-  Engine* previous_ = nullptr;
 };
 
 }  // namespace engine

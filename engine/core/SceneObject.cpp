@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 Engine& RequireEngine() {
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) throw std::logic_error("no engine is running");
   return *engine;
 }
@@ -91,7 +91,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
 }
 
 SceneObject* SceneObject::Find(std::string_view name) {
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) return nullptr;
   if (auto* found = FindIn(engine->roots(), name)) return found;
   return FindIn(engine->keptRoots(), name);
@@ -120,7 +120,7 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::SetHierarchyLive(bool live) {
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) return;
   for (std::size_t i = 0; i < components_.size(); ++i) {
     auto* c = components_[i].get();
@@ -165,13 +165,13 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   auto* raw = component.get();
   raw->owner_ = this;
   components_.push_back(std::move(component));
-  if (auto* engine = Engine::current()) engine->RegisterComponent(raw);
+  if (auto* engine = Service<Engine>()) engine->RegisterComponent(raw);
   return raw;
 }
 
 void SceneObject::MarkDestroyed() {
   destroyed_ = true;
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   for (auto& c : components_) {
     if (c->destroyed_) continue;
     c->destroyed_ = true;
@@ -221,17 +221,17 @@ RoutineId Component::StartRoutine(Routine routine) {
 }
 
 void Component::StopRoutine(RoutineId id) {
-  if (auto* engine = Engine::current()) engine->StopRoutine(this, id);
+  if (auto* engine = Service<Engine>()) engine->StopRoutine(this, id);
 }
 
 void Component::StopAllRoutines() {
-  if (auto* engine = Engine::current()) engine->CancelRoutines(this);
+  if (auto* engine = Service<Engine>()) engine->CancelRoutines(this);
 }
 
 void Behaviour::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (engine && gameObject() && gameObject()->activeInHierarchy())
     engine->ComponentBecameLive(this, enabled);
 }

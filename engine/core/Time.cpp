@@ -1,21 +1,24 @@
-// Storage of the frame clock.
+// The frame clock, kept by the current context's engine.
 #include "engine/core/Time.h"
 
+#include "engine/core/Context.h"
+#include "engine/core/Engine.h"
+
 namespace engine {
-namespace {
-double gTime = 0;
-float gDelta = 0;
-std::int64_t gFrame = 0;
-}  // namespace
 
-float Time::deltaTime() { return gDelta; }
-double Time::time() { return gTime; }
-std::int64_t Time::frameCount() { return gFrame; }
+float Time::deltaTime() {
+  const auto* engine = Service<Engine>();
+  return engine ? engine->deltaTime() : 0.0f;
+}
 
-void Time::Set(double time, float deltaTime, std::int64_t frameCount) {
-  gTime = time;
-  gDelta = deltaTime;
-  gFrame = frameCount;
+double Time::time() {
+  const auto* engine = Service<Engine>();
+  return engine ? engine->time() : 0.0;
+}
+
+std::int64_t Time::frameCount() {
+  const auto* engine = Service<Engine>();
+  return engine ? engine->frameCount() : 0;
 }
 
 }  // namespace engine

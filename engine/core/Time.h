@@ -1,4 +1,5 @@
-// Game time of the current frame, set by the frame loop. Main thread only.
+// Game time of the current frame, read from the current context's engine (zero without one).
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@ class Time {
   // Seconds of game time since the engine started, at the start of this frame.
   static double time();
   static std::int64_t frameCount();
-
- private:
-  friend class Engine;
-  static void Set(double time, float deltaTime, std::int64_t frameCount);
 };
 
 }  // namespace engine

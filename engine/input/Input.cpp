@@ -11,42 +11,42 @@ constexpr std::string_view kPrimaryButton = "Fire1";
 }  // namespace
 
 bool Input::GetKeyDown(Key key) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && m->KeyDown(key);
 }
 
 bool Input::GetKey(Key key) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && m->KeyHeld(key);
 }
 
 bool Input::GetKeyUp(Key key) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && m->KeyUp(key);
 }
 
 bool Input::GetButtonDown(std::string_view button) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && button == kPrimaryButton && m->PrimaryDown();
 }
 
 bool Input::GetButton(std::string_view button) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && button == kPrimaryButton && m->PrimaryHeld();
 }
 
 bool Input::GetButtonUp(std::string_view button) {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m && button == kPrimaryButton && m->PrimaryUp();
 }
 
 Vector2 Input::pointerPosition() {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m ? m->pointerPosition() : Vector2{};
 }
 
 float Input::wheelDelta() {
-  const auto* m = InputModule::current();
+  const auto* m = Service<InputModule>();
   return m ? m->wheelDelta() : 0.0f;
 }
 

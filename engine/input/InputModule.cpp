@@ -6,12 +6,6 @@
 namespace engine {
 namespace {
 
-// Live modules in construction order; the last one is current.
-std::vector<InputModule*>& LiveModules() {
-  static std::vector<InputModule*> modules;
-  return modules;
-}
-
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
@@ -21,11 +15,9 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-InputModule::InputModule() { LiveModules().push_back(this); }
+InputModule::InputModule() : context_(Context::Require()) { context_.Provide(this); }
 
-InputModule::~InputModule() { std::erase(LiveModules(), this); }
-
-InputModule* InputModule::current() { return LiveModules().empty() ? nullptr : LiveModules().back(); }
+InputModule::~InputModule() { context_.Withdraw(this); }
 
 void InputModule::PressKey(Key key) { queue_.push_back(KeyPress{key}); }
 void InputModule::ReleaseKey(Key key) { queue_.push_back(KeyRelease{key}); }

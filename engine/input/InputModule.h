@@ -1,7 +1,8 @@
 // The input state behind Input: a queue of platform events (fed by the window, by tests or by
 // scripts) applied in order at the frame's first step, per-frame "went down"/"went up" flags, the
-// ordered pointer events of the frame for the UI, and the app's focus. The most recently
-// constructed module is current until it is destroyed. Main thread only; the engine does not own it.
+// ordered pointer events of the frame for the UI, and the app's focus. Made inside a live Context,
+// it is that context's input until it goes (Service<InputModule>()). Main thread only; the engine
+// does not own it.
 #pragma once
 
 #include <array>
@@ -30,8 +31,6 @@ class InputModule : public EngineModule {
   ~InputModule() override;
   InputModule(const InputModule&) = delete;
   InputModule& operator=(const InputModule&) = delete;
-
-  static InputModule* current();
 
   // Queued; applied in call order at the next ReadPlatformEvents.
   void PressKey(Key key);
@@ -89,6 +88,7 @@ class InputModule : public EngineModule {
   float wheel_ = 0;
   std::vector<PointerEvent> pointerEvents_;
   bool focused_ = true;
+  Context& context_;
 };
 
 }  // namespace engine

@@ -17,7 +17,6 @@ extern char** environ;
 namespace engine {
 namespace {
 
-UrlOpener* gOpener = nullptr;
 
 // The schemes the app opens: web pages and the store links of the platforms it targets.
 constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http", "https", "market", "itms-apps", "amzn",
@@ -26,7 +25,7 @@ constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http", "https", "m
 }  // namespace
 
 void Application::Quit() {
-  if (auto* engine = Engine::current()) engine->RequestQuit();
+  if (auto* engine = Service<Engine>()) engine->RequestQuit();
 }
 
 bool Application::IsAllowedUrl(std::string_view url) {
@@ -44,16 +43,15 @@ bool Application::OpenURL(const std::string& url) {
     Log::Error("OpenURL refused: \"" + url + "\" is not an address the app opens");
     return false;
   }
-  if (!gOpener) {
+  auto* opener = Service<UrlOpener>();
+  if (!opener) {
     Log::Error("OpenURL: no handler to open \"" + url + "\"");
     return false;
   }
-  gOpener->Open(url);
+  opener->Open(url);
   return true;
 }
 
-void Application::SetUrlOpener(UrlOpener* opener) { gOpener = opener; }
-UrlOpener* Application::urlOpener() { return gOpener; }
 
 void DesktopUrlOpener::Open(const std::string& url) {
   std::string program = "xdg-open";

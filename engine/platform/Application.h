@@ -33,13 +33,10 @@ class Application {
  public:
   // Ends the loop after the current frame (after the preference store's commit).
   static void Quit();
-  // Opens `url` with the current opener when its scheme is allowed; false (and an error in the
+  // Opens `url` with the current context's UrlOpener when its scheme is allowed; false (and an error in the
   // log) for any other scheme or a malformed address.
   static bool OpenURL(const std::string& url);
   static bool IsAllowedUrl(std::string_view url);
-  // The opener used by OpenURL; null logs and opens nothing. Not owned.
-  static void SetUrlOpener(UrlOpener* opener);
-  static UrlOpener* urlOpener();
 };
 
 }  // namespace engine

@@ -3,9 +3,12 @@
 
 #include <charconv>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 namespace {
-DeviceProfile gProfile = DeviceProfile::Phone();
+// The current context's screen.
+const PerContext<DeviceProfile> gProfile{DeviceProfile::Phone()};
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
@@ -33,10 +36,10 @@ std::string DeviceProfile::ToString() const {
   return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(static_cast<int>(dpi));
 }
 
-int Screen::width() { return gProfile.width; }
-int Screen::height() { return gProfile.height; }
-float Screen::dpi() { return gProfile.dpi; }
-const DeviceProfile& Screen::profile() { return gProfile; }
+int Screen::width() { return gProfile->width; }
+int Screen::height() { return gProfile->height; }
+float Screen::dpi() { return gProfile->dpi; }
+const DeviceProfile& Screen::profile() { return gProfile.get(); }
 void Screen::SetProfile(const DeviceProfile& profile) { gProfile = profile; }
 
 }  // namespace engine

@@ -7,22 +7,13 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Context.h"
 #include "engine/resources/ResourceFields.h"
 
 namespace engine {
-namespace {
+Resources::Resources() : context_(Context::Require()) { context_.Provide(this); }
 
-Resources* gCurrent = nullptr;
-
-}  // namespace
-
-Resources::Resources() : previous_(gCurrent) { gCurrent = this; }
-
-Resources::~Resources() {
-  if (gCurrent == this) gCurrent = previous_;
-}
-
-Resources* Resources::current() { return gCurrent; }
+Resources::~Resources() { context_.Withdraw(this); }
 
 void Resources::AddRoot(std::string directory) { roots_.push_back(std::move(directory)); }
 
@@ -111,7 +102,7 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path)
 namespace {
 
 Resources& RequireResources() {
-  auto* r = Resources::current();
+  auto* r = Service<Resources>();
   if (!r) throw FieldError("no resources are loaded");
   return *r;
 }
@@ -137,7 +128,7 @@ void FieldTraits<std::shared_ptr<const AudioClip>>::Load(const nlohmann::json& j
 }
 
 std::string ResourcePathOf(const AudioClip& clip) {
-  auto* r = Resources::current();
+  auto* r = Service<Resources>();
   if (!r) return {};
   for (const auto& root : r->roots()) {
     const auto& name = clip.name();
@@ -164,7 +155,7 @@ void FieldTraits<std::shared_ptr<AudioMixer>>::Load(const nlohmann::json& j, std
 
 nlohmann::json FieldTraits<std::shared_ptr<AudioMixer>>::Save(const std::shared_ptr<AudioMixer>& v, SaveContext&) {
   // Saved as the resource path it was loaded from, so that the saved scene loads it again.
-  const auto* r = Resources::current();
+  const auto* r = Service<Resources>();
   const auto path = v && r ? r->PathOf(*v) : std::string();
   return path.empty() ? nlohmann::json(nullptr) : nlohmann::json(path);
 }

@@ -1,7 +1,8 @@
 // Packaged resources by path: templates (JSON object trees), pictures, audio clips, mixers and
 // animation files, looked up in a list of root folders (the source tree's resources/ and the
 // build's generated/). Each resource is loaded once and cached for the life of the Resources
-// object. Main thread only.
+// object. Made inside a live Context, it is that context's Resources until it goes
+// (Service<Resources>()). Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 namespace engine {
 
 class AudioClip;
+class Context;
 class AudioMixer;
 
 // A resource that is missing or cannot be read; the message names the resource path.
@@ -42,9 +44,6 @@ class Resources {
  public:
   Resources();
   ~Resources();
-
-  // The Resources of the running app, or null. The last constructed one is current.
-  static Resources* current();
 
   void AddRoot(std::string directory);
   const std::vector<std::string>& roots() const { return roots_; }
@@ -75,7 +74,7 @@ class Resources {
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
   std::unordered_map<std::string, std::shared_ptr<AudioMixer>> mixers_;
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
-  Resources* previous_ = nullptr;
+  Context& context_;
 };
 
 }  // namespace engine

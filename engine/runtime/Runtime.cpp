@@ -90,16 +90,16 @@ Runtime::Runtime(RuntimeOptions options)
     offline_->Start();
     device_ = offline_.get();
   }
-  AudioSource::SetAudioEngine(&audio_);
+  context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
     store_ = PreferenceStore::InMemory();
   } else {
     store_ = PreferenceStore::OpenFile((std::filesystem::path(options_.dataDir) / "preferences.db").string());
   }
-  PreferenceStore::SetCurrent(store_.get());
+  context_.Provide(store_.get());
   // A window run opens addresses in the desktop's browser; headless runs only record them.
-  if (options_.video == VideoOutput::Window) Application::SetUrlOpener(&desktopUrls_);
-  else Application::SetUrlOpener(&urls_);
+  if (options_.video == VideoOutput::Window) context_.Provide<UrlOpener>(&desktopUrls_);
+  else context_.Provide<UrlOpener>(&urls_);
   hooks_ = std::make_unique<FrameHooks>(*this);
   if (videoModule_) {
     engine_.AddModule(videoModule_);
@@ -119,11 +119,7 @@ Runtime::~Runtime() {
   ui_.SetRenderer(nullptr);
   engine_.UnloadScene();
   // Objects kept across loads go with the engine; its destructor runs their hooks while the
-  // audio engine, the store and the resources still exist.
-  if (Application::urlOpener() == &urls_ || Application::urlOpener() == &desktopUrls_)
-    Application::SetUrlOpener(nullptr);
-  if (PreferenceStore::current() == store_.get()) PreferenceStore::SetCurrent(nullptr);
-  if (AudioSource::audioEngine() == &audio_) AudioSource::SetAudioEngine(nullptr);
+  // audio engine, the store and the resources still exist. The context goes last.
 }
 
 void Runtime::Shutdown() {

@@ -2,7 +2,9 @@
 // the screen profile, the URL opener and the video backend, in one of two modes. Headless runs mix
 // on an offline device in step with the game clock (optionally recording it) and draw only for
 // screenshots; window runs draw each frame that runs into a window (a frame driver decides which
-// frames run) and play through SDL2. Tests build one Runtime per test. Main thread only.
+// frames run) and play through SDL2. The Runtime owns the engine context that every service is
+// reached through; it is current from construction to destruction, so a second Runtime made after
+// the first has gone sees none of its objects, managers or values. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +89,7 @@ class Runtime {
   // Final commit and module shutdown; the destructor calls it too.
   void Shutdown();
 
+  Context& context() { return context_; }
   Engine& engine() { return engine_; }
   InputModule& input() { return input_; }
   UiSystem& ui() { return ui_; }
@@ -111,8 +114,11 @@ class Runtime {
  private:
   class FrameHooks;
 
+  // First made and last gone: every service below lives on it.
+  Context context_;
   RuntimeOptions options_;
-  // Declared first so that it goes last: the window is SDL's last user, after the audio device.
+  // Declared before the rest so that it goes after them: the window is SDL's last user, after the
+  // audio device.
   std::unique_ptr<VideoBackend> video_;
   Resources resources_;
   AudioEngine audio_;

@@ -32,7 +32,7 @@ class FileLoadContext : public LoadContext {
     };
     for (auto* root : roots_)
       if (auto* found = walk(root)) return found;
-    if (auto* engine = Engine::current()) {
+    if (auto* engine = Service<Engine>()) {
       for (const auto& root : engine->roots())
         if (auto* found = walk(root.get())) return found;
       for (const auto& root : engine->keptRoots())
@@ -122,7 +122,7 @@ SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadCo
 
 // Runs `build` inside one creation batch; on failure removes what was made and rethrows.
 std::vector<SceneObject*> LoadTrees(const std::string& file, const std::function<void(FileLoadContext&)>& build) {
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) throw SceneFileError(file + ": no engine is running");
   FileLoadContext ctx(file);
   engine->BeginCreation();
@@ -205,7 +205,7 @@ SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent) {
 }
 
 SceneObject* InstantiateResource(std::string_view path, SceneObject* parent) {
-  auto* resources = Resources::current();
+  auto* resources = Service<Resources>();
   if (!resources) throw ResourceError("no resources are loaded");
   return Instantiate(*resources->LoadTemplate(path), parent);
 }

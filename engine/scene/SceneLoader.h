@@ -31,7 +31,7 @@ std::vector<SceneObject*> LoadScene(const SceneAsset& asset);
 
 // Creates a copy of a template under `parent` (null: a root), as its last child.
 SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent = nullptr);
-// Loads the template at a resource path and instantiates it (Resources::current()).
+// Loads the template at a resource path and instantiates it (Service<Resources>()).
 SceneObject* InstantiateResource(std::string_view path, SceneObject* parent = nullptr);
 
 // Saves an object tree in the same format, calling each field's before-save hook. References

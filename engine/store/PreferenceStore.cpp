@@ -225,11 +225,4 @@ std::int64_t PreferenceStore::transactionCount() const { return transactionCount
 
 const std::string& PreferenceStore::path() const { return path_; }
 
-namespace {
-PreferenceStore* gCurrentStore = nullptr;
-}  // namespace
-
-PreferenceStore* PreferenceStore::current() { return gCurrentStore; }
-void PreferenceStore::SetCurrent(PreferenceStore* store) { gCurrentStore = store; }
-
 }  // namespace engine

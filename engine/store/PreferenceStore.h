@@ -80,9 +80,6 @@ class PreferenceStore {
   // Successful commits so far (for an in-memory store: commits of pending changes).
   std::int64_t transactionCount() const;
 
-  // The store the app's preference code uses (set by the runtime); null when none. Not owned.
-  static PreferenceStore* current();
-  static void SetCurrent(PreferenceStore* store);
   // The path the store was opened with; empty for an in-memory store.
   const std::string& path() const;
 

@@ -1,5 +1,6 @@
 // Animator: loading the file, the playhead, applying tracks and firing events.
 #include "engine/ui/Animator.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,9 @@ constexpr double kEpsilon = 1e-6;
 // A frame longer than this many passes of a loop fires the events of the last passes only.
 constexpr double kMaxEventPasses = 4;
 
-std::vector<Animator*>& LiveList() {
-  static std::vector<Animator*> live;
-  return live;
-}
+// The enabled Animators of the current context, in the order they were enabled.
+const PerContext<std::vector<Animator*>> gLive;
+std::vector<Animator*>& LiveList() { return gLive.get(); }
 
 // The playhead within the current pass.
 float PassTime(const AnimationClip& clip, double playhead) {
@@ -60,7 +60,7 @@ void Animator::EnsureLoaded() {
   playing_ = false;
   reported_.clear();
   if (controller.empty()) return;
-  auto* resources = Resources::current();
+  auto* resources = Service<Resources>();
   if (!resources) {
     Log::Error(Where() + ": no resources are loaded to read animation file \"" + controller + "\"");
     return;

@@ -1,5 +1,6 @@
 // Raycasts and the press / drag / release sequence, with drags and the wheel handed to ScrollRects.
 #include "engine/ui/EventDispatcher.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,9 @@
 namespace engine {
 namespace {
 
-// Every dispatcher in construction order.
-std::vector<EventDispatcher*>& Dispatchers() {
-  static std::vector<EventDispatcher*> all;
-  return all;
-}
+// Every dispatcher of the current context in construction order.
+const PerContext<std::vector<EventDispatcher*>> gDispatchers;
+std::vector<EventDispatcher*>& Dispatchers() { return gDispatchers.get(); }
 
 template <class T>
 std::vector<T*> Live(const SceneObject& object) {

@@ -1,5 +1,6 @@
 // ScrollRect: bounds, wheel, drag, glide and spring-back, one axis at a time.
 #include "engine/ui/ScrollRect.h"
+#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,10 +31,9 @@ float RubberBand(float o, float viewSize) {
   return std::copysign((1.0f - 1.0f / (std::abs(o) * 0.55f / viewSize + 1.0f)) * viewSize, o);
 }
 
-std::vector<ScrollRect*>& LiveList() {
-  static std::vector<ScrollRect*> live;
-  return live;
-}
+// The enabled ScrollRects of the current context, in the order they were enabled.
+const PerContext<std::vector<ScrollRect*>> gLive;
+std::vector<ScrollRect*>& LiveList() { return gLive.get(); }
 
 }  // namespace
 

@@ -64,7 +64,7 @@ nlohmann::json ToJson(const MessageArg& arg) {
 }  // namespace
 
 bool IsLiveSceneObject(const SceneObject* object) {
-  const auto* engine = Engine::current();
+  const auto* engine = Service<Engine>();
   if (!object || !engine) return false;
   // Search by address first: a freed object must not be read.
   if (!Contains(engine->roots(), object) && !Contains(engine->keptRoots(), object)) return false;
@@ -72,7 +72,7 @@ bool IsLiveSceneObject(const SceneObject* object) {
 }
 
 bool IsLiveComponent(const Component* component) {
-  const auto* engine = Engine::current();
+  const auto* engine = Service<Engine>();
   if (!component || !engine) return false;
   if (!ContainsComponent(engine->roots(), component) && !ContainsComponent(engine->keptRoots(), component))
     return false;

@@ -20,11 +20,6 @@
 namespace engine {
 namespace {
 
-std::vector<UiSystem*>& LiveSystems() {
-  static std::vector<UiSystem*> systems;
-  return systems;
-}
-
 template <class T, class F>
 void ForEachEnabled(SceneObject& object, F&& f) {
   for (const auto& c : object.components())
@@ -74,14 +69,12 @@ bool NodeVisible(const UiNode& node) {
 
 }  // namespace
 
-UiSystem::UiSystem() { LiveSystems().push_back(this); }
+UiSystem::UiSystem() : context_(Context::Require()) { context_.Provide(this); }
 
-UiSystem::~UiSystem() { std::erase(LiveSystems(), this); }
-
-UiSystem* UiSystem::current() { return LiveSystems().empty() ? nullptr : LiveSystems().back(); }
+UiSystem::~UiSystem() { context_.Withdraw(this); }
 
 void UiSystem::DispatchUI() {
-  const auto* input = InputModule::current();
+  const auto* input = Service<InputModule>();
   if (!input || !EventDispatcher::current()) return;
   const float wheel = input->wheelDelta();
   if (input->pointerEvents().empty() && wheel == 0) return;
@@ -129,7 +122,7 @@ bool UiSystem::IsAnimating() const {
 }
 
 void UiSystem::Layout() {
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) return;
   for (const auto* roots : {&engine->roots(), &engine->keptRoots()}) {
     for (const auto& root : *roots) FitBottomUp(*root);

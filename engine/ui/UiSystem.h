@@ -1,6 +1,7 @@
 // The UI's part of the frame (pointer and wheel dispatch at step 4; animators, layout, scrolling and
-// drawing at step 8) and the answers about what is drawn and whether the UI is in motion. The latest
-// constructed system is current until destroyed. Main thread only; the renderer is not owned.
+// drawing at step 8) and the answers about what is drawn and whether the UI is in motion. Made inside
+// a live Context, it is that context's UI until it goes (Service<UiSystem>()). Main thread only; the
+// renderer is not owned.
 #pragma once
 
 #include <vector>
@@ -19,8 +20,6 @@ class UiSystem : public EngineModule {
   ~UiSystem() override;
   UiSystem(const UiSystem&) = delete;
   UiSystem& operator=(const UiSystem&) = delete;
-
-  static UiSystem* current();
 
   void DispatchUI() override;
   void LayoutAndDraw() override;
@@ -44,6 +43,7 @@ class UiSystem : public EngineModule {
 
  private:
   UiRenderer* renderer_ = nullptr;
+  Context& context_;
 };
 
 }  // namespace engine

@@ -91,7 +91,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 std::vector<UiNode> CollectUiNodes() {
   std::vector<UiNode> out;
-  auto* engine = Engine::current();
+  auto* engine = Service<Engine>();
   if (!engine) return out;
   std::vector<Canvas*> canvases;
   for (const auto* roots : {&engine->roots(), &engine->keptRoots()})

@@ -46,18 +46,18 @@ const HoldCase kHoldCases[] = {
 TEST_F(ButtonSoundEffectTest, TapUpToOneSecondPlaysAndSpinsLongerHoldTogglesFavourite) {
   for (const auto& c : kHoldCases) {
     SCOPED_TRACE(testing::Message() << c.seconds << " s in steps of " << c.dt);
-    PanelIcons::favIcons.clear();
+    PanelIcons::favIcons->clear();
     Tonwick::Instance()->_StopAllSFX();
     // A hold's "Success" pop-up covers the board until dismissed; clear it between cases.
     while (!Find("Bramble")->children().empty()) engine::Destroy(Find("Bramble")->children().back().get());
     auto* icon = Icon("b");
     PressHoldRelease(icon, c.seconds, c.dt);
     if (c.isHold) {
-      EXPECT_EQ(PanelIcons::favIcons, std::vector<std::string>{"b"});  // the icon's exact name
+      EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"b"});  // the icon's exact name
       EXPECT_EQ(Sounds(), 0u);
       EXPECT_FALSE(icon->GetComponent<ButtonSoundEffect>()->spinning());
     } else {
-      EXPECT_TRUE(PanelIcons::favIcons.empty());
+      EXPECT_TRUE(PanelIcons::favIcons->empty());
       EXPECT_EQ(Sounds(), 1u);
       EXPECT_TRUE(icon->GetComponent<ButtonSoundEffect>()->spinning());
     }
@@ -75,7 +75,7 @@ TEST_F(ButtonSoundEffectTest, AnyPressRestartsEveryIconsTimer) {
   Frames(120);
   EXPECT_GT(a->GetComponent<ButtonSoundEffect>()->pressTime(), 1.0f);
   PressHoldRelease(a, 0.25, 0.25f);
-  EXPECT_TRUE(PanelIcons::favIcons.empty());
+  EXPECT_TRUE(PanelIcons::favIcons->empty());
   EXPECT_EQ(Sounds(), 1u);
 }
 

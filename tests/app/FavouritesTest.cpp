@@ -64,7 +64,7 @@ TEST_F(FavouritesTest, AddingAppendsAndSavesWithoutChangingTheGrid) {
   const Grid before = Shown();
   Panel()->ToggleFavsIcon("b");
   Panel()->ToggleFavsIcon("a");
-  EXPECT_EQ(PanelIcons::favIcons, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(*PanelIcons::favIcons, (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(Shown(), before);
   EXPECT_EQ(Store().GetInt("FavsCount"), 2);
   EXPECT_EQ(Store().GetString("favsList_0"), "b");
@@ -123,9 +123,8 @@ TEST_F(FavouritesTest, FavouritesSurviveARestartAndALargerStoredCountAppendsEmpt
   Frames(1);
   Store().SetInt("FavsCount", 3);  // one more than the names stored
   rt.reset();
-  PanelIcons::favIcons.clear();
   StartWithStore();
-  EXPECT_EQ(PanelIcons::favIcons, (std::vector<std::string>{"c", "f", ""}));
+  EXPECT_EQ(*PanelIcons::favIcons, (std::vector<std::string>{"c", "f", ""}));
   Panel()->DisplayFavIcons();  // the empty name has no template: logged and skipped
   EXPECT_EQ(Shown(), (Grid{{"c", "f"}}));
   EXPECT_TRUE(engine::Log::Contains("Buttons/"));
@@ -134,7 +133,6 @@ TEST_F(FavouritesTest, FavouritesSurviveARestartAndALargerStoredCountAppendsEmpt
 TEST_F(FavouritesTest, AToggleIsDurableOnceItsFrameHasEndedEvenIfTheProcessIsKilled) {
   StartWithStore();
   rt.reset();  // the child opens the store on its own
-  PanelIcons::favIcons.clear();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -153,7 +151,7 @@ TEST_F(FavouritesTest, AToggleIsDurableOnceItsFrameHasEndedEvenIfTheProcessIsKil
 
 TEST_F(FavouritesTest, AToggleWithAThousandFavouritesCommitsInOneTransaction) {
   StartWithStore();
-  for (int i = 0; i < 1000; ++i) PanelIcons::favIcons.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 1000; ++i) PanelIcons::favIcons->push_back("n" + std::to_string(i));
   Prefs::SaveFavIcons();
   Frames(1);
   const auto before = Store().transactionCount();

@@ -16,7 +16,11 @@ class PlatformHelperTest : public AppFixture {
   PlatformHelper* Make(const std::string& name) {
     return engine::SceneObject::Create(name)->AddComponent<PlatformHelper>();
   }
-  engine::Engine engine;
+  void SetUp() override {
+    AppFixture::SetUp();
+    StartEngine();
+  }
+  engine::Engine& engine() { return rt->engine(); }
 };
 
 struct VersionCase {
@@ -51,8 +55,8 @@ TEST_F(PlatformHelperTest, SecondHelperDestroysItselfAndFirstSurvivesSceneChange
   auto* second = Make("Second");
   EXPECT_EQ(PlatformHelper::Instance(), first);
   EXPECT_TRUE(second->gameObject()->destroyed());
-  engine.UnloadScene();
-  engine.RunFrame(1 / 60.f);
+  engine().UnloadScene();
+  Frame();
   EXPECT_EQ(PlatformHelper::Instance(), first);
   EXPECT_NE(engine::SceneObject::Find("First"), nullptr);
 }

@@ -68,6 +68,7 @@ class EngineTest : public ::testing::Test {
     Log::ClearCaptured();
   }
   void TearDown() override { Log::StopCapture(); }
+  Context context;  // core alone: a context and its engine, without the runtime's modules
   Engine engine;
 };
 
@@ -245,6 +246,7 @@ TEST(EventTest, SubscribersMayUnsubscribeWhileRaised) {
 }
 
 TEST(RandomTest, SeedRepeatsSequenceAndRangeIsHalfOpen) {
+  Context context;
   Random::Seed(42);
   std::vector<int> a, b;
   for (int i = 0; i < 50; ++i) a.push_back(Random::Range(1, 4));

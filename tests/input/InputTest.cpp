@@ -15,6 +15,7 @@ class InputTest : public ::testing::Test {
   InputTest() { engine.AddModule(&input); }
   void Frame() { engine.RunFrame(1.0f / 60); }
 
+  Context context;
   InputModule input;  // outlives the engine, which shuts its modules down
   Engine engine;
 };
@@ -130,20 +131,21 @@ TEST_F(InputTest, FocusChangeIsRaisedOncePerChange) {
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
 }
 
-TEST(InputWithoutModule, AnswersNothingAndTheLatestModuleIsCurrent) {
-  EXPECT_EQ(InputModule::current(), nullptr);
+TEST(InputWithoutModule, AnswersNothingAndEachContextHasItsOwnModule) {
   EXPECT_FALSE(Input::GetKey(Key::Escape));
+  Context outer;
+  EXPECT_EQ(Service<InputModule>(), nullptr);
   EXPECT_FALSE(Input::GetButton("Fire1"));
   EXPECT_EQ(Input::pointerPosition(), Vector2{});
+  InputModule first;
+  EXPECT_EQ(Service<InputModule>(), &first);
   {
-    InputModule first;
-    {
-      InputModule second;
-      EXPECT_EQ(InputModule::current(), &second);
-    }
-    EXPECT_EQ(InputModule::current(), &first);
+    Context inner;
+    EXPECT_EQ(Service<InputModule>(), nullptr);
+    InputModule second;
+    EXPECT_EQ(Service<InputModule>(), &second);
   }
-  EXPECT_EQ(InputModule::current(), nullptr);
+  EXPECT_EQ(Service<InputModule>(), &first);
 }
 
 }  // namespace

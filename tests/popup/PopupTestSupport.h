@@ -1,4 +1,4 @@
-// Shared pieces of the pop-up tests: a headless Runtime on the built-in resources (where the
+// Shared pieces of the pop-up tests: the engine fixture's runtime on the built-in resources (where the
 // window templates live) with the pop-up types registered, a board below (a full-screen canvas
 // with one big button that counts its clicks), an optional event dispatcher in the scene, a
 // Bramble, and helpers that press buttons through the real UI and read the open windows.
@@ -22,6 +22,7 @@
 #include "popup/Bramble.h"
 #include "popup/BrambleWindow.h"
 #include "popup/PopupTypes.h"
+#include "support/EngineFixture.h"
 
 namespace popuptest {
 
@@ -54,21 +55,13 @@ inline engine::Vector2 CentreOf(const engine::SceneObject* object) {
   return engine::RectTransform::RectOf(*object).center();
 }
 
-class PopupTest : public ::testing::Test {
+class PopupTest : public testsupport::EngineFixture {
  protected:
-  void SetUp() override {
-    RegisterPopupTypes();
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-  }
-  void TearDown() override {
-    rt.reset();
-    engine::Log::StopCapture();
-  }
+  void SetUp() override { RegisterPopupTypes(); }
 
   // The runtime, the board and (unless asked otherwise) a dispatcher; no Bramble yet.
   void StartEmpty(SceneDispatcher dispatcher = SceneDispatcher::Present, engine::RuntimeOptions options = {}) {
-    rt = std::make_unique<engine::Runtime>(std::move(options));
+    StartEngine(std::move(options));
     if (dispatcher == SceneDispatcher::Present)
       engine::SceneObject::Create("EventSystem")->AddComponent<engine::EventDispatcher>();
     auto* board = engine::SceneObject::Create("Board");
@@ -96,9 +89,6 @@ class PopupTest : public ::testing::Test {
     return engine::SceneObject::Create(name)->AddComponent<Bramble>();
   }
 
-  void Frames(int n, float dt = 1.0f / 60) {
-    for (int i = 0; i < n; ++i) rt->RunFrame(dt);
-  }
   // Long enough for "FadeIn" to end, so that the window takes presses.
   void WaitUntilOpen() { Frames(20); }
   // Long enough for a pressed window to be removed.
@@ -127,7 +117,6 @@ class PopupTest : public ::testing::Test {
   }
   void Tap(const engine::SceneObject* object) { Tap(CentreOf(object)); }
 
-  std::unique_ptr<engine::Runtime> rt;
   Bramble* bramble = nullptr;
   int boardClicks = 0;
 };

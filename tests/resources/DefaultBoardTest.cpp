@@ -46,14 +46,12 @@ class DefaultBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAppTypes();
-    PanelIcons::favIcons.clear();
     engine::Log::StartCapture();
     Start(engine::DeviceProfile::Phone());
   }
   void TearDown() override {
     ExpectNoErrorLogged();
     rt.reset();
-    PanelIcons::favIcons.clear();
     engine::Log::StopCapture();
   }
 
@@ -194,7 +192,7 @@ TEST_F(DefaultBoard, TopBarButtonsSwapTheFullGridAndTheFavourites) {
   EXPECT_TRUE(favs.activeSelf());
   EXPECT_FALSE(exitFavs.activeSelf());
   EXPECT_EQ(ActiveChildren("Viewport/Content").size(), (panel->buttons1.size() + 2) / 3);
-  EXPECT_EQ(PanelIcons::favIcons, std::vector<std::string>{"boing"});
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"boing"});
 
   // The "Success" pop-up covers the board until its button is pressed.
   outcome = Play("expect \"boing added to favs\"\ntap ButtonFavs\nwait 0.2");

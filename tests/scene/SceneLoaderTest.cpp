@@ -34,6 +34,7 @@ class SceneLoaderTest : public ::testing::Test {
         .Field("peer", &Holder::peer);
   }
   static SceneAsset Asset(const std::string& text) { return {"test.json", json::parse(text)}; }
+  Context context;
   Engine engine;
 };
 

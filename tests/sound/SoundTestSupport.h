@@ -1,8 +1,9 @@
-// Helpers of the sound-manager tests: a fixture with an engine, an audio engine mixed offline in
-// step with game time, a parsed mixer, a scripted random source and a Tonwick on a scene object;
+// Helpers of the sound-manager tests: a fixture with the engine fixture's runtime mixing offline in
+// step with game time on a parsed mixer, a scripted random source and a Tonwick on a scene object;
 // clips made in memory; a scratch folder with sound files. Single-threaded test use only.
 #pragma once
 
+#include "support/EngineFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,6 @@ inline AudioClipPtr MakeClip(const std::string& name, double seconds) {
   return engine::AudioClip::FromSamples(name, samples, 1, kRate, kRate);
 }
 
-// Mixes the offline device up to the frame's game time at the start of every frame, so that a
-// source stops playing once its clip has run out, as it does in the app.
-class OfflineAudioModule : public engine::EngineModule {
- public:
-  explicit OfflineAudioModule(engine::OfflineAudioDevice& device) : device_(device) {}
-  void ReadPlatformEvents() override { device_.AdvanceTo(engine::Time::time()); }
-
- private:
-  engine::OfflineAudioDevice& device_;
-};
-
 // Replaces the engine's draw: queued values first, then counting up from the start of the range
 // asked for (1, 2, 3, ... for sound-effect ids). Remembers every range asked for.
 class ScriptedRandom {
@@ -96,42 +86,19 @@ class ScriptedRandom {
   std::vector<std::pair<int, int>> ranges_;
 };
 
-// Points AudioSource at an audio engine for its lifetime.
-class AudioBinding {
- public:
-  explicit AudioBinding(engine::AudioEngine& audio) { engine::AudioSource::SetAudioEngine(&audio); }
-  ~AudioBinding() { engine::AudioSource::SetAudioEngine(nullptr); }
-  AudioBinding(const AudioBinding&) = delete;
-  AudioBinding& operator=(const AudioBinding&) = delete;
-};
+using LogCapture = testsupport::LogCapture;
 
-class LogCapture {
- public:
-  LogCapture() {
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-  }
-  ~LogCapture() {
-    engine::Log::ClearCaptured();
-    engine::Log::StopCapture();
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-};
-
-class TonwickFixture : public ::testing::Test {
+// The engine fixture's runtime mixing offline on the test mixer, with a Tonwick on a scene object.
+class TonwickFixture : public testsupport::EngineFixture {
  protected:
-  TonwickFixture() {
+  TonwickFixture() : EngineFixture(engine::RuntimeOptions{}) {
     audio.SetMixer(mixer);
-    device.Start();
-    engine.AddModule(&audioModule);
     managerObject = engine::SceneObject::Create("Sound");
     manager = managerObject->AddComponent<Tonwick>();
     manager->audioMixer = mixer;
   }
-  ~TonwickFixture() override { engine.RemoveModule(&audioModule); }
 
-  void Run(double seconds) { engine.RunFor(seconds); }
+  void Run(double seconds) { Seconds(seconds); }
 
   engine::SceneObject* Container(const char* name) const {
     auto* t = managerObject->transform().Find(name);
@@ -150,14 +117,11 @@ class TonwickFixture : public ::testing::Test {
     return [&calls](int id) { calls.push_back(id); };
   }
 
-  LogCapture log;
   ScriptedRandom random;
   std::shared_ptr<engine::AudioMixer> mixer = engine::AudioMixer::Parse(kMixerJson, "test mixer");
-  engine::AudioEngine audio{kRate};
-  engine::OfflineAudioDevice device{audio};
-  OfflineAudioModule audioModule{device};
-  AudioBinding binding{audio};
-  engine::Engine engine;  // last: torn down first, while the audio engine is still bound
+  engine::AudioEngine& audio = rt->audio();
+  engine::OfflineAudioDevice& device = *rt->offlineAudio();
+  engine::Engine& engine = rt->engine();
   engine::SceneObject* managerObject = nullptr;
   Tonwick* manager = nullptr;
   AudioClipPtr clip = MakeClip("tick", 0.1);

@@ -78,6 +78,7 @@ class SceneFiles : public ::testing::Test {
 
   LogCapture log;
   TempDir dir;
+  engine::Context context;  // each test body makes its own engine on it
   engine::Resources resources;
 };
 

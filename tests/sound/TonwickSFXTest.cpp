@@ -48,6 +48,7 @@ TEST_F(TonwickFixture, ALaterManagerDestroysItsOwnObjectAndTheFirstStays) {
 }
 
 TEST(TonwickWithoutInstance, StaticOperationsThrow) {
+  engine::Context context;
   engine::Engine engine;
   const auto clip = MakeClip("tick", 0.1);
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {

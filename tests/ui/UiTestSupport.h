@@ -1,5 +1,5 @@
-// Shared pieces of the UI tests: an engine with input and UI modules on a 1000 x 2000 screen,
-// the UI types registered, a Probe component whose methods record their calls, and helpers that
+// Shared pieces of the UI tests: the engine fixture on a 1000 x 2000 screen (the UI types are the
+// engine's own), a Probe component whose methods record their calls, and helpers that
 // write scene objects with a top-left-placed rect.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
+#include "support/EngineFixture.h"
 
 namespace uitest {
 
@@ -67,32 +68,25 @@ inline json ButtonAt(const std::string& name, float x, float y, float w, float h
   return Object(name, std::move(components), std::move(children));
 }
 
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::EngineFixture {
  protected:
-  UiTest() {
-    engine::Screen::SetProfile({1000, 2000, 160.0f});
-    engine::RegisterUiTypes();
+  UiTest() : EngineFixture(Options()) {
     engine::TypeRegistry::Global()
         .Register<Probe>("Probe")
         .Method("Ping", &Probe::Ping)
         .Method("Take", &Probe::Take)
         .Method("Say", &Probe::Say)
         .Method("Fail", &Probe::Fail);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-    engine.AddModule(&input);
-    engine.AddModule(&ui);
   }
-  ~UiTest() override {
-    engine.RemoveModule(&ui);
-    engine.RemoveModule(&input);
-    engine::Log::StopCapture();
+  static engine::RuntimeOptions Options() {
+    engine::RuntimeOptions options;
+    options.profile = {1000, 2000, 160.0f};
+    return options;
   }
 
   std::vector<engine::SceneObject*> Load(std::vector<json> objects) {
     return engine::LoadScene(engine::SceneAsset{"test", json{{"objects", objects}}});
   }
-  void Frame() { engine.RunFrame(1.0f / 60); }
   // "Root/Child/..." in the live scene.
   engine::SceneObject* Get(const std::string& path) {
     const auto slash = path.find('/');
@@ -113,9 +107,9 @@ class UiTest : public ::testing::Test {
     Frame();
   }
 
-  engine::InputModule input;  // the modules outlive the engine, which shuts them down
-  engine::UiSystem ui;
-  engine::Engine engine;
+  engine::InputModule& input = rt->input();
+  engine::UiSystem& ui = rt->ui();
+  engine::Engine& engine = rt->engine();
 };
 
 }  // namespace uitest

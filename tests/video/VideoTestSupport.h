@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/Screen.h"
+#include "support/EngineFixture.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiSystem.h"
@@ -52,24 +53,18 @@ inline json Canvas(std::vector<json> children, const std::string& background = "
   return Object("Canvas", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}, Fill(background)}, std::move(children));
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public testsupport::EngineFixture {
  protected:
   static constexpr int kWidth = 200;
   static constexpr int kHeight = 150;
 
-  SceneTest() {
-    engine::Screen::SetProfile({kWidth, kHeight, 160.0f});
-    engine::RegisterUiTypes();
-    resources.AddRoot(kFixtures);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-    engine.AddModule(&input);
-    engine.AddModule(&ui);
-  }
-  ~SceneTest() override {
-    engine.RemoveModule(&ui);
-    engine.RemoveModule(&input);
-    engine::Log::StopCapture();
+  // Pictures by name from the fixtures folder first.
+  SceneTest() : EngineFixture(Options()) {}
+  static engine::RuntimeOptions Options() {
+    engine::RuntimeOptions options;
+    options.profile = {kWidth, kHeight, 160.0f};
+    options.resourceRoots = RootsWith(kFixtures);
+    return options;
   }
 
   void Load(std::vector<json> objects) {
@@ -81,10 +76,10 @@ class SceneTest : public ::testing::Test {
     return ui.BuildDrawList();
   }
 
-  engine::Resources resources;  // pictures by name from the fixtures folder
-  engine::InputModule input;    // the modules outlive the engine, which shuts them down
-  engine::UiSystem ui;
-  engine::Engine engine;
+  engine::Resources& resources = rt->resources();
+  engine::InputModule& input = rt->input();
+  engine::UiSystem& ui = rt->ui();
+  engine::Engine& engine = rt->engine();
 };
 
 // Channels compared to within 2/255 (rounding in blending).

@@ -132,6 +132,7 @@ TEST(WindowInput, KeyCodesMapToEngineKeys) {
 }
 
 TEST(WindowInput, HandedToTheInputModuleInOrder) {
+  engine::Context context;
   engine::InputModule input;
   const std::vector<WindowInput> events = {At(WindowInputKind::Press, 10, 20), At(WindowInputKind::Move, 15, 25, true),
                                            In(WindowInputKind::Release), WithKey(WindowInputKind::KeyDown, Key::Escape),

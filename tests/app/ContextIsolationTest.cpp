@@ -1,0 +1,66 @@
+// Two runtimes one after the other in one process: everything the first one's app made or
+// changed (objects, the sound, pop-up and platform managers, the favourites and the controller's
+// values, the random draw, the screen, the addresses opened) lives on its context and is gone
+// for the second.
+#include <gtest/gtest.h>
+
+#include "app/GameController.h"
+#include "app/PanelIcons.h"
+#include "app/PlatformHelper.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
+#include "popup/Bramble.h"
+#include "sound/Tonwick.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using Vintrel::Bramble::Bramble;
+using Vintrel::Tonwick::Tonwick;
+
+class ContextIsolationTest : public AppFixture {};
+
+TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
+  engine::RuntimeOptions first;
+  first.profile = engine::DeviceProfile::Tablet();
+  Start("soundboard", first);
+  Seconds(0.3);
+  ASSERT_NE(Tonwick::Instance(), nullptr);
+  ASSERT_NE(Bramble::Instance(), nullptr);
+  ASSERT_NE(PlatformHelper::Instance(), nullptr);
+  Find("MainUI")->GetComponent<PanelIcons>()->ToggleFavsIcon("boing");
+  ASSERT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"boing"});
+  GameController::SFXVol = -12.0f;
+  GameController::audioBoost = true;
+  GameController::adsRandomFactor = 3;
+  engine::Random::SetSource([](int lo, int) { return lo; });
+  ASSERT_TRUE(engine::Application::OpenURL("https://example.org/first"));
+  Frames(2);
+
+  rt.reset();
+  StartEngine();  // no scene: whatever is found below would be the first run's
+  EXPECT_EQ(Find("MainUI"), nullptr);
+  EXPECT_EQ(Tonwick::Instance(), nullptr);
+  EXPECT_EQ(Bramble::Instance(), nullptr);
+  EXPECT_EQ(PlatformHelper::Instance(), nullptr);
+  EXPECT_TRUE(PanelIcons::favIcons->empty());
+  EXPECT_FALSE(rt->store().HasKey("FavsCount"));
+  EXPECT_EQ(GameController::SFXVol, 0.0f);
+  EXPECT_FALSE(GameController::audioBoost);
+  EXPECT_EQ(GameController::adsRandomFactor, 20);
+  EXPECT_EQ(engine::Screen::width(), engine::DeviceProfile::Phone().width);
+  EXPECT_TRUE(rt->urls().opened.empty());
+  // The draw is the seeded generator again, not the first run's scripted source.
+  std::vector<int> draws;
+  for (int i = 0; i < 20; ++i) draws.push_back(engine::Random::Range(0, 1000));
+  EXPECT_NE(draws, std::vector<int>(20, 0));
+  EXPECT_EQ(engine::Time::time(), 0.0);
+}
+
+TEST(ContextIsolation, StaticValuesNeedALiveContext) {
+  EXPECT_THROW(GameController::SFXVol = 1.0f, std::logic_error);
+}
+
+}  // namespace
