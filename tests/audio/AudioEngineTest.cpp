@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "support/LogCapture.h"
 
 // Counts heap traffic made by the current thread while counting is switched on.
 namespace {
@@ -217,8 +218,7 @@ TEST_F(AudioEngineOneVoiceTest, IdsAreNeverReusedAndStaleIdsDoNotTouchTheNewVoic
 }
 
 TEST_F(AudioEngineOneVoiceTest, PlayWhileEveryVoiceIsBusyIsRefusedWithAnError) {
-  Log::StartCapture();
-  Log::ClearCaptured();
+  testsupport::LogCapture log;
   const VoiceId first = engine_.Play(ConstantClip(0.5f, 0.5f, 8), nullptr, 1.0f);
   ASSERT_NE(first, kNoVoice);
   EXPECT_EQ(engine_.Play(ConstantClip(0.5f, 0.5f, 8), nullptr, 1.0f), kNoVoice);
@@ -226,8 +226,6 @@ TEST_F(AudioEngineOneVoiceTest, PlayWhileEveryVoiceIsBusyIsRefusedWithAnError) {
   EXPECT_TRUE(Log::Contains("'constant'"));
   Render(8);  // the first clip runs out, which frees its voice
   EXPECT_NE(engine_.Play(ConstantClip(0.5f, 0.5f, 8), nullptr, 1.0f), kNoVoice);
-  Log::StopCapture();
-  Log::ClearCaptured();
 }
 
 TEST_F(AudioEngineTest, TheEngineKeepsClipsAliveAndReleasesThemOnlyOnTheMainThread) {

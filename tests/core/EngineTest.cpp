@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -62,12 +63,8 @@ class Waiter : public Component {
 
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gTrace.clear();
-    Log::StartCapture();
-    Log::ClearCaptured();
-  }
-  void TearDown() override { Log::StopCapture(); }
+  void SetUp() override { gTrace.clear(); }
+  testsupport::LogCapture log;
   Context context;  // core alone: a context and its engine, without the runtime's modules
   Engine engine;
 };

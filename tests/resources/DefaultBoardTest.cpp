@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -42,17 +43,15 @@ std::string Describe(const Rect& r) {
          std::to_string(r.height) + ")";
 }
 
-class DefaultBoard : public ::testing::Test {
+class DefaultBoard : public testsupport::EngineFixture {
  protected:
   void SetUp() override {
     RegisterAppTypes();
-    engine::Log::StartCapture();
     Start(engine::DeviceProfile::Phone());
   }
   void TearDown() override {
     ExpectNoErrorLogged();
     rt.reset();
-    engine::Log::StopCapture();
   }
 
   // (Re)starts the board on an emulated screen and lets it build its grid.
@@ -61,8 +60,7 @@ class DefaultBoard : public ::testing::Test {
     engine::Log::ClearCaptured();
     engine::RuntimeOptions options;
     options.profile = profile;
-    rt = std::make_unique<engine::Runtime>(options);
-    rt->LoadScene("soundboard");
+    StartEngine(options).LoadScene("soundboard");
     // The grid is built a tenth of a second after the board starts.
     rt->RunFor(0.3, ScriptRunner::kFrameSeconds);
     mainUI = SceneObject::Find("MainUI");
@@ -98,7 +96,6 @@ class DefaultBoard : public ::testing::Test {
 
   void ExpectGridInsideViewport();
 
-  std::unique_ptr<engine::Runtime> rt;
   SceneObject* mainUI = nullptr;
   PanelIcons* panel = nullptr;
 };

@@ -11,26 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace testsupport {
-
-// Captures the log from construction to destruction; the captured lines start empty.
-class LogCapture {
- public:
-  LogCapture() {
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-  }
-  ~LogCapture() {
-    engine::Log::ClearCaptured();
-    engine::Log::StopCapture();
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-};
 
 class EngineFixture : public ::testing::Test {
  protected:
