@@ -16,10 +16,8 @@
 #include "engine/video/VideoBackend.h"
 
 namespace engine {
-class SdlVideo;
-}
 
-namespace soundboard {
+class SdlVideo;
 
 enum class FramePolicy { OnDemand, Continuous };
 
@@ -67,11 +65,11 @@ struct WindowLoopResult {
   std::int64_t framesDrawn = 0;  // frames the window drew while the loop ran
 };
 
-class WindowLoop : public engine::FrameDriver {
+class WindowLoop : public FrameDriver {
  public:
   // Takes the window's events over from the video. The runtime must have been made with
   // VideoOutput::Window; throws std::logic_error otherwise.
-  WindowLoop(engine::Runtime& runtime, WindowLoopOptions options = {});
+  WindowLoop(Runtime& runtime, WindowLoopOptions options = {});
   ~WindowLoop() override;
   WindowLoop(const WindowLoop&) = delete;
   WindowLoop& operator=(const WindowLoop&) = delete;
@@ -95,10 +93,10 @@ class WindowLoop : public engine::FrameDriver {
   void EngineFrame(float dt, bool drawn);
   double SecondsSinceLastFrame() const;
 
-  engine::Runtime& runtime_;
-  engine::SdlVideo* video_;
+  Runtime& runtime_;
+  SdlVideo* video_;
   WindowLoopOptions options_;
-  std::vector<engine::WindowInput> pending_;
+  std::vector<WindowInput> pending_;
   bool redraw_ = false;
   int owed_ = kFramesAfterInput;  // the first frames start the scene and lay it out
   Clock::time_point lastFrame_ = Clock::now();
@@ -106,6 +104,6 @@ class WindowLoop : public engine::FrameDriver {
 };
 
 // WindowLoop(runtime, options).Run().
-WindowLoopResult RunWindowLoop(engine::Runtime& runtime, const WindowLoopOptions& options = {});
+WindowLoopResult RunWindowLoop(Runtime& runtime, const WindowLoopOptions& options = {});
 
-}  // namespace soundboard
+}  // namespace engine
