@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "engine/core/Time.h"
-#include "engine/video/SdlVideo.h"
 
 namespace engine {
 namespace {
@@ -49,14 +48,13 @@ FrameSteps PlanFrameSteps(double realElapsed, Wake wake) {
 }
 
 WindowLoop::WindowLoop(Runtime& runtime, WindowLoopOptions options)
-    : runtime_(runtime), video_(dynamic_cast<SdlVideo*>(runtime.video())), options_(options) {
-  if (!video_) throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
-  video_->SetEventPumping(EventPumping::ByLoop);
+    : runtime_(runtime), video_(runtime.video()), options_(options) {
+  if (runtime.options().video != VideoOutput::Window || !video_)
+    throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
 }
 
 WindowLoop::~WindowLoop() {
   if (runtime_.frameDriver() == this) runtime_.SetFrameDriver(nullptr);
-  video_->SetEventPumping(EventPumping::EveryFrame);
 }
 
 WindowLoopResult WindowLoop::Run() {

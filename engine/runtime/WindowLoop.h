@@ -2,10 +2,12 @@
 // or routine deadline and draws nothing; while something moves (a routine due, an animation, a
 // held button, a frame that still changed the picture, recent input) it runs frames paced by the
 // display. Game time follows real time: a busy frame advances by the real time since the last one
-// (capped), the time slept is caught up in a frame of its own. It runs interactively until the
-// window closes, or serves a script as the Runtime's frame driver (a script's wait sleeps the same
-// way). The pure decisions are exposed for tests. Main thread only; the Runtime is not owned and
-// must outlive the loop.
+// (capped), the time slept is caught up in a frame of its own. It is the one place where the
+// window's events enter the engine: each frame it runs hands them to the input module first. It
+// runs interactively until the window closes, or drives the Runtime's frames (RunFrame, RunFor:
+// a script's wait sleeps the same way); a Runtime with a window keeps one of its own for that. The
+// pure decisions are exposed for tests. Main thread only; the Runtime is not owned and must outlive
+// the loop.
 #pragma once
 
 #include <chrono>
@@ -16,8 +18,6 @@
 #include "engine/video/VideoBackend.h"
 
 namespace engine {
-
-class SdlVideo;
 
 enum class FramePolicy { OnDemand, Continuous };
 
@@ -67,8 +67,7 @@ struct WindowLoopResult {
 
 class WindowLoop : public FrameDriver {
  public:
-  // Takes the window's events over from the video. The runtime must have been made with
-  // VideoOutput::Window; throws std::logic_error otherwise.
+  // The runtime must have been made with VideoOutput::Window; throws std::logic_error otherwise.
   WindowLoop(Runtime& runtime, WindowLoopOptions options = {});
   ~WindowLoop() override;
   WindowLoop(const WindowLoop&) = delete;
@@ -89,12 +88,14 @@ class WindowLoop : public FrameDriver {
   // One time round: decide, sleep (at most until game time `limit`, negative: none) or not, take
   // the window's events, run the frame(s) if there is cause.
   void Turn(double limit);
+  // The window's intake: its events up to the first button change (the next waits for the next
+  // frame) join the pending input; a close asks the app to quit, a redraw is noted.
   void TakeEvents();
   void EngineFrame(float dt, bool drawn);
   double SecondsSinceLastFrame() const;
 
   Runtime& runtime_;
-  SdlVideo* video_;
+  VideoBackend* video_;
   WindowLoopOptions options_;
   std::vector<WindowInput> pending_;
   bool redraw_ = false;

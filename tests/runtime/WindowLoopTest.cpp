@@ -2,8 +2,9 @@
 // idle loop sleeps, how game time follows real time after a sleep), and the loop itself on a real
 // window of SDL's off-screen video driver: idle means no frames drawn, a click wakes it and
 // reaches the button, a routine's deadline wakes it, --continuous keeps drawing, a script's wait
-// sleeps the same way, and the window's screen reads back as drawn. The live cases drive the loop from the runtime's busy check, which
-// the loop calls on the main thread each time round.
+// sleeps the same way, a window runtime without a loop of its caller's still takes its window's
+// events, and the window's screen reads back as drawn. The live cases drive the loop from the
+// runtime's busy check, which the loop calls on the main thread each time round.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -258,6 +259,17 @@ TEST_F(WindowLoopTest, AsAScriptsFrameDriverAWaitSleepsAndATapStillClicks) {
   runtime->RunFrame();
   EXPECT_EQ(Probe()->hits, 1);
   runtime->SetFrameDriver(nullptr);
+}
+
+TEST_F(WindowLoopTest, WithoutALoopOfItsOwnTheRuntimeTakesTheWindowsEventsOneButtonChangeAFrame) {
+  ASSERT_EQ(runtime->frameDriver(), nullptr);
+  PushClick({100, 150});
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->input().PrimaryDown()) << "the press did not reach the frame";
+  EXPECT_FALSE(runtime->input().PrimaryUp()) << "the press and its release reached the same frame";
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->input().PrimaryUp());
+  EXPECT_EQ(Probe()->hits, 1);
 }
 
 TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {
