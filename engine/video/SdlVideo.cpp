@@ -171,8 +171,12 @@ bool SdlVideo::WaitForEvent(double seconds) {
 std::vector<WindowInput> SdlVideo::TakeEvents() {
   std::vector<WindowInput> out;
   const Letterbox fit = impl_->PointerFit();
+  // One pump, then the queue as it stands. SDL_PollEvent would stop at the end-of-pump marker a
+  // previous call left behind when it stopped at a button change, so what came after that change
+  // would wait for the call after next.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     const auto in = sdl::Translate(e, fit);
     if (!in) continue;
     out.push_back(*in);

@@ -270,6 +270,11 @@ TEST_F(WindowLoopTest, WithoutALoopOfItsOwnTheRuntimeTakesTheWindowsEventsOneBut
   runtime->RunFrame();
   EXPECT_TRUE(runtime->input().PrimaryUp());
   EXPECT_EQ(Probe()->hits, 1);
+
+  // Queued behind the click: taken by the very next frame, not the one after.
+  PushQuit();
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->engine().quitRequested()) << "closing the window did not ask the app to quit at once";
 }
 
 TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {
