@@ -62,7 +62,7 @@ WindowLoopResult WindowLoop::Run() {
   auto& engine = runtime_.engine();
   if (framesRun_ == 0) {
     lastFrame_ = Clock::now();
-    EngineFrame(kInputFrameStep, true);
+    EngineFrame(kInputFrameStep, FrameKind::Drawn);
   }
   while (!engine.quitRequested()) Turn(-1);
   return {framesRun_ - runBefore, video_->framesDrawn() - drawnBefore};
@@ -71,7 +71,7 @@ WindowLoopResult WindowLoop::Run() {
 void WindowLoop::RunFrame(float dt) {
   TakeEvents();
   lastFrame_ = Clock::now();
-  EngineFrame(dt, true);
+  EngineFrame(dt, FrameKind::Drawn);
   owed_ = kFramesAfterInput;  // a script's frames carry its input
 }
 
@@ -94,18 +94,15 @@ void WindowLoop::TakeEvents() {
   }
 }
 
-void WindowLoop::EngineFrame(float dt, bool drawn) {
-  if (drawn) {
+void WindowLoop::EngineFrame(float dt, FrameKind kind) {
+  if (kind == FrameKind::Drawn) {
     for (const auto& e : pending_) ApplyToInput(e, runtime_.input());
     pending_.clear();
     redraw_ = false;  // the frame draws anyway
-    runtime_.engine().RunFrame(dt);
   } else {
-    // A frame that only lets time pass: nothing is drawn and the pending input waits.
-    runtime_.ui().SetRenderer(nullptr);
-    runtime_.engine().RunFrame(dt);
-    runtime_.ui().SetRenderer(video_);
+    runtime_.ui().SkipNextDraw();
   }
+  runtime_.engine().RunFrame(dt);
   ++framesRun_;
 }
 
@@ -151,8 +148,8 @@ void WindowLoop::Turn(double limit) {
   const auto now = Clock::now();
   const FrameSteps steps = PlanFrameSteps(std::chrono::duration<double>(now - lastFrame_).count(), wake);
   lastFrame_ = now;
-  if (steps.catchUp > 0) EngineFrame(steps.catchUp, false);
-  EngineFrame(steps.step, true);
+  if (steps.catchUp > 0) EngineFrame(steps.catchUp, FrameKind::CatchUp);
+  EngineFrame(steps.step, FrameKind::Drawn);
   owed_ = input ? kFramesAfterInput : std::max(0, owed_ - 1);
 }
 

@@ -91,7 +91,10 @@ class WindowLoop : public FrameDriver {
   // The window's intake: its events up to the first button change (the next waits for the next
   // frame) join the pending input; a close asks the app to quit, a redraw is noted.
   void TakeEvents();
-  void EngineFrame(float dt, bool drawn);
+  // Drawn: the pending input goes in and the frame is drawn. CatchUp: a frame that only lets time
+  // pass; nothing is drawn and the pending input waits for the drawn frame after it.
+  enum class FrameKind { Drawn, CatchUp };
+  void EngineFrame(float dt, FrameKind kind);
   double SecondsSinceLastFrame() const;
 
   Runtime& runtime_;

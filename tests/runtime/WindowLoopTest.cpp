@@ -197,6 +197,7 @@ TEST_F(WindowLoopTest, IdleDrawsNothingAndAClickWakesIt) {
   ASSERT_GE(idleStart, 1);
   EXPECT_EQ(idleEnd, idleStart) << "frames were drawn while nothing moved";
   EXPECT_GT(result.framesDrawn, idleEnd) << "the click drew no frame";
+  EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep before the click was drawn, not just caught up";
 }
 
 TEST_F(WindowLoopTest, ClicksOnTheBarsOrBesideTheButtonDoNothing) {
