@@ -161,6 +161,10 @@ ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
   return impl_->ReadBack();
 }
 
+void SdlVideo::Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) {
+  sdl::WritePng(file, Capture(items));
+}
+
 bool SdlVideo::WaitForEvent(double seconds) {
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;

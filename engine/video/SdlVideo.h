@@ -28,6 +28,7 @@ class SdlVideo : public VideoBackend {
 
   void Draw(const std::vector<UiDrawItem>& items) override;
   ScreenPixels Capture(const std::vector<UiDrawItem>& items) override;
+  void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) override;
   bool WaitForEvent(double seconds) override;
   std::vector<WindowInput> TakeEvents() override;
   void Refresh() override;
