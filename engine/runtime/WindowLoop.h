@@ -68,19 +68,18 @@ struct WindowLoopResult {
 class WindowLoop : public FrameDriver {
  public:
   // The runtime must have been made with VideoOutput::Window; throws std::logic_error otherwise.
-  WindowLoop(Runtime& runtime, WindowLoopOptions options = {});
+  explicit WindowLoop(Runtime& runtime, WindowLoopOptions options = {});
   ~WindowLoop() override;
   WindowLoop(const WindowLoop&) = delete;
   WindowLoop& operator=(const WindowLoop&) = delete;
 
   // Runs until the window is closed or the app quits.
   WindowLoopResult Run();
-  // FrameDriver, for scripts: one frame of `dt` now with the window's pending events.
+  // FrameDriver (a script's steps, a window Runtime's own RunFrame): one frame of `dt` now with the
+  // window's pending events.
   void RunFrame(float dt) override;
-  // FrameDriver, for scripts: frames on demand until `seconds` of game time have passed.
+  // FrameDriver: frames on demand until `seconds` of game time have passed.
   void RunFor(double seconds, float dt) override;
-
-  std::int64_t framesRun() const { return framesRun_; }
 
  private:
   using Clock = std::chrono::steady_clock;
