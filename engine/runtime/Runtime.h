@@ -32,7 +32,7 @@ enum class AudioOutput { Offline, Recording, Device };
 enum class VideoOutput { None, Window };
 
 // Advances a run's frames in place of the plain fixed-step loop: the window loop, which follows
-// real time and runs frames only on demand. Not owned by the Runtime.
+// real time and runs frames only on demand. One set with SetFrameDriver is not owned by the Runtime.
 class FrameDriver {
  public:
   virtual ~FrameDriver() = default;
