@@ -10,9 +10,9 @@
 #include "app/AppTypes.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/WindowLoop.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
-#include "main/WindowLoop.h"
 
 namespace soundboard {
 namespace {
@@ -118,10 +118,11 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
     engine::Log::Debug(std::string(plan.window ? "window" : "headless") + " run of scene " + cmd.scene + " on " +
                        cmd.device.ToString());
 
-    const WindowLoopOptions loopOptions{cmd.continuous ? FramePolicy::Continuous : FramePolicy::OnDemand};
+    const engine::WindowLoopOptions loopOptions{cmd.continuous ? engine::FramePolicy::Continuous
+                                                                 : engine::FramePolicy::OnDemand};
     if (script) {
       // In a window the script's frames and waits follow real time, with frames on demand.
-      std::optional<WindowLoop> loop;
+      std::optional<engine::WindowLoop> loop;
       if (plan.window) {
         loop.emplace(*runtime, loopOptions);
         runtime->SetFrameDriver(&*loop);
@@ -132,7 +133,7 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
       if (!outcome.message.empty()) err << outcome.message << '\n';
       exitCode = outcome.ExitCode();
     } else if (plan.window) {
-      RunWindowLoop(*runtime, loopOptions);
+      engine::RunWindowLoop(*runtime, loopOptions);
     } else {
       runtime->RunFor(kUnscriptedSeconds, ScriptRunner::kFrameSeconds);
     }
