@@ -87,6 +87,13 @@ void PreferenceStore::CheckKey(std::string_view key) const {
 
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+std::vector<std::string> PreferenceStore::KeysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+    keys.push_back(it->first);
+  return keys;
+}
+
 void PreferenceStore::ReportTypeMismatch(std::string_view key, std::string_view held, std::string_view asked,
                                          std::string_view defaultShown) const {
   Log::Error(fmt::format("{}: key {} holds {}, not {}; reading the default {}", Describe(), QuoteKey(key), held,

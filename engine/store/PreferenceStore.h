@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -57,6 +58,9 @@ class PreferenceStore {
   // The value of a text key; `defaultValue` when the key is missing or holds an int (logged as
   // an error, as above).
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+
+  // Every key that starts with `prefix`, in key order (bytewise).
+  std::vector<std::string> KeysStartingWith(std::string_view prefix) const;
 
   // Writes replace whatever the key held, of either type. Writing the value a key already holds
   // changes nothing. They throw PreferenceStoreError for an empty key, a key over kMaxKeyBytes, a
