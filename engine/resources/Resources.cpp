@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
@@ -46,8 +47,18 @@ std::shared_ptr<SceneAsset> Resources::ReadJsonFile(const std::string& file) {
   buffer << in.rdbuf();
   auto asset = std::make_shared<SceneAsset>();
   asset->file = file;
+  // `depth` counts the objects and arrays around the event's value.
+  const auto bounded = [&file](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens =
+        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) {
+      throw ResourceError(file + ": objects and arrays nest deeper than " + std::to_string(kMaxJsonDepth) +
+                          " levels");
+    }
+    return true;
+  };
   try {
-    asset->root = nlohmann::json::parse(buffer.str());
+    asset->root = nlohmann::json::parse(buffer.str(), bounded);
   } catch (const nlohmann::json::parse_error& e) {
     throw ResourceError(file + ": not valid JSON: " + e.what());
   }
@@ -101,7 +112,7 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path)
   if (auto it = json_.find(key); it != json_.end()) return it->second;
   auto file = Locate(path, {"", ".json"});
   if (!file) throw ResourceError("resource \"" + key + "\" not found in the resources");
-  auto doc = std::make_shared<const nlohmann::json>(ReadJsonFile(*file)->root);
+  auto doc = std::make_shared<const nlohmann::json>(std::move(ReadJsonFile(*file)->root));
   json_.emplace(key, doc);
   return doc;
 }

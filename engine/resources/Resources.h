@@ -65,7 +65,13 @@ class Resources {
   // A JSON document by path (animations): "animations/popup" -> animations/popup.json.
   std::shared_ptr<const nlohmann::json> LoadJson(std::string_view path);
 
-  // Reads and parses a JSON file, throwing ResourceError naming the file.
+  // JSON files may nest objects and arrays this deep: room for object trees of the deepest
+  // scene the loader takes (two levels per object) and their components' values. Deeper files
+  // are refused while they are parsed, before anything recursive walks them.
+  static constexpr int kMaxJsonDepth = 640;
+
+  // Reads and parses a JSON file, throwing ResourceError naming the file (unreadable, not JSON,
+  // nested deeper than kMaxJsonDepth).
   static std::shared_ptr<SceneAsset> ReadJsonFile(const std::string& file);
 
  private:
