@@ -1,9 +1,11 @@
-// Helpers for the preference store tests: a scratch folder per test and a raw SQLite connection
-// that plays "another process" (locks, inspection, hand-made files). Test thread only.
+// Helpers for the preference store tests: a scratch folder per test, a log capture and a raw
+// SQLite connection that plays "another process" (locks, inspection, hand-made files). Test
+// thread only.
 #pragma once
 
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace storetest {
 
@@ -30,6 +32,28 @@ class ScratchDir : public ::testing::Test {
 
   std::optional<testsupport::TempDir> scratch_;
   std::filesystem::path dir_;
+};
+
+// Keeps what the engine logs while it lives; the lines at error level are read with Errors().
+class LogCapture {
+ public:
+  LogCapture() {
+    engine::Log::StartCapture();
+    engine::Log::ClearCaptured();
+  }
+  ~LogCapture() {
+    engine::Log::ClearCaptured();
+    engine::Log::StopCapture();
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  static std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (const auto& line : engine::Log::Captured())
+      if (line.level == engine::LogLevel::Error) out.push_back(line.text);
+    return out;
+  }
 };
 
 // The file's bytes; empty for a missing file or a directory.
