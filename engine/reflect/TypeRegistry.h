@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/reflect/FieldTraits.h"
 
 namespace engine {
@@ -125,7 +126,7 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
-class TypeRegistry {
+class TypeRegistry : private ComponentTypes {
  public:
   static TypeRegistry& Global();
 
@@ -155,6 +156,14 @@ class TypeRegistry {
   std::vector<const TypeInfo*> All() const;
 
  private:
+  // The one registry answers core's questions about component types while it lives.
+  TypeRegistry() { Install(this); }
+  ~TypeRegistry() { Install(nullptr); }
+
+  const std::string* NameOf(const Component& component) const override;
+  bool HasMethod(const Component& component, std::string_view method) const override;
+  void Invoke(Component& component, std::string_view method, const MessageArg& arg) const override;
+
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
   std::unique_ptr<TypeInfo> scratch_;
