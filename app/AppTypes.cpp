@@ -29,10 +29,6 @@ void RegisterAppTypes() {
       .Method("DisplayFavIcons", &PanelIcons::DisplayFavIcons)
       .Method("ExitFavIcons", &PanelIcons::ExitFavIcons);
   using P = PlatformHelper;
-  engine::RegisterEnumNames<P::Platform>({{"GOOGLE", P::Platform::GOOGLE}, {"AMAZON", P::Platform::AMAZON},
-                                          {"APPLETV", P::Platform::APPLETV}, {"IOS", P::Platform::IOS},
-                                          {"WINDOWS_STORE", P::Platform::WINDOWS_STORE}, {"MAC", P::Platform::MAC},
-                                          {"NOTSPECIFIED", P::Platform::NOTSPECIFIED}});
   registry.Register<P>("PlatformHelper")
       .Field("btn1", &P::btn1)
       .Field("btn2", &P::btn2)

@@ -3,8 +3,12 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/Component.h"
 
@@ -59,3 +63,15 @@ class PlatformHelper : public engine::Behaviour {
   static PlatformHelper* _instance;
   bool mustUpdatePlayerSettings = false;
 };
+
+// The names of the Platform values in scene files.
+constexpr auto EnumNames(PlatformHelper::Platform) {
+  using P = PlatformHelper::Platform;
+  return std::to_array<std::pair<std::string_view, P>>({{"GOOGLE", P::GOOGLE},
+                                                        {"AMAZON", P::AMAZON},
+                                                        {"APPLETV", P::APPLETV},
+                                                        {"IOS", P::IOS},
+                                                        {"WINDOWS_STORE", P::WINDOWS_STORE},
+                                                        {"MAC", P::MAC},
+                                                        {"NOTSPECIFIED", P::NOTSPECIFIED}});
+}

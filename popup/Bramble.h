@@ -6,9 +6,12 @@
 // main thread, inside the press.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -61,5 +64,12 @@ class Bramble : public engine::Behaviour {
   void Awake() override;
   void OnDestroy() override;
 };
+
+// The names of the PlatformStyle values in scene files.
+constexpr auto EnumNames(Bramble::PlatformStyle) {
+  using Style = Bramble::PlatformStyle;
+  return std::to_array<std::pair<std::string_view, Style>>(
+      {{"Android", Style::Android}, {"IOS", Style::IOS}, {"Windows", Style::Windows}});
+}
 
 }  // namespace Vintrel::Bramble

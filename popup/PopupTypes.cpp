@@ -47,9 +47,6 @@ void RegisterWindow(const char* name, void (BrambleWindow::*destroyObject)()) {
 void RegisterPopupTypes() {
   engine::RegisterUiTypes();
   using Vintrel::Bramble::Bramble;
-  engine::RegisterEnumNames<Bramble::PlatformStyle>({{"Android", Bramble::PlatformStyle::Android},
-                                                     {"IOS", Bramble::PlatformStyle::IOS},
-                                                     {"Windows", Bramble::PlatformStyle::Windows}});
   engine::TypeRegistry::Global()
       .Register<Bramble>("Bramble")
       .Field("platformStyle", &Bramble::platformStyle)

@@ -10,7 +10,6 @@
 void RegisterSoundTypes() {
   using Vintrel::Tonwick::FieldHeader;
   using Vintrel::Tonwick::Tonwick;
-  engine::RegisterEnumNames<Tonwick::LoopAudio>({{"On", Tonwick::LoopAudio::On}, {"Off", Tonwick::LoopAudio::Off}});
   engine::TypeRegistry::Global()
       .Register<Tonwick>("Tonwick")
       .Field("audioMixer", &Tonwick::audioMixer)

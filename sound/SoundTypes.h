@@ -18,6 +18,6 @@ class FieldHeader : public engine::Attribute {
 
 }  // namespace Vintrel::Tonwick
 
-// Registers "Tonwick" with its fields audioMixer, musicClips, sfxClips (in that order), its
-// actions that take no argument or one, and the names of its LoopAudio values.
+// Registers "Tonwick" with its fields audioMixer, musicClips, sfxClips (in that order) and its
+// actions that take no argument or one.
 void RegisterSoundTypes();

@@ -4,10 +4,12 @@
 // Main thread only. The manager owns its channel objects; the first manager created is Instance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,5 +121,11 @@ class Tonwick : public engine::Behaviour {
   engine::SceneObject* audioSFXContainer = nullptr;
   static Tonwick* _instance;
 };
+
+// The names of the LoopAudio values in scene files.
+constexpr auto EnumNames(Tonwick::LoopAudio) {
+  return std::to_array<std::pair<std::string_view, Tonwick::LoopAudio>>(
+      {{"On", Tonwick::LoopAudio::On}, {"Off", Tonwick::LoopAudio::Off}});
+}
 
 }  // namespace Vintrel::Tonwick

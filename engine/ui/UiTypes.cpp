@@ -38,17 +38,6 @@ void RegisterLayoutGroup(const char* name) {
 }  // namespace
 
 void RegisterUiTypes() {
-  RegisterEnumNames<Alignment>({{"UpperLeft", Alignment::UpperLeft},
-                                {"UpperCenter", Alignment::UpperCenter},
-                                {"UpperRight", Alignment::UpperRight},
-                                {"MiddleLeft", Alignment::MiddleLeft},
-                                {"MiddleCenter", Alignment::MiddleCenter},
-                                {"MiddleRight", Alignment::MiddleRight},
-                                {"LowerLeft", Alignment::LowerLeft},
-                                {"LowerCenter", Alignment::LowerCenter},
-                                {"LowerRight", Alignment::LowerRight}});
-  RegisterEnumNames<FitMode>({{"Unconstrained", FitMode::Unconstrained}, {"PreferredSize", FitMode::PreferredSize}});
-
   auto& r = TypeRegistry::Global();
   r.Register<RectTransform>("RectTransform")
       .Field("anchorMin", &RectTransform::anchorMin)
