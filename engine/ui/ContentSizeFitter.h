@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -25,6 +26,8 @@ class ContentSizeFitter : public Behaviour {
 
   // Sets the fitted axes of the object's size; the others keep their sizeDelta.
   void Fit();
+
+  static void Describe(TypeBuilder<ContentSizeFitter>& type);
 };
 
 }  // namespace engine
