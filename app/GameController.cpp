@@ -4,6 +4,7 @@
 #include "app/Prefs.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/reflect/TypeRegistry.h"
 
 float GameController::SFXVol = 0.0f;
 bool GameController::audioBoost = false;
@@ -13,4 +14,9 @@ void GameController::Awake() { Prefs::LoadFavIcons(); }
 
 void GameController::Update() {
   if (engine::Input::GetKeyDown(engine::Key::Escape)) engine::Application::Quit();
+}
+
+void GameController::Describe(engine::TypeBuilder<GameController>& type) {
+  type.Field("panelIconsViewPort", &GameController::panelIconsViewPort)
+      .Field("optionsPullout", &GameController::optionsPullout);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class GameController : public engine::Behaviour {
  public:
@@ -15,6 +16,8 @@ class GameController : public engine::Behaviour {
 
   engine::SceneObject* panelIconsViewPort = nullptr;
   engine::SceneObject* optionsPullout = nullptr;
+  // The two fields above, for the type registry.
+  static void Describe(engine::TypeBuilder<GameController>& type);
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static std::int32_t adsRandomFactor;

@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class PanelIcons : public engine::Behaviour {
  public:
@@ -29,12 +30,12 @@ class PanelIcons : public engine::Behaviour {
   void DisplayFavIcons();
   void ExitFavIcons();
 
+  static void Describe(engine::TypeBuilder<PanelIcons>& type);
+
  protected:
   void OnEnable() override;
 
  private:
-  friend class PanelIconsAccess;
-
   engine::Routine FirstLoadIcons();
   void LoadIcons();
   float GetDPI();

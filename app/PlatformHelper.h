@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class PlatformHelper : public engine::Behaviour {
  public:
@@ -48,12 +49,14 @@ class PlatformHelper : public engine::Behaviour {
 
   bool mustUpdatePlayerSettingsForTests() const { return mustUpdatePlayerSettings; }
 
+  // Its fields in declaration order and the editor hooks, which are private.
+  static void Describe(engine::TypeBuilder<PlatformHelper>& type);
+
  protected:
   void Awake() override;
   void OnDestroy() override;
 
  private:
-  friend void RegisterAppTypes();
   // Editor hooks: a changed setting marks the player settings for an update.
   void PlatformChanged() { mustUpdatePlayerSettings = true; }
   void SettingsChanged() { mustUpdatePlayerSettings = true; }

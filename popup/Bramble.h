@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace Vintrel::Bramble {
 
@@ -58,6 +59,8 @@ class Bramble : public engine::Behaviour {
   // fewer, no window is shown and an error is logged. A style outside the enumeration shows none.
   void _Show(const std::string& title, const std::string& message, const std::vector<std::string>& buttonnames,
              const std::vector<Callback>& callbacks);
+
+  static void Describe(engine::TypeBuilder<Bramble>& type);
 
  protected:
   // The first Bramble becomes the singleton; a later one destroys its own object.

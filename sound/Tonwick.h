@@ -19,6 +19,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "sound/MusicClips.h"
 #include "sound/SFXClips.h"
 
@@ -44,6 +45,8 @@ class Tonwick : public engine::Behaviour {
   std::shared_ptr<engine::AudioMixer> audioMixer;
   MusicClips musicClips;
   SFXClips sfxClips;
+  // These fields in this order, and the actions UI bindings call by name.
+  static void Describe(engine::TypeBuilder<Tonwick>& type);
 
  private:
   int MaxNoOfChannels;
