@@ -1,7 +1,8 @@
 // How a field of a given C++ type is read from and written to a scene file (JSON). Plain values,
-// enums (by number or by the names declared next to the enum), lists, vectors, colours, and references to objects and
-// components ("@Root/Child" paths, resolved once every object of the file exists). Types of their
-// own provide `LoadField(json, LoadContext&)` and `SaveField(SaveContext&)` members.
+// enums (by number or by the names declared next to the enum), lists, vectors, colours, and
+// references to objects and components ("@Root/Child" paths, resolved once every object of the
+// file exists). Types of their own provide `LoadField(json, LoadContext&)` and
+// `SaveField(SaveContext&)` members.
 #pragma once
 
 #include <functional>

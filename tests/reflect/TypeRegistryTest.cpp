@@ -84,7 +84,8 @@ class TypeRegistryTest : public ::testing::Test {
 
   // One object "Board" with one component given as a scene-file entry.
   static Component* LoadOne(const json& component) {
-    const auto roots = LoadScene({"reflect.json", json{{"objects", {{{"name", "Board"}, {"components", {component}}}}}}});
+    const json object = {{"name", "Board"}, {"components", {component}}};
+    const auto roots = LoadScene({"reflect.json", json{{"objects", {object}}}});
     return roots.at(0)->components().at(0).get();
   }
 
@@ -152,7 +153,8 @@ TEST_F(TypeRegistryTest, EnumFieldsGoByTheNamesDeclaredNextToTheEnum) {
     auto* dial = dynamic_cast<Dial*>(LoadOne(entry));
     ASSERT_NE(dial, nullptr);
     EXPECT_EQ(dial->loudness, c.loaded);
-    EXPECT_EQ(SaveObject(*dial->gameObject())["components"][0]["loudness"], c.loaded == Loudness::Loud ? "Loud" : "Quiet");
+    const json saved = SaveObject(*dial->gameObject())["components"][0];
+    EXPECT_EQ(saved["loudness"], c.loaded == Loudness::Loud ? "Loud" : "Quiet");
   }
 }
 
