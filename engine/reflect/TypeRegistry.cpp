@@ -33,12 +33,6 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-std::vector<const TypeInfo*> TypeRegistry::All() const {
-  std::vector<const TypeInfo*> out;
-  for (const auto& [name, info] : byName_) out.push_back(info.get());
-  return out;
-}
-
 void InvokeMethod(Component& component, std::string_view method, const MessageArg& arg) {
   const auto* info = TypeRegistry::Global().Of(component);
   const auto* m = info ? info->FindMethod(method) : nullptr;

@@ -181,7 +181,6 @@ class TypeRegistry : private ComponentTypes {
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
   const TypeInfo* Of(const Component& component) const { return Find(typeid(component)); }
-  std::vector<const TypeInfo*> All() const;
 
  private:
   // The one registry answers core's questions about component types while it lives.
