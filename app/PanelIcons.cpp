@@ -145,3 +145,20 @@ void PanelIcons::ExitFavIcons() {
   if (exitFavsIcon) exitFavsIcon->SetActive(false);
   LoadIcons();
 }
+
+// ---- Description for the type registry, which only this part needs ----
+
+#include "engine/reflect/TypeRegistry.h"
+
+void PanelIcons::Describe(engine::TypeBuilder<PanelIcons>& type) {
+  type.Field("buttons1", &PanelIcons::buttons1)
+      .Field("iconsRow", &PanelIcons::iconsRow)
+      .Field("panelIcons", &PanelIcons::panelIcons)
+      .Field("exitFavsIcon", &PanelIcons::exitFavsIcon)
+      .Field("displayFavsIcon", &PanelIcons::displayFavsIcon)
+      .Field("textInfo", &PanelIcons::textInfo)
+      .Method("ToggleFavsIcon", &PanelIcons::ToggleFavsIcon)
+      .Method("LoadFavIcons", &PanelIcons::LoadFavIcons)
+      .Method("DisplayFavIcons", &PanelIcons::DisplayFavIcons)
+      .Method("ExitFavIcons", &PanelIcons::ExitFavIcons);
+}

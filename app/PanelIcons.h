@@ -10,6 +10,7 @@
 #include "engine/core/Context.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class PanelIcons : public engine::Behaviour {
  public:
@@ -29,6 +30,8 @@ class PanelIcons : public engine::Behaviour {
   void LoadFavIcons();
   void DisplayFavIcons();
   void ExitFavIcons();
+
+  static void Describe(engine::TypeBuilder<PanelIcons>& type);
 
  protected:
   void OnEnable() override;

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
+#include <typeinfo>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -270,6 +273,29 @@ void DontDestroyOnLoad(SceneObject* object) {
   if (it == engine.roots_.end()) return;  // already kept
   engine.keptRoots_.push_back(std::move(*it));
   engine.roots_.erase(it);
+}
+
+// ---- Messages and type names: answered by the installed type registry ------------------------
+
+void SceneObject::SendMessage(std::string_view method, const MessageArg& arg) {
+  const auto* types = ComponentTypes::Installed();
+  bool received = false;
+  // Receivers may change the object's components; walk a snapshot.
+  std::vector<Component*> receivers;
+  for (const auto& c : components_) receivers.push_back(c.get());
+  for (auto* c : receivers) {
+    if (!types || !types->HasMethod(*c, method)) continue;
+    received = true;
+    Engine::Guard("SendMessage", [&] { types->Invoke(*c, method, arg); });
+  }
+  if (!received)
+    Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
+}
+
+std::string Component::TypeName() const {
+  const auto* types = ComponentTypes::Installed();
+  const auto* name = types ? types->NameOf(*this) : nullptr;
+  return name ? *name : typeid(*this).name();
 }
 
 // ---- Component -------------------------------------------------------------------------------

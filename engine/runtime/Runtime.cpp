@@ -46,9 +46,7 @@ class Runtime::FrameHooks : public EngineModule {
 };
 
 void Runtime::RegisterEngineTypes() {
-  TypeRegistry::Global()
-      .Register<AudioSource>("AudioSource")
-      .Field("clip", &AudioSource::clip);
+  TypeRegistry::Global().Register<AudioSource>("AudioSource");
   RegisterUiTypes();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/AnimationClip.h"
 
 namespace engine {
@@ -45,6 +46,8 @@ class Animator : public Behaviour {
 
   // The Animators that are live now, in the order they became live.
   static const std::vector<Animator*>& Live();
+
+  static void Describe(TypeBuilder<Animator>& type);
 
  protected:
   void OnEnable() override;
