@@ -9,6 +9,7 @@
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -22,11 +23,7 @@ class Counter : public Behaviour {
 
 class CoreAloneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log::StartCapture();
-    Log::ClearCaptured();
-  }
-  void TearDown() override { Log::StopCapture(); }
+  testsupport::LogCapture log;
   Context context;
   Engine engine;
 };

@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using nlohmann::json;
@@ -76,11 +77,7 @@ class TypeRegistryTest : public ::testing::Test {
     registry.Register<BigKnob>("ReflectBigKnob");
     registry.Register<Dial>("ReflectDial");
   }
-  void SetUp() override {
-    Log::StartCapture();
-    Log::ClearCaptured();
-  }
-  void TearDown() override { Log::StopCapture(); }
+  testsupport::LogCapture log;
 
   // One object "Board" with one component given as a scene-file entry.
   static Component* LoadOne(const json& component) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "support/TempDir.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,18 +36,8 @@ class ScratchDir : public ::testing::Test {
 };
 
 // Keeps what the engine logs while it lives; the lines at error level are read with Errors().
-class LogCapture {
+class LogCapture : public testsupport::LogCapture {
  public:
-  LogCapture() {
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
-  }
-  ~LogCapture() {
-    engine::Log::ClearCaptured();
-    engine::Log::StopCapture();
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
 
   static std::vector<std::string> Errors() {
     std::vector<std::string> out;
