@@ -103,7 +103,8 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(std::string_view path) {
   if (auto it = clips_.find(key); it != clips_.end()) return it->second;
   auto file = Locate(path, {"", ".wav", ".flac", ".ogg", ".opus", ".mp3"});
   if (!file) throw ResourceError("audio clip \"" + key + "\" not found in the resources");
-  auto clip = AudioClip::Load(*file, sampleRate_);
+  auto clip = AudioClip::Open(*file, sampleRate_);
+  decoder_.Submit(clip);
   clips_.emplace(key, clip);
   return clip;
 }

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/ClipDecoder.h"
+
 namespace engine {
 
 class AudioClip;
@@ -57,7 +59,9 @@ class Resources {
   // "Buttons/boing" -> Buttons/boing.json. Throws ResourceError for a template that is missing,
   // outside the resource folders or not valid JSON.
   std::shared_ptr<const SceneAsset> LoadTemplate(std::string_view path);
-  // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError.
+  // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError
+  // (a missing file, or one whose header cannot be read). The clip's length is known at once; it
+  // is decoded on a worker thread (ready() tells when), so loading never waits for the decode.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
   // The resource path a mixer was loaded from; empty for one made elsewhere.
@@ -84,6 +88,7 @@ class Resources {
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
   std::unordered_map<std::string, Sprite> sprites_;
   Context& context_;
+  ClipDecoder decoder_;  // last: its workers stop before the caches go
 };
 
 }  // namespace engine

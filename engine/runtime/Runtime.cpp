@@ -84,6 +84,8 @@ Runtime::Runtime(RuntimeOptions options)
         options_.audio == AudioOutput::Recording ? OfflineRecording::Keep : OfflineRecording::Off);
     offline_->Start();
     device_ = offline_.get();
+    // Offline mixing follows game time, which must not run ahead of a clip still decoding.
+    audio_.SetUndecodedClips(UndecodedClips::Wait);
   }
   context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
