@@ -3,7 +3,6 @@
 // a bad line is a ScriptError that names the file and the line. Any thread; values only.
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>

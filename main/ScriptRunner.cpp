@@ -167,83 +167,92 @@ void ScriptRunner::Release() {
 }
 
 ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
-  auto& input = runtime_.input();
-  const ScriptOutcome running{ScriptStatus::Running, {}};
-  std::optional<engine::Vector2> point;
-  if (step.command == ScriptCommand::Tap || step.command == ScriptCommand::Hold ||
-      step.command == ScriptCommand::Press) {
-    point = TargetPoint(runtime_, step.target);
-    if (!point) {
-      if (FindTarget(runtime_, step.target))
-        return Fail(ScriptStatus::NoTarget, step, "target " + step.target.ToString() + " has no RectTransform to press on");
-      return Fail(ScriptStatus::NoTarget, step, "no target " + step.target.ToString());
-    }
-  }
-
   switch (step.command) {
-    case ScriptCommand::Wait:
-      runtime_.RunFor(step.seconds, kFrameSeconds);
-      return running;
+    case ScriptCommand::Wait: runtime_.RunFor(step.seconds, kFrameSeconds); return Running();
     case ScriptCommand::Tap:
-      input.PressPrimary(*point);
+    case ScriptCommand::Hold:
+    case ScriptCommand::Press: return PressOnTarget(step);
+    case ScriptCommand::Release: Release(); return Running();
+    case ScriptCommand::Key: TypeKey(step.key); return Running();
+    case ScriptCommand::Expect:
+    case ScriptCommand::ExpectNot: return CheckTexts(step);
+    case ScriptCommand::Dump: return WriteDump(step);
+    case ScriptCommand::Screenshot: return WriteScreenshot(step);
+    case ScriptCommand::Quit: return QuitApp();
+  }
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
+  const auto point = TargetPoint(runtime_, step.target);
+  if (!point) {
+    if (FindTarget(runtime_, step.target))
+      return Fail(ScriptStatus::NoTarget, step,
+                  "target " + step.target.ToString() + " has no RectTransform to press on");
+    return Fail(ScriptStatus::NoTarget, step, "no target " + step.target.ToString());
+  }
+  runtime_.input().PressPrimary(*point);
+  switch (step.command) {
+    case ScriptCommand::Tap:
       runtime_.RunFrame(kFrameSeconds);
       Release();
-      return running;
+      break;
     case ScriptCommand::Hold:
-      input.PressPrimary(*point);
       runtime_.RunFor(step.seconds, kFrameSeconds);
       Release();
-      return running;
-    case ScriptCommand::Press:
-      input.PressPrimary(*point);
-      runtime_.RunFrame(kFrameSeconds);
-      return running;
-    case ScriptCommand::Release:
-      Release();
-      return running;
-    case ScriptCommand::Key:
-      input.PressKey(step.key);
-      runtime_.RunFrame(kFrameSeconds);
-      input.ReleaseKey(step.key);
-      runtime_.RunFrame(kFrameSeconds);
-      return running;
-    case ScriptCommand::Expect:
-    case ScriptCommand::ExpectNot: {
-      const auto texts = VisibleTexts(runtime_);
-      std::vector<std::string> matching;
-      for (const auto& t : texts)
-        if (t.find(step.text) != std::string::npos) matching.push_back(t);
-      const std::string quoted = "\"" + step.text + "\"";
-      if (step.command == ScriptCommand::Expect && matching.empty())
-        return Fail(ScriptStatus::ExpectationFailed, step,
-                    "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");
-      if (step.command == ScriptCommand::ExpectNot && !matching.empty())
-        return Fail(ScriptStatus::ExpectationFailed, step,
-                    "expect-not " + quoted + " failed: a visible text contains it (" + QuoteList(matching) + ")");
-      return running;
-    }
-    case ScriptCommand::Dump:
-      try {
-        WriteSceneDump(runtime_.engine(), step.text);
-      } catch (const std::exception& e) {
-        return Fail(ScriptStatus::Failed, step, e.what());
-      }
-      engine::Log::Debug("script: dumped the scene to " + step.text);
-      return running;
-    case ScriptCommand::Screenshot:
-      try {
-        runtime_.Screenshot(step.text);
-      } catch (const std::exception& e) {
-        return Fail(ScriptStatus::Failed, step, e.what());
-      }
-      engine::Log::Debug("script: wrote the screenshot " + step.text);
-      return running;
-    case ScriptCommand::Quit:
-      engine::Application::Quit();
-      runtime_.RunFrame(kFrameSeconds);
-      return {ScriptStatus::Quit, {}};
+      break;
+    default: runtime_.RunFrame(kFrameSeconds); break;  // a press stays down until a release
   }
-  return running;
+  return Running();
+}
+
+void ScriptRunner::TypeKey(engine::Key key) {
+  auto& input = runtime_.input();
+  input.PressKey(key);
+  runtime_.RunFrame(kFrameSeconds);
+  input.ReleaseKey(key);
+  runtime_.RunFrame(kFrameSeconds);
+}
+
+ScriptOutcome ScriptRunner::CheckTexts(const ScriptStep& step) const {
+  const auto texts = VisibleTexts(runtime_);
+  std::vector<std::string> matching;
+  for (const auto& t : texts)
+    if (t.find(step.text) != std::string::npos) matching.push_back(t);
+  const std::string quoted = "\"" + step.text + "\"";
+  if (step.command == ScriptCommand::Expect && matching.empty())
+    return Fail(ScriptStatus::ExpectationFailed, step,
+                "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");
+  if (step.command == ScriptCommand::ExpectNot && !matching.empty())
+    return Fail(ScriptStatus::ExpectationFailed, step,
+                "expect-not " + quoted + " failed: a visible text contains it (" + QuoteList(matching) + ")");
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::WriteDump(const ScriptStep& step) const {
+  try {
+    WriteSceneDump(runtime_.engine(), step.text);
+  } catch (const std::exception& e) {
+    return Fail(ScriptStatus::Failed, step, e.what());
+  }
+  engine::Log::Debug("script: dumped the scene to " + step.text);
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::WriteScreenshot(const ScriptStep& step) {
+  try {
+    runtime_.Screenshot(step.text);
+  } catch (const std::exception& e) {
+    return Fail(ScriptStatus::Failed, step, e.what());
+  }
+  engine::Log::Debug("script: wrote the screenshot " + step.text);
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::QuitApp() {
+  engine::Application::Quit();
+  runtime_.RunFrame(kFrameSeconds);
+  return {ScriptStatus::Quit, {}};
 }
 
 }  // namespace soundboard
