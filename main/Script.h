@@ -63,9 +63,19 @@ struct Script {
 // Parses a whole script; `file` names it in errors. Blank lines and '#' comments (a whole line,
 // or from a '#' that starts a word outside quotes) are skipped.
 Script ParseScript(std::string_view text, const std::string& file);
-// Reads and parses a script file; a file that cannot be read is a ScriptError too.
+// Reads and parses a script file; a file that cannot be read (or is a folder) is a ScriptError too.
 Script LoadScript(const std::string& file);
 
 std::string_view CommandName(ScriptCommand command);
+
+// The longest `wait` or `hold`, in seconds of game time: a day.
+inline constexpr double kMaxStepSeconds = 86400;
+// How much of a script's text a message quotes.
+inline constexpr std::size_t kExcerptBytes = 80;
+
+// Script text as a message may quote it: at most kExcerptBytes bytes (cut before a UTF-8
+// sequence that would not fit, "..." marking the cut), control bytes escaped as \n, \r, \t or
+// \xHH, so that a long token or a NUL byte cannot swamp or cut the message.
+std::string Excerpt(std::string_view text);
 
 }  // namespace soundboard

@@ -148,7 +148,7 @@ ScriptOutcome ScriptRunner::Step() {
     return {ScriptStatus::Finished, {}};
   }
   const ScriptStep& step = script_.steps[next_++];
-  engine::Log::Debug(fmt::format("script: line {}: {}", step.line, step.source));
+  engine::Log::Debug(fmt::format("script: line {}: {}", step.line, Excerpt(step.source)));
   auto outcome = RunStep(step);
   if (outcome.status == ScriptStatus::Running && runtime_.engine().quitRequested()) outcome.status = ScriptStatus::AppQuit;
   if (outcome.status == ScriptStatus::Running && next_ >= script_.steps.size()) outcome.status = ScriptStatus::Finished;
@@ -188,8 +188,8 @@ ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
   if (!point) {
     if (FindTarget(runtime_, step.target))
       return Fail(ScriptStatus::NoTarget, step,
-                  "target " + step.target.ToString() + " has no RectTransform to press on");
-    return Fail(ScriptStatus::NoTarget, step, "no target " + step.target.ToString());
+                  "target " + Excerpt(step.target.ToString()) + " has no RectTransform to press on");
+    return Fail(ScriptStatus::NoTarget, step, "no target " + Excerpt(step.target.ToString()));
   }
   runtime_.input().PressPrimary(*point);
   switch (step.command) {
@@ -219,7 +219,7 @@ ScriptOutcome ScriptRunner::CheckTexts(const ScriptStep& step) const {
   std::vector<std::string> matching;
   for (const auto& t : texts)
     if (t.find(step.text) != std::string::npos) matching.push_back(t);
-  const std::string quoted = "\"" + step.text + "\"";
+  const std::string quoted = "\"" + Excerpt(step.text) + "\"";
   if (step.command == ScriptCommand::Expect && matching.empty())
     return Fail(ScriptStatus::ExpectationFailed, step,
                 "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");

@@ -153,14 +153,21 @@ struct FailureCase {
 };
 
 TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
+  const auto endless = (dir / "endless.txt").string();
+  std::ofstream(endless) << "wait 0.5\nwait 1e12\n";
   const std::vector<FailureCase> cases = {
       {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
        "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
       {"missing script", {"--scene", kFixtures + "/plain.json", "--script", "nowhere.txt"}, 2,
        "script nowhere.txt: cannot be read"},
+      {"wait beyond a day", {"--scene", kFixtures + "/plain.json", "--script", endless}, 2,
+       "script " + endless + " line 2: wait: at most 86400 seconds"},
+      {"script folder", {"--scene", kFixtures + "/plain.json", "--script", kFixtures}, 2,
+       "script " + kFixtures + ": is a folder, not a script file"},
       {"failed expectation", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/fails.txt"}, 3,
        "line 3: expect \"Nope\" failed: no visible text contains it (visible texts: \"Play\", \"Ready\")"},
       {"missing scene", {"--scene", "no-such-board"}, 1, "scene \"no-such-board\" not found"},
+      {"scene folder", {"--scene", kFixtures}, 1, "scene " + kFixtures + " is a folder, not a scene file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -193,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"press Nowhere/Play", "script test.txt line 2: no target Nowhere/Play"},
                       TargetCase{"tap \"Secret\"", "script test.txt line 2: no target \"Secret\""},
                       TargetCase{"tap \"Pla\"", "script test.txt line 2: no target \"Pla\""},  // whole texts only
-                      TargetCase{"tap Plain", "script test.txt line 2: target Plain has no RectTransform to press on"}));
+                      TargetCase{"tap Plain", "script test.txt line 2: target Plain has no RectTransform to press on"},
+                      // Quoted short, with control bytes escaped.
+                      TargetCase{"tap \"A\tB\"", "script test.txt line 2: no target \"A\\tB\""},
+                      TargetCase{"tap " + std::string(500, 'n'),
+                                 "script test.txt line 2: no target " + std::string(80, 'n') + "..."}));
 
 TEST_F(ScriptRunnerTest, QuitEndsTheRunAfterItsFrame) {
   const auto outcome = Run("quit\ntap Play\n");
