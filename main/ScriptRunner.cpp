@@ -11,9 +11,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTraversal.h"
 #include "main/SceneDump.h"
 
 namespace soundboard {
@@ -75,6 +78,44 @@ SceneObject* FindButtonByLabel(engine::Runtime& runtime, const std::string& labe
   return best;
 }
 
+// True when a playing Animator is taking the alpha of `object`'s canvas group above zero: one of
+// the keys still ahead on its alpha track for the object is above zero.
+bool AlphaRising(const SceneObject& object) {
+  for (const auto* animator : engine::Animator::Live()) {
+    const auto* clip = animator->currentClip();
+    const auto* owner = animator->gameObject();
+    if (!clip || !owner || !animator->IsPlaying() || animator->speed <= 0) continue;
+    const float now = animator->normalizedTime() * clip->length;
+    for (const auto& track : clip->tracks) {
+      if (track.property != engine::AnimatedProperty::Alpha) continue;
+      const SceneObject* target = owner;
+      if (!track.path.empty()) {
+        const auto* found = owner->transform().Find(track.path);
+        target = found ? &found->gameObject() : nullptr;
+      }
+      if (target != &object) continue;
+      for (const auto& key : track.keys)
+        if ((clip->loop || key.time >= now) && key.value[0] > 0) return true;
+    }
+  }
+  return false;
+}
+
+// What a script sees: what the UI shows, and what is fading in. A window opened in a frame shows
+// its first key then, often alpha 0; a person sees it a frame later, and so does `expect`. Only a
+// zero alpha can be on its way in: an inactive, clipped or undrawn object stays unseen.
+bool SeenByScript(engine::Runtime& runtime, SceneObject& object) {
+  if (runtime.ui().IsVisible(object)) return true;
+  if (!object.activeInHierarchy() || !engine::IsInDrawnCanvas(object)) return false;
+  if (engine::UiNodeFor(object).ClipsAway(engine::RectTransform::RectOf(object))) return false;
+  for (const SceneObject* o = &object; o; o = o->parent())
+    for (const auto& component : o->components())
+      if (const auto* group = dynamic_cast<const engine::CanvasGroup*>(component.get());
+          group && group->enabled() && group->alpha <= 0 && !AlphaRising(*o))
+        return false;
+  return true;
+}
+
 std::string QuoteList(const std::vector<std::string>& texts) {
   if (texts.empty()) return "none";
   std::string out;
@@ -123,7 +164,7 @@ std::vector<std::string> VisibleTexts(engine::Runtime& runtime) {
   std::vector<std::string> texts;
   ForEachObject(runtime.engine(), [&](SceneObject& object) {
     const auto* text = object.GetComponent<engine::Text>();
-    if (text && runtime.ui().IsVisible(object)) texts.push_back(text->text);
+    if (text && SeenByScript(runtime, object)) texts.push_back(text->text);
   });
   return texts;
 }

@@ -72,6 +72,9 @@ engine::SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& ta
 // the point itself. None when the target is missing or has no RectTransform.
 std::optional<engine::Vector2> TargetPoint(engine::Runtime& runtime, const ScriptTarget& target);
 // The texts of every visible Text in the scene, in hierarchy order (scene roots, then kept roots).
+// A text fading in counts as visible: one whose only hiding is a canvas group at alpha 0 that a
+// playing Animator is raising (a window that opened in the last frame). Expect and expect-not
+// both look at this list.
 std::vector<std::string> VisibleTexts(engine::Runtime& runtime);
 
 }  // namespace soundboard
