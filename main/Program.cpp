@@ -9,6 +9,7 @@
 
 #include "app/AppTypes.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
@@ -44,6 +45,9 @@ class ProgramRun {
       engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
     try {
       CreateFolder(dataDir_, "data folder");
+      // Before the store opens, for the whole run: two instances on one folder would each save
+      // over the other's favourites.
+      const engine::DataFolderLock lock(dataDir_);
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       StartScene(*runtime);
