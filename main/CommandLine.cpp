@@ -71,6 +71,7 @@ Script lines (# starts a comment):
   wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME
   expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
+  SECONDS: game time, from 0 to 86400 (a day).
 
 Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.)";
 

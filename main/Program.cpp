@@ -51,10 +51,11 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       StartScene(*runtime);
+      StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       runtime->Shutdown();
-      WriteTheAudio(*runtime);
+      FinishRecording(*runtime);
       return exitCode;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
@@ -91,9 +92,8 @@ class ProgramRun {
     engine::RuntimeOptions options;
     options.profile = cmd_.device;
     options.dataDir = dataDir_;
-    options.audio = plan_.audioOut ? engine::AudioOutput::Recording
-                    : plan_.window ? engine::AudioOutput::Device
-                                   : engine::AudioOutput::Offline;
+    // A recorded run mixes offline, in step with game time, and streams the mix to the WAV.
+    options.audio = plan_.window && !plan_.audioOut ? engine::AudioOutput::Device : engine::AudioOutput::Offline;
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
@@ -165,10 +165,17 @@ class ProgramRun {
     }
   }
 
-  void WriteTheAudio(engine::Runtime& runtime) const {
+  // The WAV is written as the run mixes it, from the first frame on; nothing has been mixed yet.
+  void StartRecording(engine::Runtime& runtime) const {
     if (!plan_.audioOut) return;
     CreateFolder(std::filesystem::path(*plan_.audioOut).parent_path(), "audio folder");
-    runtime.offlineAudio()->WriteWav(*plan_.audioOut, engine::WavSampleFormat::Pcm16);
+    runtime.offlineAudio()->StreamWav(*plan_.audioOut, engine::WavSampleFormat::Pcm16);
+  }
+
+  // Completes the WAV's header.
+  void FinishRecording(engine::Runtime& runtime) const {
+    if (!plan_.audioOut) return;
+    runtime.offlineAudio()->FinishWav();
     out_ << "Wrote the audio of this run to " << *plan_.audioOut << std::endl;
   }
 
