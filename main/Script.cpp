@@ -143,8 +143,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
 ScriptError::ScriptError(const std::string& file, int line, const std::string& problem)
     : std::runtime_error("script " + file + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
                          problem),
-      line_(line),
-      problem_(problem) {}
+      line_(line) {}
 
 ScriptTarget ScriptTarget::Parse(std::string_view token, bool quoted) {
   ScriptTarget target;
@@ -210,23 +209,6 @@ std::string Excerpt(std::string_view text) {
   }
   if (end < text.size()) out += "...";
   return out;
-}
-
-std::string_view CommandName(ScriptCommand command) {
-  switch (command) {
-    case ScriptCommand::Wait: return "wait";
-    case ScriptCommand::Tap: return "tap";
-    case ScriptCommand::Hold: return "hold";
-    case ScriptCommand::Press: return "press";
-    case ScriptCommand::Release: return "release";
-    case ScriptCommand::Key: return "key";
-    case ScriptCommand::Expect: return "expect";
-    case ScriptCommand::ExpectNot: return "expect-not";
-    case ScriptCommand::Dump: return "dump";
-    case ScriptCommand::Screenshot: return "screenshot";
-    case ScriptCommand::Quit: return "quit";
-  }
-  return "?";
 }
 
 Script ParseScript(std::string_view text, const std::string& file) {

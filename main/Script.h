@@ -19,11 +19,9 @@ class ScriptError : public std::runtime_error {
  public:
   ScriptError(const std::string& file, int line, const std::string& problem);
   int line() const { return line_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   int line_;
-  std::string problem_;
 };
 
 // What a step presses on. Name: the first active object of that name; Path: "A/B/C" walked from
@@ -65,8 +63,6 @@ struct Script {
 Script ParseScript(std::string_view text, const std::string& file);
 // Reads and parses a script file; a file that cannot be read (or is a folder) is a ScriptError too.
 Script LoadScript(const std::string& file);
-
-std::string_view CommandName(ScriptCommand command);
 
 // The longest `wait` or `hold`, in seconds of game time: a day.
 inline constexpr double kMaxStepSeconds = 86400;
