@@ -136,8 +136,10 @@ void Runtime::Screenshot(const std::string& file) {
 
 void Runtime::LoadScene(const std::string& sceneOrFile) {
   std::string file = sceneOrFile;
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::exists(file) || std::filesystem::is_directory(file)) {
     auto located = resources_.Locate("scenes/" + sceneOrFile, {".json", ""});
+    if (!located && std::filesystem::is_directory(file))
+      throw SceneFileError("scene " + file + " is a folder, not a scene file");
     if (!located) throw SceneFileError("scene \"" + sceneOrFile + "\" not found (neither a file nor a built-in scene)");
     file = *located;
   }

@@ -36,6 +36,8 @@ class Animator : public Behaviour {
   bool IsPlaying() const { return playing_; }
   // The state played last (still shown when it has ended), or "" before any.
   std::string currentState() const { return clip_ ? clip_->name : std::string(); }
+  // The state played last, or null before any; valid while the controller stays the same.
+  const AnimationClip* currentClip() const { return clip_; }
   // Where the playhead is in the current pass of the state, 0 .. 1 (1 once a non-looping state
   // has ended); 0 without a state.
   float normalizedTime() const;
