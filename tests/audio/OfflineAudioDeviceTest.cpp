@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -210,12 +211,11 @@ TEST(OfflineAudioDeviceTest, AStreamedRecordingEndsAtItsSizeLimitAndSaysSo) {
   device.StreamWav(path, WavSampleFormat::Pcm16, 1000 * 2 * 2);
   device.Start();
   engine.Play(test::RampClip(4800), nullptr, 1.0f);
-  Log::StartCapture();
-  Log::ClearCaptured();
-  device.AdvanceTo(0.1);
-  const bool told = Log::Contains("WAV '" + path + "' reached its size limit of 4000 bytes of audio");
-  Log::StopCapture();
-  EXPECT_TRUE(told);
+  {
+    testsupport::LogCapture log;
+    device.AdvanceTo(0.1);
+    EXPECT_TRUE(Log::Contains("WAV '" + path + "' reached its size limit of 4000 bytes of audio"));
+  }
   EXPECT_EQ(engine.framesRendered(), 4608);
   EXPECT_EQ(device.FinishWav(), 1000);
   const test::SoundFile file = test::ReadSoundFile(path);

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
+#include "support/EngineFixture.h"
 
 namespace soundboard {
 namespace {
@@ -47,7 +48,7 @@ class ClickCounter : public engine::Behaviour {
   }
 };
 
-class ScriptRunnerTest : public ::testing::Test {
+class ScriptRunnerTest : public testsupport::EngineFixture {
  protected:
   void SetUp() override {
     engine::TypeRegistry::Global()
@@ -55,20 +56,15 @@ class ScriptRunnerTest : public ::testing::Test {
         .Field("status", &ClickCounter::status)
         .Method("Hit", &ClickCounter::Hit)
         .Method("QuitApp", &ClickCounter::QuitApp);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
     engine::Log::SetLevel(engine::LogLevel::Error);
     engine::RuntimeOptions options;
-    options.resourceRoots = {std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures"};  // animations/Fade
-    for (const auto& root : engine::Runtime::BuiltInResourceRoots()) options.resourceRoots.push_back(root);
-    rt = std::make_unique<engine::Runtime>(std::move(options));
-    rt->LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
+    options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures");  // animations/Fade
+    StartEngine(std::move(options)).LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
     rt->RunFrame(ScriptRunner::kFrameSeconds);
     counter = engine::SceneObject::Find("Counter")->GetComponent<ClickCounter>();
   }
   void TearDown() override {
     rt.reset();
-    engine::Log::StopCapture();
     engine::Log::SetLevel(engine::LogLevel::Info);
   }
 
@@ -77,7 +73,6 @@ class ScriptRunnerTest : public ::testing::Test {
     return runner.Run();
   }
 
-  std::unique_ptr<engine::Runtime> rt;
   ClickCounter* counter = nullptr;
 };
 
