@@ -32,13 +32,15 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 
 cat >"$work/script.txt" <<'SCRIPT'
+wait 0.3
+tap "Continue"
 wait 3
 expect "Hold an icon for a second"
 screenshot favourites.png
 quit
 SCRIPT
 
-(cd "$work" && exec "$binary" --script script.txt --data-dir "$work/data" --log-level debug >"$work/app.log" 2>&1) &
+(cd "$work" && exec "$binary" --seed 1 --ads-config none --script script.txt --data-dir "$work/data" --log-level debug >"$work/app.log" 2>&1) &
 app=$!
 
 window=$(timeout 30 xdotool search --sync --name '^Soundboard$' | head -n1 || true)
