@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/sdk/AdSdk.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
@@ -42,6 +44,78 @@ class AdsFixture : public testsupport::EngineFixture {
   }
 
   std::shared_ptr<ads::sdk::SimulatedAdNetwork> network;
+};
+
+}  // namespace adstest
+
+#include <functional>
+
+#include "ads/AdManager.h"
+#include "app/AppTypes.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace adstest {
+
+// The default board with its ad manager over the simulated network. Boot sets the stored consent
+// (none: a first run) and lets a test change the manager's scene settings before its first frame,
+// when GameController calls InitialiseAds.
+class AdSceneFixture : public AdsFixture {
+ protected:
+  struct Boot {
+    std::optional<int> consentSet = std::nullopt;     // "ConsentSet" stored by an earlier run
+    std::optional<int> targetedAdsOn = std::nullopt;  // "TargetedAdsOn" stored by an earlier run
+    std::function<void(AdManager&)> configure = nullptr;
+    ads::sdk::NetworkSettings network = {};
+  };
+
+  void SetUp() override { RegisterAppTypes(); }
+
+  // Loads the board; runs no frame.
+  void Load(const Boot& boot) {
+    StartEngine();
+    InstallNetwork(boot.network);
+    if (boot.consentSet) rt->store().SetInt("ConsentSet", *boot.consentSet);
+    if (boot.targetedAdsOn) rt->store().SetInt("TargetedAdsOn", *boot.targetedAdsOn);
+    rt->LoadScene("soundboard");
+    manager = AdManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    if (boot.configure) boot.configure(*manager);
+  }
+  // A returning user with ads on: loads the board and lets the SDK start and every format load.
+  void LoadInitialised() { LoadInitialised(Boot{}); }
+  void LoadInitialised(Boot boot) {
+    if (!boot.consentSet) boot.consentSet = 1;
+    ASSERT_NO_FATAL_FAILURE(Load(boot));
+    Frames(8);  // the start, then each format's first load, a few frames apart
+    ASSERT_TRUE(AdManager::adsEnabled.get());
+  }
+
+  engine::SceneObject* Child(const std::string& path) const {
+    auto* t = manager->transform().Find(path);
+    return t ? &t->gameObject() : nullptr;
+  }
+  bool Shown(const std::string& path) const {
+    auto* object = Child(path);
+    return object && object->activeInHierarchy();
+  }
+  // A press and release on the object's centre, a frame each.
+  void TapOn(engine::SceneObject* object) {
+    ASSERT_NE(object, nullptr);
+    rt->input().PressPrimary(object->GetComponent<engine::RectTransform>()->worldRect().center());
+    Frame();
+    rt->input().ReleasePrimary();
+    Frame();
+  }
+  // The requests of one format, oldest first.
+  std::vector<ads::sdk::AdRequestRecord> RequestsOf(ads::sdk::AdFormat format) const {
+    std::vector<ads::sdk::AdRequestRecord> out;
+    for (const auto& r : network->requests())
+      if (r.format == format) out.push_back(r);
+    return out;
+  }
+
+  AdManager* manager = nullptr;
 };
 
 }  // namespace adstest
