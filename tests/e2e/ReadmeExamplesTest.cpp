@@ -1,5 +1,6 @@
 // End to end: every script example of the README (a fenced block whose first step is a script
-// command) runs exactly as written on the default board, headless, and ends with exit code 0. The
+// command) runs exactly as written on the default board, headless with the seed the README names
+// (--seed 1), and ends with exit code 0. The
 // examples are read from README.md when the test runs, so an edited example is tested as edited.
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::string FirstWord(const std::string& line) {
 // A block holds script steps when its first line that is neither blank nor a comment starts with
 // a command.
 bool HoldsScriptSteps(const std::string& block) {
-  static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key",
+  static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key", "clock", "background", "foreground",
                                                   "expect", "expect-not", "dump", "screenshot", "quit"};
   std::istringstream lines(block);
   for (std::string line; std::getline(lines, line);) {
@@ -75,7 +76,7 @@ TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
     SCOPED_TRACE("the example at README.md line " + std::to_string(example.line));
     const auto dir = e2e::TempDir("readme-" + std::to_string(example.line));
     std::ofstream(dir / "example.txt") << example.text;
-    const auto run = e2e::Run("--headless --data-dir " + (dir / "data").string() + " --script example.txt", dir);
+    const auto run = e2e::Run("--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt", dir);
     EXPECT_EQ(run.exitCode, 0) << example.text << "---\n" << run.output;
     std::filesystem::remove_all(dir);
   }
