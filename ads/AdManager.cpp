@@ -99,8 +99,9 @@ void AdManager::ShowConsentPanel() {
     return;
   }
   if (kidsConsentPanel) kidsConsentPanel->SetActive(true);
-  ads::sdk::AdSdk::SetRequestConfiguration(
-      ads::sdk::RequestConfigurationBuilder().SetTagForChildDirectedTreatment(ads::sdk::ChildDirectedTag::True).Build());
+  ads::sdk::AdSdk::SetRequestConfiguration(ads::sdk::RequestConfigurationBuilder()
+                                               .SetTagForChildDirectedTreatment(ads::sdk::ChildDirectedTag::True)
+                                               .Build());
   DisableTargetedAds();
 }
 
@@ -156,6 +157,11 @@ void AdManager::HandleInitCompleteAction(const ads::sdk::InitializationStatus&) 
   admobAdRewarded->Init();
   admobOpenAd->Init();
   if (OnAdsInitialised->HasSubscribers()) OnAdsInitialised->Raise();
+}
+
+bool AdManager::GateOpen(bool AdManager::*enabled) {
+  const auto* manager = Instance();
+  return manager && manager->*enabled && adsEnabled;
 }
 
 ads::sdk::AdRequest AdManager::BuildAdRequest() {

@@ -87,6 +87,9 @@ class AdManager : public engine::Behaviour {
   static bool IsRewardAdAvail();
   // The request every format loads with: "npa" = "1" when targeted ads are off, else no extras.
   static ads::sdk::AdRequest BuildAdRequest();
+  // The gate of a format: a singleton whose enable flag `enabled` (bannerAdsEnabled, ...) is on,
+  // and the ad SDK initialised.
+  static bool GateOpen(bool AdManager::*enabled);
 
   // ---- Instance operations ----
   void ShowConsentPanel();

@@ -4,10 +4,7 @@
 #include "ads/AdManager.h"
 #include "engine/reflect/TypeRegistry.h"
 
-bool AdmobAdRewarded::GateOpen() {
-  const auto* manager = AdManager::Instance();
-  return manager && manager->rewardAdsEnabled && AdManager::adsEnabled;
-}
+bool AdmobAdRewarded::GateOpen() { return AdManager::GateOpen(&AdManager::rewardAdsEnabled); }
 
 void AdmobAdRewarded::Init() {
   if (GateOpen()) LoadAd();
@@ -43,7 +40,8 @@ void AdmobAdRewarded::HandleUserEarnedReward(const ads::sdk::Reward&) {
 }
 
 void AdmobAdRewarded::HandleRewardedAdClosed() {
-  if (!rewardedAdComplete && AdManager::OnRewardAdNotComplete->HasSubscribers()) AdManager::OnRewardAdNotComplete->Raise();
+  if (!rewardedAdComplete && AdManager::OnRewardAdNotComplete->HasSubscribers())
+    AdManager::OnRewardAdNotComplete->Raise();
   LoadAd();
 }
 
@@ -56,5 +54,7 @@ void AdmobAdRewarded::HandleRewardedAdOpening() {}
 void AdmobAdRewarded::HandleRewardedAdFailedToShow(const ads::sdk::AdError&) {}
 
 void AdmobAdRewarded::Describe(engine::TypeBuilder<AdmobAdRewarded>& type) {
-  type.Method("Init", &AdmobAdRewarded::Init).Method("LoadAd", &AdmobAdRewarded::LoadAd).Method("Show", &AdmobAdRewarded::Show);
+  type.Method("Init", &AdmobAdRewarded::Init)
+      .Method("LoadAd", &AdmobAdRewarded::LoadAd)
+      .Method("Show", &AdmobAdRewarded::Show);
 }

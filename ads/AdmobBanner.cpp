@@ -8,10 +8,7 @@
 using ads::sdk::AdPosition;
 using ads::sdk::AdSize;
 
-bool AdmobBanner::GateOpen() {
-  const auto* manager = AdManager::Instance();
-  return manager && manager->bannerAdsEnabled && AdManager::adsEnabled;
-}
+bool AdmobBanner::GateOpen() { return AdManager::GateOpen(&AdManager::bannerAdsEnabled); }
 
 void AdmobBanner::Init() {
   if (GateOpen()) LoadAd();

@@ -4,10 +4,7 @@
 #include "ads/AdManager.h"
 #include "engine/reflect/TypeRegistry.h"
 
-bool AdmobInterstital::GateOpen() {
-  const auto* manager = AdManager::Instance();
-  return manager && manager->interstitialAdsEnabled && AdManager::adsEnabled;
-}
+bool AdmobInterstital::GateOpen() { return AdManager::GateOpen(&AdManager::interstitialAdsEnabled); }
 
 void AdmobInterstital::Init() {
   if (GateOpen()) LoadAd();
@@ -38,5 +35,7 @@ void AdmobInterstital::HandleOnAdOpening() {}
 void AdmobInterstital::HandleOnAdClosed() { LoadAd(); }
 
 void AdmobInterstital::Describe(engine::TypeBuilder<AdmobInterstital>& type) {
-  type.Method("Init", &AdmobInterstital::Init).Method("LoadAd", &AdmobInterstital::LoadAd).Method("Show", &AdmobInterstital::Show);
+  type.Method("Init", &AdmobInterstital::Init)
+      .Method("LoadAd", &AdmobInterstital::LoadAd)
+      .Method("Show", &AdmobInterstital::Show);
 }

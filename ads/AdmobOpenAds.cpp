@@ -17,10 +17,7 @@ constexpr double kFreshHours = 4.0;
 
 }  // namespace
 
-bool AdmobOpenAds::GateOpen() {
-  const auto* manager = AdManager::Instance();
-  return manager && manager->openAdsEnabled && AdManager::adsEnabled;
-}
+bool AdmobOpenAds::GateOpen() { return AdManager::GateOpen(&AdManager::openAdsEnabled); }
 
 void AdmobOpenAds::Init() {
   if (!GateOpen()) return;
@@ -37,16 +34,17 @@ void AdmobOpenAds::LoadAd() {
   if (!GateOpen()) return;
   const auto* manager = AdManager::Instance();
   std::weak_ptr<int> alive = alive_;
-  ads::sdk::AppOpenAd::Load(manager->androidOpenAdId, manager->openAdsOrientation, AdManager::BuildAdRequest(),
-                            [this, alive](std::shared_ptr<ads::sdk::AppOpenAd> loaded, const ads::sdk::LoadAdError* error) {
-                              if (!alive.lock()) return;
-                              if (error) {
-                                engine::Log::Info(fmt::format("Failed to load the ad. (reason: {})", error->GetMessage()));
-                                return;
-                              }
-                              ad = std::move(loaded);
-                              loadTime = WallClock::UtcNow();
-                            });
+  ads::sdk::AppOpenAd::Load(
+      manager->androidOpenAdId, manager->openAdsOrientation, AdManager::BuildAdRequest(),
+      [this, alive](std::shared_ptr<ads::sdk::AppOpenAd> loaded, const ads::sdk::LoadAdError* error) {
+        if (!alive.lock()) return;
+        if (error) {
+          engine::Log::Info(fmt::format("Failed to load the ad. (reason: {})", error->GetMessage()));
+          return;
+        }
+        ad = std::move(loaded);
+        loadTime = WallClock::UtcNow();
+      });
 }
 
 bool AdmobOpenAds::IsAdAvailable() const {
@@ -67,7 +65,8 @@ void AdmobOpenAds::OnAppStateChanged(AppState state) {
 void AdmobOpenAds::ShowAdIfAvailable() {
   if (!GateOpen() || !IsAdAvailable() || isShowingAd) return;
   ad->OnAdFullScreenContentClosed.Subscribe([this] { HandleAdDidDismissFullScreenContent(); });
-  ad->OnAdFullScreenContentFailed.Subscribe([this](const ads::sdk::AdError& e) { HandleAdFailedToPresentFullScreenContent(e); });
+  ad->OnAdFullScreenContentFailed.Subscribe(
+      [this](const ads::sdk::AdError& e) { HandleAdFailedToPresentFullScreenContent(e); });
   ad->OnAdFullScreenContentOpened.Subscribe([this] { HandleAdDidPresentFullScreenContent(); });
   ad->OnAdImpressionRecorded.Subscribe([this] { HandleAdDidRecordImpression(); });
   ad->OnAdPaid.Subscribe([this](const ads::sdk::AdValue& v) { HandlePaidEvent(v); });

@@ -19,7 +19,7 @@ struct AdLoad {
   std::string unitId;
   AdRequest request;
   ChildDirectedTag childDirected = ChildDirectedTag::Unspecified;
-  AdSize size;                           // banners
+  AdSize size;                               // banners
   AdPosition position = AdPosition::Bottom;  // banners
 };
 
@@ -45,9 +45,13 @@ class AdNetwork {
   virtual void Initialize(std::function<void()> done) = 0;
   // Asks for one ad and answers its id at once; later exactly one of `loaded` or `failed` follows.
   // A banner that loads goes on screen by itself unless it was hidden meanwhile.
-  virtual AdId Load(const AdLoad& load, std::function<void()> loaded, std::function<void(const LoadAdError&)> failed) = 0;
-  // Shows a loaded full-screen ad; its events go to `listener`.
+  virtual AdId Load(const AdLoad& load, std::function<void()> loaded,
+                    std::function<void(const LoadAdError&)> failed) = 0;
+  // Shows a loaded full-screen ad; its events go to `listener`. A showing that fails because the
+  // screen is taken by another full-screen ad leaves the ad loaded.
   virtual void Present(AdId ad, FullScreenListener listener) = 0;
+  // Whether the ad is loaded and not shown yet.
+  virtual bool IsReady(AdId ad) const = 0;
   // Shows or hides a banner (one that is still loading takes the setting when it arrives).
   virtual void SetBannerVisible(AdId ad, bool visible) = 0;
   // The ad object is gone: a banner leaves the screen, an unshown ad is dropped. Id 0 is ignored.

@@ -38,8 +38,8 @@ std::string_view AppStateName(AppState state) { return state == AppState::Backgr
 AdSize AdSize::CurrentOrientationAnchoredAdaptive(int width) {
   AdSize size;
   size.width = width;
-  const float units = width == FullWidth ? static_cast<float>(engine::Screen::width()) / PixelsPerUnit()
-                                         : static_cast<float>(width);
+  const float units =
+      width == FullWidth ? static_cast<float>(engine::Screen::width()) / PixelsPerUnit() : static_cast<float>(width);
   size.height = std::clamp(static_cast<int>(std::lround(units * 0.15f)), 50, 90);
   return size;
 }

@@ -78,7 +78,12 @@ struct AdSize {
 enum class AdPosition { Top, Bottom };
 
 // The screen orientation an app-open ad is laid out for; the values of the platform's own.
-enum class ScreenOrientation : std::int32_t { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+enum class ScreenOrientation : std::int32_t {
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4
+};
 
 struct AdError {
   std::string message;

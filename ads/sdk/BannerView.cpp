@@ -14,8 +14,9 @@ void BannerView::LoadAd(const AdRequest& request) {
   auto* network = AdSdk::Network();
   if (!network) return;
   network->Release(ad_);
-  const AdLoad load{AdFormat::Banner, unitId_, request,
-                    AdSdk::GetRequestConfiguration().tagForChildDirectedTreatment, size_, position_};
+  const AdLoad load{
+      AdFormat::Banner, unitId_, request, AdSdk::GetRequestConfiguration().tagForChildDirectedTreatment, size_,
+      position_};
   std::weak_ptr<int> alive = alive_;
   ad_ = network->Load(
       load,

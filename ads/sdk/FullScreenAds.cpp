@@ -28,8 +28,8 @@ void FullScreenAd::StartLoad(const AdRequest& request, std::function<void()> loa
   if (!network) return;
   network->Release(ad_);
   state_->loaded = false;
-  const AdLoad load{format_, unitId_, request, AdSdk::GetRequestConfiguration().tagForChildDirectedTreatment, {},
-                    AdPosition::Bottom};
+  const AdLoad load{format_, unitId_,           request, AdSdk::GetRequestConfiguration().tagForChildDirectedTreatment,
+                    {},      AdPosition::Bottom};
   std::weak_ptr<State> weak = state_;
   ad_ = network->Load(
       load,
@@ -47,8 +47,16 @@ bool FullScreenAd::Present(FullScreenListener listener) {
   if (!network || !state_->loaded) return false;
   // A full-screen ad shows once.
   state_->loaded = false;
+  // A showing refused while the screen is taken leaves the ad loaded, so that it can show later.
+  std::weak_ptr<State> weak = state_;
+  auto failedToShow = [weak, ad = ad_, failed = std::move(listener.failedToShow)](const AdError& error) {
+    auto state = weak.lock();
+    if (!state) return;
+    if (auto* network = AdSdk::Network()) state->loaded = network->IsReady(ad);
+    if (failed) failed(error);
+  };
   FullScreenListener guarded{WhileAlive<>(state_, std::move(listener.opened)),
-                             WhileAlive<const AdError&>(state_, std::move(listener.failedToShow)),
+                             std::move(failedToShow),
                              WhileAlive<>(state_, std::move(listener.impression)),
                              WhileAlive<const AdValue&>(state_, std::move(listener.paid)),
                              WhileAlive<const Reward&>(state_, std::move(listener.rewarded)),

@@ -32,7 +32,8 @@ class FullScreenAd {
   FullScreenAd(AdFormat format, std::string unitId) : format_(format), unitId_(std::move(unitId)) {}
 
   // Starts a load; `loaded`/`failed` run only while this ad lives.
-  void StartLoad(const AdRequest& request, std::function<void()> loaded, std::function<void(const LoadAdError&)> failed);
+  void StartLoad(const AdRequest& request, std::function<void()> loaded,
+                 std::function<void(const LoadAdError&)> failed);
   // Shows the loaded ad with `listener`, whose calls run only while this ad lives; false (nothing
   // shown) when none is loaded.
   bool Present(FullScreenListener listener);

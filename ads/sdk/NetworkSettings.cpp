@@ -1,11 +1,10 @@
 // Reading the network settings with nlohmann-json; each wrong value names its file and key.
 #include "ads/sdk/NetworkSettings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace ads::sdk {
@@ -21,7 +20,8 @@ constexpr double kMaxSeconds = 86400;
 }
 
 double Seconds(const json& value, const std::string& file, const std::string& key) {
-  if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > kMaxSeconds || !std::isfinite(value.get<double>()))
+  if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > kMaxSeconds ||
+      !std::isfinite(value.get<double>()))
     Bad(file, key, "a number of seconds from 0 to 86400");
   return value.get<double>();
 }
@@ -66,7 +66,8 @@ NetworkSettings NetworkSettings::Parse(const std::string& text, const std::strin
     else if (name == "headlessCloseSeconds") settings.headlessCloseSeconds = Seconds(value, file, name);
     else if (name == "rewardSeconds") settings.rewardSeconds = Seconds(value, file, name);
     else if (name == "paid") {
-      if (!value.is_object() || !value.value("currency", json()).is_string() || !value.value("value", json()).is_number_integer())
+      if (!value.is_object() || !value.value("currency", json()).is_string() ||
+          !value.value("value", json()).is_number_integer())
         Bad(file, name, "an object with a \"currency\" text and a whole \"value\"");
       settings.paid = {value["currency"].get<std::string>(), value["value"].get<std::int64_t>()};
     } else if (name == "reward") {
@@ -85,7 +86,8 @@ NetworkSettings NetworkSettings::Parse(const std::string& text, const std::strin
         if (!known) Bad(file, "formats." + formatName, "one of banner, interstitial, rewarded, appOpen");
       }
     } else {
-      Bad(file, name, "one of description, initialisationLatency, headlessCloseSeconds, rewardSeconds, paid, reward, formats");
+      Bad(file, name,
+          "one of description, initialisationLatency, headlessCloseSeconds, rewardSeconds, paid, reward, formats");
     }
   }
   return settings;
@@ -93,9 +95,11 @@ NetworkSettings NetworkSettings::Parse(const std::string& text, const std::strin
 
 NetworkSettings NetworkSettings::Load(const std::string& file) {
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw NetworkSettingsError("ad network settings " + file + ": is a folder, not a file");
+  if (std::filesystem::is_directory(file, ec))
+    throw NetworkSettingsError("ad network settings " + file + ": is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw NetworkSettingsError("ad network settings " + file + ": cannot be read (no such file, or no permission)");
+  if (!in)
+    throw NetworkSettingsError("ad network settings " + file + ": cannot be read (no such file, or no permission)");
   std::ostringstream text;
   text << in.rdbuf();
   return Parse(text.str(), file);

@@ -87,8 +87,9 @@ SceneObject* Box(const std::string& name, SceneObject* parent, Vector2 anchorMin
   return object;
 }
 
-engine::Text* Label(const std::string& name, SceneObject* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
-                    Vector2 sizeDelta, const std::string& text, int fontSize, Color colour, bool bold = false) {
+engine::Text* Label(const std::string& name, SceneObject* parent, Vector2 anchorMin, Vector2 anchorMax,
+                    Vector2 position, Vector2 sizeDelta, const std::string& text, int fontSize, Color colour,
+                    bool bold = false) {
   auto* object = Box(name, parent, anchorMin, anchorMax, {0.5f, 0.5f}, position, sizeDelta);
   auto* label = object->AddComponent<engine::Text>();
   label->text = text;
@@ -140,7 +141,9 @@ void SimulatedAdNetwork::HostGone() {
   showing_.reset();
 }
 
-void SimulatedAdNetwork::After(double seconds, std::function<void()> event) { Host().Deliver(seconds, std::move(event)); }
+void SimulatedAdNetwork::After(double seconds, std::function<void()> event) {
+  Host().Deliver(seconds, std::move(event));
+}
 
 void SimulatedAdNetwork::Post(std::function<void()> event) {
   if (auto* engine = engine::Service<engine::Engine>()) engine->Post(std::move(event));
@@ -211,6 +214,11 @@ void SimulatedAdNetwork::Release(AdId ad) {
   ads_.erase(it);
 }
 
+bool SimulatedAdNetwork::IsReady(AdId ad) const {
+  const auto it = ads_.find(ad);
+  return it != ads_.end() && it->second.loaded;
+}
+
 std::optional<AdFormat> SimulatedAdNetwork::showing() const {
   if (!showing_) return std::nullopt;
   return showing_->format;
@@ -273,14 +281,16 @@ SceneObject* SimulatedAdNetwork::MakeBannerStrip(const Entry& entry) {
   auto* strip = Box("TestBanner", Host().gameObject(), {0.5f, top ? 0.0f : 1.0f}, {0.5f, top ? 0.0f : 1.0f},
                     {0.5f, top ? 0.0f : 1.0f}, {0, 0}, {w, h});
   strip->AddComponent<engine::Image>()->color = kBannerColour;
-  const int shownWidth = size.width == AdSize::FullWidth ? static_cast<int>(std::lround(w / (h / size.height))) : size.width;
+  const int shownWidth =
+      size.width == AdSize::FullWidth ? static_cast<int>(std::lround(w / (h / size.height))) : size.width;
   Label("TestBannerLabel", strip, {0, 0}, {1, 1}, {0, 0}, {0, 0},
         fmt::format("Test ad · banner {}×{}", shownWidth, size.height), std::max(24, static_cast<int>(h * 0.3f)),
         kInkColour, true);
   return strip;
 }
 
-SceneObject* SimulatedAdNetwork::MakeFullScreenView(AdFormat format, const std::string& unitId, engine::Text** countdown) {
+SceneObject* SimulatedAdNetwork::MakeFullScreenView(AdFormat format, const std::string& unitId,
+                                                    engine::Text** countdown) {
   auto* view = Box("TestFullScreenAd", Host().gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   view->AddComponent<engine::Image>()->color = kFullScreenColour;
   Label("TestAdTitle", view, {0, 0.3f}, {1, 0.3f}, {0, 0}, {0, 160}, "Test ad", 120, kBannerColour, true);

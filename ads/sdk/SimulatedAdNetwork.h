@@ -52,6 +52,7 @@ class SimulatedAdNetwork : public AdNetwork, public std::enable_shared_from_this
   void Initialize(std::function<void()> done) override;
   AdId Load(const AdLoad& load, std::function<void()> loaded, std::function<void(const LoadAdError&)> failed) override;
   void Present(AdId ad, FullScreenListener listener) override;
+  bool IsReady(AdId ad) const override;
   void SetBannerVisible(AdId ad, bool visible) override;
   void Release(AdId ad) override;
 
@@ -72,7 +73,7 @@ class SimulatedAdNetwork : public AdNetwork, public std::enable_shared_from_this
     AdFormat format = AdFormat::Banner;
     AdLoad load;
     bool loaded = false;
-    bool visible = true;  // banners
+    bool visible = true;                  // banners
     engine::SceneObject* view = nullptr;  // a banner's strip
   };
   struct Showing {

@@ -69,7 +69,8 @@ TEST_F(AdComponentsTest, WithShowAdRightAwayOffTheFirstBannerStaysHiddenUntilSho
 }
 
 TEST_F(AdComponentsTest, TheBannerGoesOnTheEdgeTheManagerNames) {
-  ASSERT_NO_FATAL_FAILURE(LoadInitialised({.configure = [](AdManager& m) { m.bannerPos = AdManager::BannerPos::Top; }}));
+  ASSERT_NO_FATAL_FAILURE(
+      LoadInitialised({.configure = [](AdManager& m) { m.bannerPos = AdManager::BannerPos::Top; }}));
   ASSERT_EQ(network->VisibleBanners().size(), 1u);
   EXPECT_FLOAT_EQ(engine::RectTransform::RectOf(*network->VisibleBanners()[0]).y, 0.0f);
 }
@@ -161,10 +162,8 @@ TEST_F(AdComponentsTest, TheDelayedShowAndItsOverlay) {
     bool shownAfterDelay;
   };
   const DelayCase cases[] = {
-      {true, 1.0f, true, true, false, true},
-      {true, 0.0f, true, false, true, true},
-      {true, -1.0f, true, false, true, true},
-      {false, 5.0f, true, false, true, true},  // the delay is not used
+      {true, 1.0f, true, true, false, true},    {true, 0.0f, true, false, true, true},
+      {true, -1.0f, true, false, true, true},   {false, 5.0f, true, false, true, true},  // the delay is not used
       {true, 1.0f, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -265,6 +264,30 @@ TEST_F(AdComponentsTest, AFactorOfTwoGivesEveryTapToTheAd) {
   GameController::adsRandomFactor = 2;
   for (int i = 0; i < 20; ++i) engine::SceneObject::Find("boing")->GetComponent<ButtonSoundEffect>()->Fire();
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The delayed show can come while an app-open ad covers the screen: the interstitial is refused
+// then, but stays loaded for the next drawn tap instead of being lost for the rest of the run.
+TEST_F(AdComponentsTest, AnInterstitialRefusedWhileTheScreenIsTakenStaysLoaded) {
+  ASSERT_NO_FATAL_FAILURE(LoadInitialised());
+  AdManager::ShowInterstialAd(true, 1.0f);
+  rt->input().SetFocus(false);
+  Frames(2);
+  rt->input().SetFocus(true);
+  Frames(2);
+  ASSERT_EQ(network->showing(), AdFormat::AppOpen);
+  Seconds(1.0);
+  EXPECT_EQ(network->showing(), AdFormat::AppOpen);
+  EXPECT_FALSE(Shown("CanvasAdLoading"));
+  EXPECT_TRUE(manager->interstitial()->IsLoaded());
+  network->CloseFullScreen();
+  Frames(2);
+  AdManager::ShowInterstialAd(false, 0);
+  EXPECT_EQ(network->showing(), AdFormat::Interstitial);
 }
 
 }  // namespace

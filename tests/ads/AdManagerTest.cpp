@@ -26,8 +26,9 @@ TEST_F(AdManagerTest, AFirstRunShowsTheConsentPanelAndRequestsNothingUntilItClos
   EXPECT_FALSE(Shown("CanvasConsentPanelKids"));
   EXPECT_EQ(network->initializations(), 0);
   EXPECT_TRUE(network->requests().empty());
-  EXPECT_EQ(Child("CanvasConsentPanel/PanelDimmer/PanelContent/ImageToggleAds")->GetComponent<engine::Image>()->sprite.path,
-            "Vintrel/privacyToggleOn");
+  EXPECT_EQ(
+      Child("CanvasConsentPanel/PanelDimmer/PanelContent/ImageToggleAds")->GetComponent<engine::Image>()->sprite.path,
+      "Vintrel/privacyToggleOn");
 
   TapOn(Child("CanvasConsentPanel/PanelDimmer/PanelContent/ButtonContinue"));
   EXPECT_FALSE(Shown("CanvasConsentPanel"));
@@ -57,8 +58,9 @@ TEST_F(AdManagerTest, TheToggleStoresEachChoiceAtOnceAndAPanelLeftOpenShowsItAga
   ASSERT_NO_FATAL_FAILURE(Load({.targetedAdsOn = 0}));
   Frames(2);
   EXPECT_TRUE(Shown("CanvasConsentPanel"));
-  EXPECT_EQ(Child("CanvasConsentPanel/PanelDimmer/PanelContent/ImageToggleAds")->GetComponent<engine::Image>()->sprite.path,
-            "Vintrel/privacyToggleOff");
+  EXPECT_EQ(
+      Child("CanvasConsentPanel/PanelDimmer/PanelContent/ImageToggleAds")->GetComponent<engine::Image>()->sprite.path,
+      "Vintrel/privacyToggleOff");
   TapOn(Child("CanvasConsentPanel/PanelDimmer/PanelContent/ButtonContinue"));
   Frames(8);
   for (const auto& request : network->requests()) EXPECT_EQ(request.extras.count("npa"), 1u);

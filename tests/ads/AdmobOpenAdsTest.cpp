@@ -79,9 +79,12 @@ TEST_F(AdmobOpenAdsTest, EveryStepOfTheAdsLifeIsLogged) {
   Foreground();
   network->CloseFullScreen();
   Frames(3);
-  const std::vector<std::string> expected = {
-      "App State is Background",  "App State is Foreground", "Displayed app open ad", "Recorded ad impression",
-      "Received paid event. (currency: USD, value: 1500", "Closed app open ad"};
+  const std::vector<std::string> expected = {"App State is Background",
+                                             "App State is Foreground",
+                                             "Displayed app open ad",
+                                             "Recorded ad impression",
+                                             "Received paid event. (currency: USD, value: 1500",
+                                             "Closed app open ad"};
   std::vector<std::string> logged;
   for (const auto& line : engine::Log::Captured())
     for (const auto& text : expected)

@@ -31,7 +31,7 @@ class AdsFixture : public testsupport::EngineFixture {
   }
   void InstallNetwork(ads::sdk::NetworkSettings settings, bool closeByItself = false) {
     network = std::make_shared<ads::sdk::SimulatedAdNetwork>(std::move(settings),
-                                                              ads::sdk::SimulatedAdNetwork::Options{closeByItself, 7});
+                                                             ads::sdk::SimulatedAdNetwork::Options{closeByItself, 7});
     ads::sdk::AdSdk::UseNetwork(network);
     ads::sdk::WallClock::Fix(FixedStart());
   }

@@ -18,7 +18,8 @@ TEST(NetworkSettingsTest, FillLatencyAndErrorPerFormat) {
       "banner": {"fill": "always", "latency": 0.25},
       "interstitial": {"fill": "never", "error": "Out of ads"},
       "rewarded": {"fill": 0.3}},
-    "paid": {"currency": "EUR", "value": 42}})", "t.json");
+    "paid": {"currency": "EUR", "value": 42}})",
+                                        "t.json");
   EXPECT_EQ(s[AdFormat::Banner].fill, 1.0);
   EXPECT_EQ(s[AdFormat::Banner].latency, 0.25);
   EXPECT_EQ(s[AdFormat::Interstitial].fill, 0.0);

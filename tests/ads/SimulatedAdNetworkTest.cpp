@@ -174,7 +174,8 @@ TEST_F(SimulatedAdNetworkTest, AppOpenAdsReportEveryStepAndAHeadlessRunClosesThe
   std::vector<std::string> events;
   ad->OnAdFullScreenContentOpened.Subscribe([&] { events.push_back("opened"); });
   ad->OnAdImpressionRecorded.Subscribe([&] { events.push_back("impression"); });
-  ad->OnAdPaid.Subscribe([&](const AdValue& v) { events.push_back("paid " + v.currencyCode + std::to_string(v.value)); });
+  ad->OnAdPaid.Subscribe(
+      [&](const AdValue& v) { events.push_back("paid " + v.currencyCode + std::to_string(v.value)); });
   ad->OnAdFullScreenContentClosed.Subscribe([&] { events.push_back("closed"); });
   ad->Show();
   Seconds(2.9);

@@ -2,9 +2,9 @@
 // settings: the consent panel shows, nothing is requested until its button is tapped, the log
 // then shows a request of every format, and the test banner sits under the grid without covering it.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -44,7 +44,8 @@ TEST(AdsEndToEndTest, AFirstRunAsksForConsentThenRequestsAdsAndShowsTheBannerUnd
   EXPECT_GT(run.output.find("Ad network: starting"), tapped) << "the network started before consent";
   for (const char* format : {"banner", "interstitial", "rewarded", "appOpen"}) {
     SCOPED_TRACE(format);
-    const auto request = run.output.find(std::string("Ad network: ") + format + " request for unit soundboard-android-");
+    const auto request =
+        run.output.find(std::string("Ad network: ") + format + " request for unit soundboard-android-");
     EXPECT_NE(request, std::string::npos) << run.output;
     EXPECT_GT(request, tapped);
   }
