@@ -221,13 +221,18 @@ TEST_F(DefaultBoard, TopBarButtonsSwapTheFullGridAndTheFavourites) {
   EXPECT_FALSE(info.activeSelf());
 }
 
+// On a first run the demo closes the consent panel; on a later one there is none to close.
 TEST_F(DefaultBoard, DemoScriptPlaysToItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(Start(engine::DeviceProfile::Phone(), Run::First));
-  const auto script = soundboard::LoadScript(std::string(SOUNDBOARD_RESOURCE_DIR) + "/scripts/demo.txt");
-  ScriptRunner runner(*rt, script);
-  const auto outcome = runner.Run();
-  EXPECT_EQ(outcome.status, ScriptStatus::Quit) << outcome.message;
-  EXPECT_EQ(outcome.ExitCode(), 0);
+  for (const auto run : {Run::First, Run::Returning}) {
+    SCOPED_TRACE(run == Run::First ? "first run" : "later run");
+    ASSERT_NO_FATAL_FAILURE(Start(engine::DeviceProfile::Phone(), run));
+    const auto script = soundboard::LoadScript(std::string(SOUNDBOARD_RESOURCE_DIR) + "/scripts/demo.txt");
+    ScriptRunner runner(*rt, script);
+    const auto outcome = runner.Run();
+    EXPECT_EQ(outcome.status, ScriptStatus::Quit) << outcome.message;
+    EXPECT_EQ(outcome.ExitCode(), 0);
+    EXPECT_EQ(rt->store().GetInt("ConsentSet", 0), 1);
+  }
 }
 
 }  // namespace
