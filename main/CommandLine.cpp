@@ -100,7 +100,7 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
   app.add_option("--ads-config", typed.adsConfig,
-                 "Settings of the simulated ad network (default resources/ads/network.json), or none: no ad fills")
+                 "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
       ->type_name("FILE|none");
 }
 
