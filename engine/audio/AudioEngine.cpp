@@ -4,6 +4,7 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -150,6 +151,9 @@ void AudioEngine::Render(float* out, int frames) {
     if (command.type == CommandType::Play) {
       voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
                     command.group};
+      const auto now = std::chrono::steady_clock::now().time_since_epoch();
+      lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                              std::memory_order_relaxed);
     } else if (voice.id == command.id) {
       FinishVoice(voice, command.slot);
     }

@@ -60,6 +60,9 @@ class AudioEngine {
   void Render(float* interleavedStereoOut, int frames);
   // Any thread. Frames rendered since construction.
   std::int64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+  // Any thread. When Render() last took a Play command, just before it mixed that voice's first
+  // sample (steady clock, nanoseconds since its epoch; 0 before any), for timing lines.
+  std::int64_t lastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_relaxed); }
 
  private:
   enum class CommandType : std::uint8_t { Play, Stop };
@@ -106,6 +109,7 @@ class AudioEngine {
   // there, then Play and Stop for the next one), so a capacity of 4 * maxVoices never fills.
   SpscQueue<Command> commands_;
   std::atomic<std::int64_t> framesRendered_{0};
+  std::atomic<std::int64_t> lastVoiceStartNs_{0};
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -106,8 +107,16 @@ void WindowLoop::EngineFrame(float dt, FrameKind kind) {
   ++framesRun_;
 }
 
+void WindowLoop::ReportFirstSound() {
+  const std::int64_t started = runtime_.audio().lastVoiceStartNs();
+  if (started == reportedSound_) return;
+  reportedSound_ = started;
+  if (Log::Enabled(LogLevel::Debug)) Log::Debug("timing: first sound at " + std::to_string(started) + " ns");
+}
+
 void WindowLoop::Turn(double limit) {
   auto& engine = runtime_.engine();
+  ReportFirstSound();
   double deadline = -1;
   FrameDemand demand;
   demand.continuous = options_.policy == FramePolicy::Continuous;

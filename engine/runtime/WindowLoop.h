@@ -95,6 +95,8 @@ class WindowLoop : public FrameDriver {
   enum class FrameKind { Drawn, CatchUp };
   void EngineFrame(float dt, FrameKind kind);
   double SecondsSinceLastFrame() const;
+  // Logs the audio thread's latest voice start once (debug level).
+  void ReportFirstSound();
 
   Runtime& runtime_;
   VideoBackend* video_;
@@ -104,6 +106,7 @@ class WindowLoop : public FrameDriver {
   int owed_ = kFramesAfterInput;  // the first frames start the scene and lay it out
   Clock::time_point lastFrame_ = Clock::now();
   std::int64_t framesRun_ = 0;
+  std::int64_t reportedSound_ = 0;
 };
 
 // WindowLoop(runtime, options).Run().

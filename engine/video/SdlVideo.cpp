@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/video/SdlDrawSurface.h"
 #include "engine/video/SdlSupport.h"
 #include "engine/video/UiPainter.h"
@@ -124,6 +125,10 @@ class SdlVideo::Impl {
     lastPresent_ = Clock::now();
   }
 
+  std::int64_t LastPresentNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent_.time_since_epoch()).count();
+  }
+
   Letterbox PointerFit() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_.get(), &w, &h);
@@ -154,6 +159,9 @@ void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
   impl_->Paint(items);
   impl_->Present();
   CountFrame(items);
+  if (Log::Enabled(LogLevel::Debug))
+    Log::Debug("timing: frame presented at " + std::to_string(impl_->LastPresentNs()) + " ns, " +
+               std::to_string(items.size()) + " items");
 }
 
 ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
