@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/video/PictureHeader.h"
 #include "engine/video/SdlSupport.h"
 
 namespace engine {
@@ -113,12 +114,21 @@ class SdlDrawSurface::Impl {
     SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
   }
 
+  // From the file's header; only a file whose header does not tell is decoded for it, and a raster
+  // picture then keeps what was decoded for drawing.
   std::optional<Vector2> PictureSize(const std::string& file) {
     if (const auto it = naturalSizes_.find(file); it != naturalSizes_.end()) return it->second;
-    std::optional<Vector2> size;
-    SurfacePtr loaded(IMG_Load(file.c_str()));
-    if (loaded) size = Vector2{static_cast<float>(loaded->w), static_cast<float>(loaded->h)};
-    else ReportOnce(file, IMG_GetError());
+    std::optional<Vector2> size = PictureSizeOfFile(file);
+    if (!size && !reported_.count(file)) {
+      SurfacePtr loaded(IMG_Load(file.c_str()));
+      ++decoded_;
+      if (loaded) {
+        size = Vector2{static_cast<float>(loaded->w), static_cast<float>(loaded->h)};
+        if (!IsSvg(file) && !Store(pictures_, file, loaded.get())) ReportOnce(file, SDL_GetError());
+      } else {
+        ReportOnce(file, IMG_GetError());
+      }
+    }
     naturalSizes_[file] = size;
     return size;
   }
@@ -167,6 +177,7 @@ class SdlDrawSurface::Impl {
   }
 
   std::size_t cachedTextures() const { return pictures_.size() + texts_.size(); }
+  std::size_t picturesDecoded() const { return decoded_; }
 
  private:
   struct ClipRect {
@@ -205,6 +216,8 @@ class SdlDrawSurface::Impl {
     return &entry;
   }
 
+  // An SVG is rasterised at the whole-pixel size it is drawn and cached by file and size; another
+  // picture is decoded once and scaled when drawn.
   CachedTexture* Picture(const std::string& file, Vector2 size) {
     const bool svg = IsSvg(file);
     const int w = RasterSide(size.x), h = RasterSide(size.y);
@@ -215,6 +228,7 @@ class SdlDrawSurface::Impl {
     }
     if (reported_.count(file)) return nullptr;
     SurfacePtr surface;
+    ++decoded_;
     if (svg) {
       if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
         surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
@@ -285,6 +299,7 @@ class SdlDrawSurface::Impl {
   std::set<std::string> reported_;
   std::vector<ClipRect> clips_;
   std::uint64_t frame_ = 0;
+  std::size_t decoded_ = 0;
 };
 
 SdlDrawSurface::SdlDrawSurface(SDL_Renderer* renderer, FontFiles fonts)
@@ -305,5 +320,6 @@ void SdlDrawSurface::PushClip(const Rect& clip) { impl_->PushClip(clip); }
 void SdlDrawSurface::PopClip() { impl_->PopClip(); }
 void SdlDrawSurface::EndFrame() { impl_->EndFrame(); }
 std::size_t SdlDrawSurface::cachedTextures() const { return impl_->cachedTextures(); }
+std::size_t SdlDrawSurface::picturesDecoded() const { return impl_->picturesDecoded(); }
 
 }  // namespace engine
