@@ -46,9 +46,7 @@ class Runtime::FrameHooks : public EngineModule {
 };
 
 void Runtime::RegisterEngineTypes() {
-  TypeRegistry::Global()
-      .Register<AudioSource>("AudioSource")
-      .Field("clip", &AudioSource::clip);
+  TypeRegistry::Global().Register<AudioSource>("AudioSource");
   RegisterUiTypes();
 }
 
@@ -86,6 +84,8 @@ Runtime::Runtime(RuntimeOptions options)
         options_.audio == AudioOutput::Recording ? OfflineRecording::Keep : OfflineRecording::Off);
     offline_->Start();
     device_ = offline_.get();
+    // Offline mixing follows game time, which must not run ahead of a clip still decoding.
+    audio_.SetUndecodedClips(UndecodedClips::Wait);
   }
   context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
@@ -136,8 +136,10 @@ void Runtime::Screenshot(const std::string& file) {
 
 void Runtime::LoadScene(const std::string& sceneOrFile) {
   std::string file = sceneOrFile;
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::exists(file) || std::filesystem::is_directory(file)) {
     auto located = resources_.Locate("scenes/" + sceneOrFile, {".json", ""});
+    if (!located && std::filesystem::is_directory(file))
+      throw SceneFileError("scene " + file + " is a folder, not a scene file");
     if (!located) throw SceneFileError("scene \"" + sceneOrFile + "\" not found (neither a file nor a built-in scene)");
     file = *located;
   }

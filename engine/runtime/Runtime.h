@@ -112,7 +112,8 @@ class Runtime {
   // An extra answer to "is anything moving?" for the window loop, set by the app or a test; the
   // loop keeps drawing while it answers true.
   void SetBusyCheck(std::function<bool()> check) { busyCheck_ = std::move(check); }
-  bool AppBusy() const { return busyCheck_ && busyCheck_(); }
+  // Also busy while a played sound waits for its clip's decode, so that it starts once decoded.
+  bool AppBusy() const { return (busyCheck_ && busyCheck_()) || audio_.HasVoicesWaitingForClips(); }
 
  private:
   class FrameHooks;

@@ -22,6 +22,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "engine/video/SdlVideo.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -123,8 +124,6 @@ class WindowLoopTest : public ::testing::Test {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     engine::TypeRegistry::Global().Register<ClickProbe>("ClickProbe").Method("Hit", &ClickProbe::Hit);
     engine::TypeRegistry::Global().Register<Alarm>("Alarm").Field("seconds", &Alarm::seconds);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
     engine::RuntimeOptions options;
     options.profile = {200, 300, 160.0f};
     options.video = engine::VideoOutput::Window;
@@ -133,10 +132,7 @@ class WindowLoopTest : public ::testing::Test {
     video = dynamic_cast<engine::SdlVideo*>(runtime->video());
     ASSERT_NE(video, nullptr);
   }
-  void TearDown() override {
-    runtime.reset();
-    engine::Log::StopCapture();
-  }
+  void TearDown() override { runtime.reset(); }
 
   // Runs the loop; `drive` is called each time round with the seconds since the loop started.
   // After 10 s a quit is pushed whatever happens, so a loop that never wakes fails instead of hanging.
@@ -172,6 +168,7 @@ class WindowLoopTest : public ::testing::Test {
   }
   ClickProbe* Probe() { return engine::SceneObject::Find("Probe")->GetComponent<ClickProbe>(); }
 
+  testsupport::LogCapture log;  // made before the runtime, gone after it
   std::unique_ptr<engine::Runtime> runtime;
   engine::SdlVideo* video = nullptr;
   bool guardFired = false;
