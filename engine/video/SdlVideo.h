@@ -1,6 +1,7 @@
 // The app's window: a resizable SDL window sized to fit the emulated screen on the desktop. Each
 // frame the UI is painted into a render target of the emulated size, which is then scaled into
-// the window with its aspect kept (bars on the free sides) and shown, paced to the display. The
+// the window with its aspect kept (bars on the free sides) and shown at once; the window tells
+// when the next present is due by the display's pacing, and the window loop waits for that. The
 // window's mouse (and touch, which SDL reports as the mouse), wheel, keys and focus become
 // WindowInput in layout units, which the window loop takes (TakeEvents) and hands to the input
 // module. Main thread only.
@@ -32,6 +33,7 @@ class SdlVideo : public VideoBackend {
   bool WaitForEvent(double seconds) override;
   std::vector<WindowInput> TakeEvents() override;
   void Refresh() override;
+  double SecondsToNextPresent() const override;
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
