@@ -6,11 +6,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +28,8 @@ namespace {
 constexpr std::uint64_t kUnusedFrames = 600;
 // The largest raster made for an SVG, per side.
 constexpr int kMaxRaster = 4096;
+// The most threads that rasterise a frame's new SVGs together (the main thread among them).
+constexpr unsigned kMaxRasterThreads = 16;
 
 using sdl::SurfacePtr;
 using sdl::TexturePtr;
@@ -49,6 +54,21 @@ bool IsSvg(const std::string& file) {
 }
 
 int RasterSide(float size) { return std::clamp(static_cast<int>(std::ceil(size - 0.01f)), 1, kMaxRaster); }
+
+// An SVG's cache key: the file and the whole-pixel size it is rasterised at.
+std::string SvgKey(const std::string& file, int w, int h) {
+  return file + "@" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+// The SVG rasterised at w x h, or null (SDL's error set, on the calling thread). Touches no
+// renderer and no shared state, so it runs on any thread.
+SurfacePtr RasteriseSvg(const std::string& file, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return nullptr;
+  SurfacePtr surface(IMG_LoadSizedSVG_RW(rw, w, h));
+  SDL_RWclose(rw);
+  return surface;
+}
 
 SDL_FRect DestOf(const DrawQuad& quad) {
   return {quad.center.x - quad.size.x * 0.5f, quad.center.y - quad.size.y * 0.5f, quad.size.x, quad.size.y};
@@ -131,6 +151,52 @@ class SdlDrawSurface::Impl {
     }
     naturalSizes_[file] = size;
     return size;
+  }
+
+  // The frame's SVGs not rasterised yet at their drawn size, rasterised side by side on a few
+  // threads (the textures are then made here, on the renderer's thread). One alone is left to
+  // DrawPicture, which does the same.
+  void PreparePictures(const std::vector<PictureDraw>& pictures) {
+    struct Job {
+      std::string file, key;
+      int w = 0, h = 0;
+      SurfacePtr surface;
+      std::string error;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> keys;
+    for (const auto& p : pictures) {
+      if (!IsSvg(p.file) || p.size.x <= 0 || p.size.y <= 0 || reported_.count(p.file)) continue;
+      const int w = RasterSide(p.size.x), h = RasterSide(p.size.y);
+      std::string key = SvgKey(p.file, w, h);
+      if (pictures_.count(key) || !keys.insert(key).second) continue;
+      jobs.push_back({p.file, std::move(key), w, h, nullptr, {}});
+    }
+    if (jobs.size() < 2) return;
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i; (i = next++) < jobs.size();) {
+        jobs[i].surface = RasteriseSvg(jobs[i].file, jobs[i].w, jobs[i].h);
+        if (!jobs[i].surface) jobs[i].error = IMG_GetError();
+      }
+    };
+    const unsigned threads =
+        std::min({static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMaxRasterThreads});
+    {
+      std::vector<std::jthread> helpers;
+      try {
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        // No more threads to be had: those running and this one share the work.
+      }
+      work();
+    }
+    for (auto& job : jobs) {
+      ++decoded_;
+      if (!job.surface) ReportOnce(job.file, job.error);
+      else if (!Store(pictures_, job.key, job.surface.get())) ReportOnce(job.file, SDL_GetError());
+    }
   }
 
   void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
@@ -221,7 +287,7 @@ class SdlDrawSurface::Impl {
   CachedTexture* Picture(const std::string& file, Vector2 size) {
     const bool svg = IsSvg(file);
     const int w = RasterSide(size.x), h = RasterSide(size.y);
-    const std::string key = svg ? file + "@" + std::to_string(w) + "x" + std::to_string(h) : file;
+    const std::string key = svg ? SvgKey(file, w, h) : file;
     if (const auto it = pictures_.find(key); it != pictures_.end()) {
       it->second.lastUsed = frame_;
       return &it->second;
@@ -229,14 +295,8 @@ class SdlDrawSurface::Impl {
     if (reported_.count(file)) return nullptr;
     SurfacePtr surface;
     ++decoded_;
-    if (svg) {
-      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-        surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
-        SDL_RWclose(rw);
-      }
-    } else {
-      surface.reset(IMG_Load(file.c_str()));
-    }
+    if (svg) surface = RasteriseSvg(file, w, h);
+    else surface.reset(IMG_Load(file.c_str()));
     if (!surface) {
       ReportOnce(file, IMG_GetError());
       return nullptr;
@@ -309,6 +369,7 @@ SdlDrawSurface::~SdlDrawSurface() = default;
 void SdlDrawSurface::Clear(Color color) { impl_->Clear(color); }
 void SdlDrawSurface::FillQuad(const DrawQuad& quad, Color color) { impl_->FillQuad(quad, color); }
 std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
+void SdlDrawSurface::PreparePictures(const std::vector<PictureDraw>& pictures) { impl_->PreparePictures(pictures); }
 void SdlDrawSurface::DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
   impl_->DrawPicture(file, quad, tint);
 }

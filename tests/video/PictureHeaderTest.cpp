@@ -145,6 +145,19 @@ TEST_F(DrawSurfaceDecodes, KeepingAPicturesAspectDecodesNothingAndEachDrawnSizeO
   EXPECT_EQ(surface.cachedTextures(), 2u) << "one raster per drawn size";
 }
 
+TEST_F(DrawSurfaceDecodes, AFramesNewPicturesAreRasterisedBeforeItDrawsOnceEach) {
+  const std::string wide = kFixtures + "/wide.svg", halves = kFixtures + "/halves.svg";
+  const std::string missing = kFixtures + "/missing.svg";
+  const std::vector<engine::PictureDraw> frame = {
+      {wide, {120, 60}}, {halves, {50, 50}}, {wide, {120, 60}}, {wide, {60, 30}}, {missing, {50, 50}}};
+  surface.PreparePictures(frame);
+  EXPECT_EQ(surface.picturesDecoded(), 4u) << "each file and size once, the missing one tried once";
+  EXPECT_EQ(surface.cachedTextures(), 3u);
+  for (const auto& p : frame) surface.DrawPicture(p.file, Quad(p.size.x, p.size.y), {1, 1, 1, 1});
+  surface.PreparePictures(frame);
+  EXPECT_EQ(surface.picturesDecoded(), 4u) << "a prepared picture was rasterised again";
+}
+
 TEST_F(DrawSurfaceDecodes, APictureWhoseHeaderDoesNotTellIsDecodedOnceForSizeAndDrawing) {
   testsupport::TempDir scratch;
   const std::string bmp = scratch.File("seven-by-three.bmp");
