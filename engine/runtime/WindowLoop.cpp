@@ -69,6 +69,7 @@ WindowLoop::WindowLoop(Runtime& runtime, WindowLoopOptions options)
     : runtime_(runtime), video_(runtime.video()), options_(options) {
   if (runtime.options().video != VideoOutput::Window || !video_)
     throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
+  if (options_.policy == FramePolicy::Continuous) video_->RepaintUnchangedFrames(true);
 }
 
 WindowLoop::~WindowLoop() {

@@ -109,6 +109,9 @@ class SdlVideo::Impl {
     return std::max(0.0, std::chrono::duration<double>(next - Clock::now()).count());
   }
 
+  // A frame that shows nothing new takes its place in the pacing without a present.
+  void KeepPresent() { lastPresent_ = Clock::now(); }
+
   // Shows the render target scaled into the window, at once.
   void Present() {
     SDL_SetRenderTarget(renderer_.get(), nullptr);
@@ -156,15 +159,23 @@ SdlVideo::SdlVideo(int width, int height, const std::string& title, FontFiles fo
 SdlVideo::~SdlVideo() = default;
 
 void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
+  CountFrame(items);
+  // A frame that looks like the one on screen leaves it there: painting and presenting it again
+  // would show nothing new and cost a present, during which input would wait.
+  if (targetShown_ && !lastFrameChanged() && !repaintUnchanged_) {
+    impl_->KeepPresent();
+    return;
+  }
   impl_->Paint(items);
   impl_->Present();
-  CountFrame(items);
+  targetShown_ = true;
   if (Log::Enabled(LogLevel::Debug))
     Log::Debug("timing: frame presented at " + std::to_string(impl_->LastPresentNs()) + " ns, " +
                std::to_string(items.size()) + " items");
 }
 
 ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
+  targetShown_ = false;  // the render target now holds the capture
   impl_->Paint(items);
   return impl_->ReadBack();
 }
@@ -192,6 +203,8 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
 }
 
 double SdlVideo::SecondsToNextPresent() const { return impl_->SecondsToNextPresent(); }
+
+void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repaint; }
 
 void SdlVideo::Refresh() { impl_->Present(); }
 

@@ -76,7 +76,11 @@ class VideoBackend : public UiRenderer {
   // display's refresh period, and whoever runs frames waits this long before the next (a window
   // never sleeps for the pacing itself). Zero when one is due, and always off-screen.
   virtual double SecondsToNextPresent() const { return 0; }
+  // A window keeps a frame that looks like the one it shows on screen without painting it again;
+  // told to repaint, it paints and presents every frame (continuous drawing). Nothing off-screen.
+  virtual void RepaintUnchangedFrames(bool /*repaint*/) {}
 
+  // Frames handed to Draw, whether or not a window had to paint them again.
   std::int64_t framesDrawn() const { return framesDrawn_; }
   // The last frame drawn differs from the one drawn before it; false after the first frame, which
   // had nothing before it to differ from (and so shows no motion).

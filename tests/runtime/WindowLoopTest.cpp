@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "engine/ui/Image.h"
 #include "engine/video/SdlVideo.h"
 #include "support/LogCapture.h"
 
@@ -371,6 +373,30 @@ TEST_F(WindowLoopTest, WithoutALoopOfItsOwnTheRuntimeTakesTheWindowsEventsOneBut
   PushQuit();
   runtime->RunFrame();
   EXPECT_TRUE(runtime->engine().quitRequested()) << "closing the window did not ask the app to quit at once";
+}
+
+TEST_F(WindowLoopTest, AFrameThatLooksLikeTheOneOnScreenIsNotPaintedAgain) {
+  const auto presents = [] {
+    const auto lines = engine::Log::Captured();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const engine::LogLine& l) { return l.text.find("frame presented") != std::string::npos; });
+  };
+  runtime->RunFrame();
+  runtime->RunFrame();
+  EXPECT_EQ(video->framesDrawn(), 2);
+  EXPECT_EQ(presents(), 1) << "an unchanged frame was painted and presented again";
+  engine::SceneObject::Find("Tap")->GetComponent<engine::Image>()->color = {0, 1, 0, 1};
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 2) << "a changed frame was not shown";
+  video->Capture(runtime->ui().BuildDrawList());
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 3) << "after a capture the render target no longer held the picture on screen";
+
+  engine::WindowLoop continuous(*runtime, {engine::FramePolicy::Continuous});
+  runtime->SetFrameDriver(&continuous);
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 4) << "continuous drawing skipped an unchanged frame";
+  runtime->SetFrameDriver(nullptr);
 }
 
 TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {
