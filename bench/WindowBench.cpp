@@ -5,8 +5,9 @@
 // icon of the app, anywhere in the trivial window), from xdotool's return to the program's "first
 // sound" timing line, for two clicks: a quick one (press and release in one xdotool call, so both
 // arrive between two frames) and one whose release comes from a second call, tens of milliseconds
-// after the press. Prints min / median of each and how the app stands against its budgets.
-// Usage: bench_window [ROUNDS]
+// after the press. Prints min / median of each and how the app stands against its budgets, and
+// the app's own first present beside the trivial program's (start-up before the grid's wait).
+// Usage: bench_window [ROUNDS [APP]] (APP: another build of the app to measure, the same way)
 #include <signal.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ enum class Click { Quick, TwoCalls };
 
 // One round's figures for one program; a missing one was not measured (see problem).
 struct Round {
-  std::optional<double> launchMs, quickTapMs, twoCallTapMs;
+  std::optional<double> launchMs, firstPresentMs, quickTapMs, twoCallTapMs;
   std::string problem;
 };
 
@@ -75,7 +76,7 @@ Round Failed(std::string problem) {
 
 class Bench {
  public:
-  Bench(const fs::path& dir, const bench::PrivateXvfb& x) : dir_(dir), x_(x) {}
+  Bench(const fs::path& dir, const bench::PrivateXvfb& x, std::string app) : dir_(dir), x_(x), app_(std::move(app)) {}
 
   Round App(int round) {
     Round r;
@@ -85,7 +86,7 @@ class Bench {
     // The grid is up by the dump; the two clicks come in the long wait, each after the last has settled.
     std::ofstream(script) << "wait 1.0\ndump " << layout.string() << "\nwait 4.0\nquit\n";
     const std::int64_t spawned = bench::SteadyNs();
-    const pid_t pid = bench::Spawn({SOUNDBOARD_BINARY, "--log-level", "debug", "--data-dir", (run / "data").string(),
+    const pid_t pid = bench::Spawn({app_, "--log-level", "debug", "--data-dir", (run / "data").string(),
                                     "--script", script.string()},
                                    x_.Environment(), log.string());
     if (pid < 0) return Failed("the app could not be started");
@@ -98,6 +99,7 @@ class Bench {
 
     // The board's final count is that of the last frame so far: nothing has moved since the grid.
     const auto frames = FramesIn(bench::ReadFile(log));
+    if (!frames.empty()) r.firstPresentMs = Ms(frames.front().at - spawned);
     for (const auto& f : frames)
       if (!frames.empty() && f.items >= frames.back().items) {
         r.launchMs = Ms(f.at - spawned);
@@ -219,6 +221,7 @@ class Bench {
 
   fs::path dir_;
   const bench::PrivateXvfb& x_;
+  std::string app_;
 };
 
 void Print(const char* what, const bench::Spread& s) {
@@ -242,6 +245,7 @@ void PrintTap(const char* what, const std::vector<double>& app, const std::vecto
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string app = argc > 2 ? argv[2] : SOUNDBOARD_BINARY;
   const auto dir = fs::temp_directory_path() / ("soundboard-window-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const bench::PrivateXvfb x(190 + getpid() % 40, dir / "xvfb.log");
@@ -250,13 +254,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Bench bench(dir, x);
+  Bench bench(dir, x, app);
   struct Samples {
-    std::vector<double> launch, quick, twoCalls;
-  } app, trivial;
+    std::vector<double> launch, firstPresent, quick, twoCalls;
+  } ours, trivial;
   bool failed = false;
   const auto collect = [&](int i, const Round& round, Samples& into) {
     if (round.launchMs) into.launch.push_back(*round.launchMs);
+    if (round.firstPresentMs) into.firstPresent.push_back(*round.firstPresentMs);
     if (round.quickTapMs) into.quick.push_back(*round.quickTapMs);
     if (round.twoCallTapMs) into.twoCalls.push_back(*round.twoCallTapMs);
     if (!round.problem.empty()) {
@@ -265,11 +270,11 @@ int main(int argc, char** argv) {
     }
   };
   for (int i = 0; i < rounds; ++i) {
-    collect(i, bench.App(i), app);
+    collect(i, bench.App(i), ours);
     collect(i, bench.Baseline(i), trivial);
   }
 
-  const auto al = bench::SpreadOf(app.launch), tl = bench::SpreadOf(trivial.launch);
+  const auto al = bench::SpreadOf(ours.launch), tl = bench::SpreadOf(trivial.launch);
   std::printf("launch -> first frame showing the grid, window (%d rounds):\n", rounds);
   Print("app, the grid", al);
   Print("trivial program, its first present", tl);
@@ -281,8 +286,9 @@ int main(int argc, char** argv) {
     std::printf("  app - budget: min %+.1f ms, median %+.1f ms; app / budget: min %.2f, median %.2f\n",
                 al.min - budgetMin, al.median - budgetMedian, al.min / budgetMin, al.median / budgetMedian);
   }
-  PrintTap("a quick click (press and release together)", app.quick, trivial.quick);
-  PrintTap("the release from a second xdotool call", app.twoCalls, trivial.twoCalls);
+  Print("app, its first present", bench::SpreadOf(ours.firstPresent));
+  PrintTap("a quick click (press and release together)", ours.quick, trivial.quick);
+  PrintTap("the release from a second xdotool call", ours.twoCalls, trivial.twoCalls);
   fs::remove_all(dir);
-  return failed || app.launch.empty() || app.quick.empty() ? 1 : 0;
+  return failed || ours.launch.empty() || ours.quick.empty() ? 1 : 0;
 }
