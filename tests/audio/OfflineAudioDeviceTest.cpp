@@ -130,8 +130,9 @@ TEST_P(OfflineAudioDeviceWavTest, WritesTheRecordingAsAReadableStereoWav) {
   ASSERT_EQ(file.samples.size(), device.recorded().size());
   for (std::size_t i = 0; i < file.samples.size(); ++i)
     ASSERT_NEAR(file.samples[i], device.recorded()[i], c.tolerance) << "sample " << i;
-  EXPECT_GT(file.samples[0], 0.99f);  // full scale did not wrap to the negative end
-  EXPECT_LT(file.samples[1], -0.99f);
+  // The limited full-scale start did not wrap to the other end.
+  EXPECT_GT(file.samples[0], AudioLimiter::kThreshold);
+  EXPECT_LT(file.samples[1], -AudioLimiter::kThreshold);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OfflineAudioDeviceWavTest,

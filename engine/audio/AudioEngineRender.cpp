@@ -1,0 +1,108 @@
+// The engine's audio-thread half: takes the queued plays, looks at each voice's stop and target
+// gain once per buffer, mixes every voice (a ramp where its gain changes, a constant gain
+// elsewhere) and limits the sum. Real-time safe; the mixing loops are simple counted loops over
+// restrict pointers.
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/audio/AudioEngine.h"
+
+namespace engine {
+namespace {
+
+// out += src * gain, over `samples` floats.
+void MixConstant(float* __restrict out, const float* __restrict src, int samples, float gain) {
+  for (int i = 0; i < samples; ++i) out[i] += src[i] * gain;
+}
+
+// out += src * (from + delta * shape), over `samples` floats; `shape` holds one value per float.
+void MixRamp(float* __restrict out, const float* __restrict src, int samples, float from,
+             float delta, const float* __restrict shape) {
+  for (int i = 0; i < samples; ++i) out[i] += src[i] * (from + delta * shape[i]);
+}
+
+}  // namespace
+
+void AudioEngine::TakeCommands() {
+  PlayCommand command;
+  while (commands_.TryPop(command)) {
+    Voice& voice = voices_[command.slot];
+    if (voice.id != kNoVoice) FinishVoice(voice, command.slot);  // a fade whose slot was taken
+    voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
+                  command.group};
+    ++activeVoices_;
+  }
+}
+
+void AudioEngine::BeginRamp(Voice& voice, float target) const {
+  // Where the gain stands now: a new ramp starts there, so a change mid-ramp does not jump.
+  const float current =
+      voice.rampPos >= rampFrames_
+          ? voice.target
+          : voice.from + (voice.target - voice.from) *
+                             rampShape_[static_cast<std::size_t>(voice.rampPos) * 2];
+  voice.from = current;
+  voice.target = target;
+  voice.rampPos = 0;
+}
+
+void AudioEngine::FinishVoice(Voice& voice, int slot) {
+  // Release: every read of the clip's samples happens before the main thread may free it.
+  shared_[slot].finishedId.store(voice.id, std::memory_order_release);
+  voice = Voice{};
+  --activeVoices_;
+}
+
+void AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
+  SharedSlot& shared = shared_[slot];
+  if (!voice.stopping && shared.stopId.load(std::memory_order_acquire) == voice.id) {
+    if (voice.position == 0) {  // stopped before it sounded: nothing to fade
+      FinishVoice(voice, slot);
+      return;
+    }
+    voice.stopping = true;
+    BeginRamp(voice, 0.0f);
+    shared.fadingId.store(voice.id, std::memory_order_release);
+  }
+  if (!voice.stopping) {
+    float target = shared.volume.load(std::memory_order_relaxed);
+    if (voice.group) target *= voice.group->EffectiveGain();
+    if (voice.position == 0) {  // a voice starts at its gain, from its first sample
+      voice.from = voice.target = target;
+      voice.rampPos = rampFrames_;
+    } else if (target != voice.target) {
+      BeginRamp(voice, target);
+    }
+  }
+
+  const int count = static_cast<int>(std::min<std::int64_t>(frames, voice.frames - voice.position));
+  const float* source = voice.samples + voice.position * 2;
+  int done = 0;
+  if (voice.rampPos < rampFrames_) {
+    done = std::min(count, rampFrames_ - voice.rampPos);
+    MixRamp(out, source, done * 2, voice.from, voice.target - voice.from,
+            rampShape_.data() + static_cast<std::size_t>(voice.rampPos + 1) * 2);
+    voice.rampPos += done;
+  }
+  if (done < count && voice.target != 0.0f)
+    MixConstant(out + done * 2, source + done * 2, (count - done) * 2, voice.target);
+  voice.position += count;
+  if (voice.position >= voice.frames || (voice.stopping && voice.rampPos >= rampFrames_))
+    FinishVoice(voice, slot);
+}
+
+void AudioEngine::Render(float* out, int frames) {
+  if (!out || frames <= 0) return;
+  TakeCommands();
+  std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
+  if (activeVoices_ == 0) {
+    limiter_.Reset();  // nothing sounding: no gain reduction left to release
+  } else {
+    for (int slot = 0; slot < slots_; ++slot)
+      if (voices_[slot].id != kNoVoice) MixVoice(voices_[slot], slot, out, frames);
+    limiter_.Process(out, frames);
+  }
+  framesRendered_.fetch_add(frames, std::memory_order_release);
+}
+
+}  // namespace engine
