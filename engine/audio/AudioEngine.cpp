@@ -68,6 +68,14 @@ AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::SetMixer(std::shared_ptr<AudioMixer> mixer) { mixer_ = std::move(mixer); }
 
+bool AudioEngine::Send(const PlayCommand& command) {
+  if (commands_.TryPush(command)) return true;
+  // Cannot happen: a slot takes a Play only after the audio thread has taken its last one.
+  Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) +
+             " entries); clip '" + command.clip->name() + "' not played");
+  return false;
+}
+
 VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group,
                           float volume) {
   if (!clip) throw std::invalid_argument("AudioEngine::Play: no clip given");
@@ -78,6 +86,8 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   if (group && (!mixer_ || !mixer_->Owns(group)))
     throw std::invalid_argument("AudioEngine::Play: group '" + group->path() +
                                 "' is not part of the engine's mixer");
+  if (!clip->ready() && undecoded_ == UndecodedClips::Wait) clip->WaitUntilDecoded();
+  if (clip->failed()) throw std::invalid_argument(clip->error());
 
   ReleaseFinished();
   int live = 0;
@@ -115,15 +125,15 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   const VoiceId id = (nextSequence_++ << kSlotBits) | static_cast<VoiceId>(slot);
   // The volume is published before the command, so the audio thread sees it with the voice.
   shared_[slot].volume.store(Clamp01(volume), std::memory_order_relaxed);
-  if (!commands_.TryPush({slot, id, clip.get(), group})) {
-    // Cannot happen: a slot takes a Play only after the audio thread has taken its last one.
-    Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) +
-               " entries); clip '" + clip->name() + "' not played");
+  const bool waiting = !clip->ready();
+  if (!waiting && !Send({slot, id, clip.get(), group})) {
     held = HeldSlot{};
     return kNoVoice;
   }
   held.id = id;
   held.stopRequested = false;
+  held.waitingForClip = waiting;
+  held.group = group;
   held.clip = std::move(clip);
   held.mixer = group ? mixer_ : nullptr;
   return id;
@@ -134,6 +144,10 @@ void AudioEngine::Stop(VoiceId id) {
   if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_)) return;
   HeldSlot& held = held_[slot];
   if (held.id != id || held.stopRequested) return;
+  if (held.waitingForClip) {  // the audio thread never saw it
+    held = HeldSlot{};
+    return;
+  }
   held.stopRequested = true;
   held.stopOrder = ++stopCount_;
   shared_[slot].stopId.store(id, std::memory_order_release);
@@ -163,13 +177,27 @@ bool AudioEngine::Finished(int slot, VoiceId id) const {
 void AudioEngine::ReleaseFinished() {
   for (int slot = 0; slot < slots_; ++slot) {
     HeldSlot& held = held_[slot];
+    if (held.id == kNoVoice) continue;
+    if (held.waitingForClip) {
+      if (held.clip->failed()) {
+        Log::Error("AudioEngine: " + held.clip->error() + "; not played");
+        held = HeldSlot{};
+      } else if (held.clip->ready() && Send({slot, held.id, held.clip.get(), held.group})) {
+        held.waitingForClip = false;
+      }
+      continue;
+    }
     // The audio thread has let go: the clip may be freed here.
-    if (held.id != kNoVoice && Finished(slot, held.id)) held = HeldSlot{};
+    if (Finished(slot, held.id)) held = HeldSlot{};
   }
   std::erase_if(retired_, [this](const Retired& r) { return Finished(r.slot, r.id); });
 }
 
 void AudioEngine::ReleaseFinishedVoices() { ReleaseFinished(); }
+
+bool AudioEngine::HasVoicesWaitingForClips() const {
+  return std::any_of(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.waitingForClip; });
+}
 
 int AudioEngine::heldVoices() const {
   return static_cast<int>(retired_.size()) +

@@ -23,6 +23,11 @@ namespace engine {
 using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
+// What Play does with a clip that is still being decoded: wait for it on the main thread (offline
+// rendering, where game time must not slip), or start it as soon as it is ready (a real device,
+// where the main thread must not block).
+enum class UndecodedClips { Wait, StartWhenReady };
+
 class AudioEngine {
  public:
   // How long a gain change takes to arrive, and a stopped voice to fade out.
@@ -47,6 +52,8 @@ class AudioEngine {
   void SetMixer(std::shared_ptr<AudioMixer> mixer);
   const std::shared_ptr<AudioMixer>& mixer() const { return mixer_; }
 
+  // Main thread. See UndecodedClips; StartWhenReady by default.
+  void SetUndecodedClips(UndecodedClips policy) { undecoded_ = policy; }
   // Main thread. Starts `clip` from its first frame at the next rendered sample, through
   // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1).
   // Returns kNoVoice, logging an error, when maxVoices voices are playing. Throws
@@ -61,9 +68,13 @@ class AudioEngine {
   void SetVolume(VoiceId id, float volume);
   // Main thread. True from Play() until Stop() or until a Render() has passed the clip's end.
   bool IsPlaying(VoiceId id) const;
-  // Main thread. Drops the clips of voices the audio thread has finished with (fades included).
-  // Play() and Stop() do this too; calling it once per frame frees clip memory promptly.
+  // Main thread. Drops the clips of voices the audio thread has finished with (fades included),
+  // and starts the voices whose clips have finished decoding (or drops them, logging why, when
+  // decoding failed). Play() and Stop() do this too; calling it once per frame frees clip memory
+  // promptly.
   void ReleaseFinishedVoices();
+  // Main thread. True while a played voice waits for its clip to be decoded.
+  bool HasVoicesWaitingForClips() const;
   // Main thread. Voices not yet released (playing, fading out, or finished but not collected).
   int heldVoices() const;
 
@@ -106,7 +117,9 @@ class AudioEngine {
   struct HeldSlot {
     VoiceId id = kNoVoice;
     bool stopRequested = false;
+    bool waitingForClip = false;  // played before its clip was decoded; not yet sent
     std::uint64_t stopOrder = 0;  // the order of stops, to find the oldest fade
+    const AudioMixerGroup* group = nullptr;
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<AudioMixer> mixer;
   };
@@ -119,6 +132,8 @@ class AudioEngine {
   };
 
   void ReleaseFinished();
+  // False, logging why, if the queue is full.
+  bool Send(const PlayCommand& command);
   bool Finished(int slot, VoiceId id) const;
   // Audio thread.
   void TakeCommands();
@@ -131,6 +146,7 @@ class AudioEngine {
   int slots_;
   int rampFrames_;
   std::shared_ptr<AudioMixer> mixer_;
+  UndecodedClips undecoded_ = UndecodedClips::StartWhenReady;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t stopCount_ = 0;
   int nextSlot_ = 0;
