@@ -69,7 +69,10 @@ AudioEngine::~AudioEngine() = default;
 void AudioEngine::SetMixer(std::shared_ptr<AudioMixer> mixer) { mixer_ = std::move(mixer); }
 
 bool AudioEngine::Send(const PlayCommand& command) {
-  if (commands_.TryPush(command)) return true;
+  if (commands_.TryPush(command)) {
+    InterruptWait();  // the queued Play ends a device's wait for sound
+    return true;
+  }
   // Cannot happen: a slot takes a Play only after the audio thread has taken its last one.
   Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) +
              " entries); clip '" + command.clip->name() + "' not played");
@@ -197,6 +200,12 @@ void AudioEngine::ReleaseFinishedVoices() { ReleaseFinished(); }
 
 bool AudioEngine::HasVoicesWaitingForClips() const {
   return std::any_of(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.waitingForClip; });
+}
+
+void AudioEngine::InterruptWait() {
+  // Release: a waiter that sees the new value also sees the Play queued before it.
+  wakeSignal_.fetch_add(1, std::memory_order_release);
+  wakeSignal_.notify_all();
 }
 
 int AudioEngine::heldVoices() const {

@@ -3,8 +3,9 @@
 // volume, a group's gain, a stop) ramps over kRampSeconds, so that none clicks. Render() belongs
 // to the audio thread and never allocates, locks or waits; everything else is main-thread API,
 // and the engine keeps each playing clip (and its group's mixer) alive until the audio thread
-// has let go, then releases it on the main thread. The device calling Render() must be stopped
-// or destroyed before the engine.
+// has let go, then releases it on the main thread. While nothing sounds the device may stop
+// calling Render() until the next Play (Silent, WaitWhileSilent). The device calling Render()
+// must be stopped or destroyed before the engine.
 #pragma once
 
 #include <atomic>
@@ -82,6 +83,18 @@ class AudioEngine {
   // voices, each scaled by its volume and the gain of its group and every ancestor, through the
   // master limiter (so no sample reaches full scale).
   void Render(float* interleavedStereoOut, int frames);
+  // Audio thread. True when a Render now would mix nothing but silence: no voice sounds or
+  // fades and no Play is queued. A device then need not call Render until a Play comes (it
+  // keeps its place in time itself, so that sound starts as it would have).
+  bool Silent() const;
+  // Audio thread, before Render: while Silent() and `keepWaiting` holds, blocks without waking
+  // up until a Play is queued or InterruptWait() is called. Returns at once otherwise.
+  void WaitWhileSilent(const std::atomic<bool>& keepWaiting);
+  // Any thread. Ends a WaitWhileSilent, for a device about to stop (clear its `keepWaiting`
+  // first, so that it does not wait again).
+  void InterruptWait();
+  // Any thread. Render() calls since construction.
+  std::int64_t renderCalls() const { return renderCalls_.load(std::memory_order_relaxed); }
   // Any thread. Frames rendered since construction.
   std::int64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
 
@@ -162,6 +175,10 @@ class AudioEngine {
   // reported that voice finished or fading), so at most one Play per slot is ever unread.
   SpscQueue<PlayCommand> commands_;
   std::atomic<std::int64_t> framesRendered_{0};
+  std::atomic<std::int64_t> renderCalls_{0};
+  // Bumped, with a notify, after each Play is queued and by InterruptWait: what WaitWhileSilent
+  // waits on.
+  std::atomic<std::uint32_t> wakeSignal_{0};
 };
 
 }  // namespace engine

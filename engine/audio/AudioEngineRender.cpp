@@ -93,16 +93,30 @@ void AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
 
 void AudioEngine::Render(float* out, int frames) {
   if (!out || frames <= 0) return;
+  renderCalls_.fetch_add(1, std::memory_order_relaxed);
   TakeCommands();
   std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
-  if (activeVoices_ == 0) {
-    limiter_.Reset();  // nothing sounding: no gain reduction left to release
-  } else {
+  if (activeVoices_ != 0) {
     for (int slot = 0; slot < slots_; ++slot)
       if (voices_[slot].id != kNoVoice) MixVoice(voices_[slot], slot, out, frames);
     limiter_.Process(out, frames);
   }
+  // Nothing sounds any more: no gain reduction is left to release, and the device may stop
+  // calling Render before the next sound, which must start at full level.
+  if (activeVoices_ == 0) limiter_.Reset();
   framesRendered_.fetch_add(frames, std::memory_order_release);
+}
+
+bool AudioEngine::Silent() const { return activeVoices_ == 0 && commands_.Empty(); }
+
+void AudioEngine::WaitWhileSilent(const std::atomic<bool>& keepWaiting) {
+  for (;;) {
+    // Read before the checks: a Play queued or an interrupt after them changes it, so the wait
+    // returns at once rather than missing them.
+    const std::uint32_t seen = wakeSignal_.load(std::memory_order_acquire);
+    if (!keepWaiting.load(std::memory_order_acquire) || !Silent()) return;
+    wakeSignal_.wait(seen, std::memory_order_acquire);
+  }
 }
 
 }  // namespace engine
