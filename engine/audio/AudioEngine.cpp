@@ -61,6 +61,9 @@ AudioEngine::AudioEngine(int sampleRate, int maxVoices)
       shared_(std::make_unique<SharedSlot[]>(static_cast<std::size_t>(slots_))),
       rampShape_(RampShape(rampFrames_)),
       voices_(static_cast<std::size_t>(slots_)),
+      batch_(static_cast<std::size_t>(slots_)),
+      batchGains_(static_cast<std::size_t>(slots_)),
+      ending_(static_cast<std::size_t>(slots_)),
       limiter_(sampleRate_),
       commands_(static_cast<std::size_t>(slots_)) {}
 

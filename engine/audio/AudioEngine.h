@@ -150,7 +150,10 @@ class AudioEngine {
   bool Finished(int slot, VoiceId id) const;
   // Audio thread.
   void TakeCommands();
-  void MixVoice(Voice& voice, int slot, float* out, int frames);
+  // Mixes what it can at once and queues a voice at a constant gain over the whole buffer in
+  // the batch; true when the voice ends with this buffer (FinishVoice, after the batch).
+  bool MixVoice(Voice& voice, int slot, float* out, int frames);
+  void MixBatch(float* out, int frames);
   void BeginRamp(Voice& voice, float target) const;
   void FinishVoice(Voice& voice, int slot);
 
@@ -170,6 +173,11 @@ class AudioEngine {
   std::vector<float> rampShape_;
   std::vector<Voice> voices_;
   int activeVoices_ = 0;  // audio thread: voices in voices_
+  // Audio thread, one buffer's: the voices left to mix (samples, gain) and those that end.
+  std::vector<const float*> batch_;
+  std::vector<float> batchGains_;
+  int batchSize_ = 0;
+  std::vector<int> ending_;
   AudioLimiter limiter_;
   // A slot takes a Play only once the audio thread has taken the slot's previous one (it has
   // reported that voice finished or fading), so at most one Play per slot is ever unread.

@@ -1,18 +1,37 @@
 // The engine's audio-thread half: takes the queued plays, looks at each voice's stop and target
 // gain once per buffer, mixes every voice (a ramp where its gain changes, a constant gain
-// elsewhere) and limits the sum. Real-time safe; the mixing loops are simple counted loops over
-// restrict pointers.
+// elsewhere) and limits the sum. The voices at a constant gain over the whole buffer, the common
+// case, are mixed four to a pass over the output, added in voice order as one pass each would.
+// Real-time safe; the mixing loops are simple counted loops over restrict pointers, which the
+// build compiles for vectorising (see engine/audio/CMakeLists.txt).
 #include <algorithm>
 #include <cstddef>
 
 #include "engine/audio/AudioEngine.h"
 
+// On x86-64 the loops that mix whole buffers are built twice, for AVX2 (eight floats a step) and
+// for the baseline SSE2 (four), and the loader picks the one the CPU runs. Both do the same
+// operations in the same order (no fused multiply-add), so they give the same samples.
+#if defined(__x86_64__) && defined(__ELF__)
+#define SOUNDBOARD_MIX_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUNDBOARD_MIX_LOOP
+#endif
+
 namespace engine {
 namespace {
 
 // out += src * gain, over `samples` floats.
-void MixConstant(float* __restrict out, const float* __restrict src, int samples, float gain) {
+SOUNDBOARD_MIX_LOOP void MixConstant(float* __restrict out, const float* __restrict src, int samples, float gain) {
   for (int i = 0; i < samples; ++i) out[i] += src[i] * gain;
+}
+
+// Four voices at once: out += a * ga, then b * gb, c * gc and d * gd, in that order.
+SOUNDBOARD_MIX_LOOP void MixFour(float* __restrict out, const float* __restrict a, const float* __restrict b,
+             const float* __restrict c, const float* __restrict d, int samples,
+             const float* gains) {
+  const float ga = gains[0], gb = gains[1], gc = gains[2], gd = gains[3];
+  for (int i = 0; i < samples; ++i) out[i] = (((out[i] + a[i] * ga) + b[i] * gb) + c[i] * gc) + d[i] * gd;
 }
 
 // out += src * (from + delta * shape), over `samples` floats; `shape` holds one value per float.
@@ -53,13 +72,10 @@ void AudioEngine::FinishVoice(Voice& voice, int slot) {
   --activeVoices_;
 }
 
-void AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
+bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
   SharedSlot& shared = shared_[slot];
   if (!voice.stopping && shared.stopId.load(std::memory_order_acquire) == voice.id) {
-    if (voice.position == 0) {  // stopped before it sounded: nothing to fade
-      FinishVoice(voice, slot);
-      return;
-    }
+    if (voice.position == 0) return true;  // stopped before it sounded: nothing to fade
     voice.stopping = true;
     BeginRamp(voice, 0.0f);
     shared.fadingId.store(voice.id, std::memory_order_release);
@@ -84,11 +100,22 @@ void AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
             rampShape_.data() + static_cast<std::size_t>(voice.rampPos + 1) * 2);
     voice.rampPos += done;
   }
-  if (done < count && voice.target != 0.0f)
+  if (done == 0 && count == frames && voice.target != 0.0f) {
+    batch_[batchSize_] = source;
+    batchGains_[batchSize_++] = voice.target;
+  } else if (done < count && voice.target != 0.0f) {
     MixConstant(out + done * 2, source + done * 2, (count - done) * 2, voice.target);
+  }
   voice.position += count;
-  if (voice.position >= voice.frames || (voice.stopping && voice.rampPos >= rampFrames_))
-    FinishVoice(voice, slot);
+  return voice.position >= voice.frames || (voice.stopping && voice.rampPos >= rampFrames_);
+}
+
+void AudioEngine::MixBatch(float* out, int frames) {
+  int v = 0;
+  for (; v + 4 <= batchSize_; v += 4)
+    MixFour(out, batch_[v], batch_[v + 1], batch_[v + 2], batch_[v + 3], frames * 2, &batchGains_[v]);
+  for (; v < batchSize_; ++v) MixConstant(out, batch_[v], frames * 2, batchGains_[v]);
+  batchSize_ = 0;
 }
 
 void AudioEngine::Render(float* out, int frames) {
@@ -97,8 +124,12 @@ void AudioEngine::Render(float* out, int frames) {
   TakeCommands();
   std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
   if (activeVoices_ != 0) {
+    int ending = 0;
     for (int slot = 0; slot < slots_; ++slot)
-      if (voices_[slot].id != kNoVoice) MixVoice(voices_[slot], slot, out, frames);
+      if (voices_[slot].id != kNoVoice && MixVoice(voices_[slot], slot, out, frames)) ending_[ending++] = slot;
+    MixBatch(out, frames);
+    // Only now, with every read of their samples done, may the main thread free their clips.
+    for (int i = 0; i < ending; ++i) FinishVoice(voices_[ending_[i]], ending_[i]);
     limiter_.Process(out, frames);
   }
   // Nothing sounds any more: no gain reduction is left to release, and the device may stop

@@ -118,6 +118,31 @@ TEST_F(AudioEngineTest, VoicesAreSummed) {
   EXPECT_FLOAT_EQ(out[1], -0.125f);
 }
 
+// Voices that sound through the whole buffer are mixed several to a pass; each must still bring
+// its own samples at its own gain, added in the order of the voices (of their plays, on a fresh
+// engine), as one pass each would.
+TEST(AudioEngineMixTest, ManyVoicesAddUpExactlyInVoiceOrder) {
+  constexpr int kFrames = 40;
+  for (int voices = 1; voices <= 9; ++voices) {
+    SCOPED_TRACE(voices);
+    AudioEngine engine(48000, 16);
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    std::vector<float> gains;
+    for (int v = 0; v < voices; ++v) {
+      clips.push_back(RampClip(kFrames, 1.0f / static_cast<float>(1000 + 37 * v)));
+      gains.push_back(0.3f + 0.07f * static_cast<float>(v));
+      ASSERT_NE(engine.Play(clips.back(), nullptr, gains.back()), kNoVoice);
+    }
+    std::vector<float> out(kFrames * 2);
+    engine.Render(out.data(), kFrames);
+    for (int i = 0; i < kFrames * 2; ++i) {
+      float expected = 0.0f;
+      for (int v = 0; v < voices; ++v) expected += clips[v]->samples()[i] * gains[v];
+      ASSERT_EQ(out[i], expected) << "sample " << i;
+    }
+  }
+}
+
 TEST_F(AudioEngineTest, APlayStartsAtTheNextRenderedSampleAndContinuesAcrossBuffers) {
   Render(10);
   const auto clip = RampClip(200);
