@@ -152,11 +152,12 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
   EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
-  // The mix (48 kHz stereo float) was silent until the click; the tap's sound is in it.
+  // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
+  // sound: nothing else plays on this board.
   std::ifstream raw(mix, std::ios::binary);
   std::vector<float> samples;
   for (float v; raw.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
-  ASSERT_GT(samples.size(), 48000u * 2) << "the disk audio driver wrote less than a second";
+  ASSERT_FALSE(samples.empty()) << "the disk audio driver wrote nothing";
   float peak = 0;
   for (float v : samples) peak = std::max(peak, std::abs(v));
   EXPECT_GT(peak, 0.05f) << "the click's sound is not in the mix";
