@@ -97,6 +97,9 @@ class AudioEngine {
   std::int64_t renderCalls() const { return renderCalls_.load(std::memory_order_relaxed); }
   // Any thread. Frames rendered since construction.
   std::int64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+  // Any thread. When Render() last took a Play command, just before it mixed that voice's first
+  // sample (steady clock, nanoseconds since its epoch; 0 before any), for timing lines.
+  std::int64_t lastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_relaxed); }
 
  private:
   struct PlayCommand {
@@ -183,6 +186,7 @@ class AudioEngine {
   // reported that voice finished or fading), so at most one Play per slot is ever unread.
   SpscQueue<PlayCommand> commands_;
   std::atomic<std::int64_t> framesRendered_{0};
+  std::atomic<std::int64_t> lastVoiceStartNs_{0};
   std::atomic<std::int64_t> renderCalls_{0};
   // Bumped, with a notify, after each Play is queued and by InterruptWait: what WaitWhileSilent
   // waits on.

@@ -5,6 +5,7 @@
 // Real-time safe; the mixing loops are simple counted loops over restrict pointers, which the
 // build compiles for vectorising (see engine/audio/CMakeLists.txt).
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 
 #include "engine/audio/AudioEngine.h"
@@ -50,6 +51,9 @@ void AudioEngine::TakeCommands() {
     voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
                   command.group};
     ++activeVoices_;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                            std::memory_order_relaxed);
   }
 }
 
