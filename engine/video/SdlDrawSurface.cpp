@@ -186,7 +186,12 @@ class SdlDrawSurface::Impl {
     {
       std::vector<std::jthread> helpers;
       try {
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+        // SDL keeps per-thread state (its error text) that only SDL_TLSCleanup frees on a thread
+        // SDL did not start, so each helper cleans up before it ends.
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([&work] {
+          work();
+          SDL_TLSCleanup();
+        });
       } catch (const std::system_error&) {
         // No more threads to be had: those running and this one share the work.
       }
