@@ -82,9 +82,14 @@ std::string Resources::PathOf(const AudioMixer& mixer) const {
 }
 
 Sprite Resources::LoadSprite(std::string_view path) {
+  // Every icon of a board names its picture: look the file up once per path, not once per icon.
+  std::string key(path);
+  if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
   auto file = Locate(path, {"", ".png", ".svg", ".jpg", ".bmp"});
-  if (!file) throw ResourceError("picture \"" + std::string(path) + "\" not found in the resources");
-  return Sprite{std::string(path), *file};
+  if (!file) throw ResourceError("picture \"" + key + "\" not found in the resources");
+  Sprite sprite{key, *file};
+  sprites_.emplace(std::move(key), sprite);
+  return sprite;
 }
 
 std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path) {

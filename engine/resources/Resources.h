@@ -74,6 +74,7 @@ class Resources {
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
   std::unordered_map<std::string, std::shared_ptr<AudioMixer>> mixers_;
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
+  std::unordered_map<std::string, Sprite> sprites_;
   Context& context_;
 };
 
