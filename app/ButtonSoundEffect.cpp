@@ -4,6 +4,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/resources/ResourceFields.h"
 #include "sound/Tonwick.h"
 
 using Vintrel::Tonwick::Tonwick;
@@ -38,4 +40,10 @@ void ButtonSoundEffect::Fire() {
     if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
   }
   timer = -1.0f;
+}
+
+void ButtonSoundEffect::Describe(engine::TypeBuilder<ButtonSoundEffect>& type) {
+  type.Field("iconToAnimate", &ButtonSoundEffect::iconToAnimate)
+      .Field("audioClipToPlay", &ButtonSoundEffect::audioClipToPlay)
+      .Method("Fire", &ButtonSoundEffect::Fire);
 }

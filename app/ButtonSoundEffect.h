@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class ButtonSoundEffect : public engine::Behaviour {
  public:
@@ -18,6 +19,8 @@ class ButtonSoundEffect : public engine::Behaviour {
 
   bool spinning() const { return InitRotation; }
   float pressTime() const { return timer; }
+
+  static void Describe(engine::TypeBuilder<ButtonSoundEffect>& type);
 
  protected:
   void Update() override;

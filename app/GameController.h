@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Context.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class GameController : public engine::Behaviour {
  public:
@@ -17,6 +18,8 @@ class GameController : public engine::Behaviour {
 
   engine::SceneObject* panelIconsViewPort = nullptr;
   engine::SceneObject* optionsPullout = nullptr;
+  // The two fields above, for the type registry.
+  static void Describe(engine::TypeBuilder<GameController>& type);
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static inline engine::PerContext<std::int32_t> adsRandomFactor{20};

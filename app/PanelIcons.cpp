@@ -62,14 +62,34 @@ engine::SceneObject* PanelIcons::AddRow(float cell) {
   return row;
 }
 
-void PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, float cell) {
+bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, float cell) {
   const std::string path = "Buttons/" + name;
   try {
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
     SetSize(icon, {cell, cell});
+    return true;
   } catch (const std::exception& e) {
     engine::Log::Error("Icon template \"" + path + "\" could not be used: " + e.what());
+    return false;
+  }
+}
+
+void PanelIcons::AddIcons(const std::vector<std::string>& names, float cell) {
+  constexpr int kIconsPerRow = 3;
+  iR = nullptr;
+  int inRow = 0;
+  for (const auto& name : names) {
+    if (!iR || inRow == kIconsPerRow) {
+      iR = AddRow(cell);
+      inRow = 0;
+    }
+    // A name that makes no icon leaves its place to the next name, so rows hold only icons.
+    if (AddIcon(name, iR, cell)) ++inRow;
+  }
+  if (iR && inRow == 0) {
+    engine::Destroy(iR);
+    iR = nullptr;
   }
 }
 
@@ -85,29 +105,18 @@ std::optional<float> PanelIcons::StartGrid() {
 void PanelIcons::LoadIcons() {
   const auto started = StartGrid();
   if (!started) return;
-  const float cell = *started;
-  const auto& names = buttons1;
-  for (std::size_t i = 0; i < names.size(); i += 3) {
-    auto* row = AddRow(cell);
-    for (std::size_t k = i; k < i + 3 && k < names.size(); ++k) AddIcon(names[k], row, cell);
-  }
+  AddIcons(buttons1, *started);
   if (textInfo) textInfo->SetActive(false);
 }
 
 void PanelIcons::LoadFavIcons() {
   const auto started = StartGrid();
   if (!started) return;
-  const float cell = *started;
   if (favIcons->empty()) {
     if (textInfo) textInfo->SetActive(true);
     return;
   }
-  int counter = 3;
-  for (const auto& name : *favIcons) {
-    if (counter % 3 == 0) iR = AddRow(cell);
-    ++counter;
-    AddIcon(name, iR, cell);
-  }
+  AddIcons(*favIcons, *started);
 }
 
 void PanelIcons::ToggleFavsIcon(std::string name) {
@@ -135,4 +144,21 @@ void PanelIcons::ExitFavIcons() {
   if (displayFavsIcon) displayFavsIcon->SetActive(true);
   if (exitFavsIcon) exitFavsIcon->SetActive(false);
   LoadIcons();
+}
+
+// ---- Description for the type registry, which only this part needs ----
+
+#include "engine/reflect/TypeRegistry.h"
+
+void PanelIcons::Describe(engine::TypeBuilder<PanelIcons>& type) {
+  type.Field("buttons1", &PanelIcons::buttons1)
+      .Field("iconsRow", &PanelIcons::iconsRow)
+      .Field("panelIcons", &PanelIcons::panelIcons)
+      .Field("exitFavsIcon", &PanelIcons::exitFavsIcon)
+      .Field("displayFavsIcon", &PanelIcons::displayFavsIcon)
+      .Field("textInfo", &PanelIcons::textInfo)
+      .Method("ToggleFavsIcon", &PanelIcons::ToggleFavsIcon)
+      .Method("LoadFavIcons", &PanelIcons::LoadFavIcons)
+      .Method("DisplayFavIcons", &PanelIcons::DisplayFavIcons)
+      .Method("ExitFavIcons", &PanelIcons::ExitFavIcons);
 }

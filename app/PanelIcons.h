@@ -10,6 +10,7 @@
 #include "engine/core/Context.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class PanelIcons : public engine::Behaviour {
  public:
@@ -30,12 +31,12 @@ class PanelIcons : public engine::Behaviour {
   void DisplayFavIcons();
   void ExitFavIcons();
 
+  static void Describe(engine::TypeBuilder<PanelIcons>& type);
+
  protected:
   void OnEnable() override;
 
  private:
-  friend class PanelIconsAccess;
-
   engine::Routine FirstLoadIcons();
   void LoadIcons();
   float GetDPI();
@@ -44,7 +45,10 @@ class PanelIcons : public engine::Behaviour {
   // Clears the grid and answers the cell size; none (logged) when the scene lacks the grid objects.
   std::optional<float> StartGrid();
   engine::SceneObject* AddRow(float cell);
-  void AddIcon(const std::string& name, engine::SceneObject* row, float cell);
+  // False (logged) when the name's template cannot be used.
+  bool AddIcon(const std::string& name, engine::SceneObject* row, float cell);
+  // Three icons to a row, the last row partial; a row is kept only when it holds an icon.
+  void AddIcons(const std::vector<std::string>& names, float cell);
 
-  engine::SceneObject* iR = nullptr;
+  engine::SceneObject* iR = nullptr;  // the row being filled while a grid is built
 };

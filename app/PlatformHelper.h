@@ -3,11 +3,16 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/Context.h"
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 class PlatformHelper : public engine::Behaviour {
  public:
@@ -45,12 +50,14 @@ class PlatformHelper : public engine::Behaviour {
 
   bool mustUpdatePlayerSettingsForTests() const { return mustUpdatePlayerSettings; }
 
+  // Its fields in declaration order and the editor hooks, which are private.
+  static void Describe(engine::TypeBuilder<PlatformHelper>& type);
+
  protected:
   void Awake() override;
   void OnDestroy() override;
 
  private:
-  friend void RegisterAppTypes();
   // Editor hooks: a changed setting marks the player settings for an update.
   void PlatformChanged() { mustUpdatePlayerSettings = true; }
   void SettingsChanged() { mustUpdatePlayerSettings = true; }
@@ -60,3 +67,15 @@ class PlatformHelper : public engine::Behaviour {
   static inline engine::PerContext<PlatformHelper*> _instance{nullptr};
   bool mustUpdatePlayerSettings = false;
 };
+
+// The names of the Platform values in scene files.
+constexpr auto EnumNames(PlatformHelper::Platform) {
+  using P = PlatformHelper::Platform;
+  return std::to_array<std::pair<std::string_view, P>>({{"GOOGLE", P::GOOGLE},
+                                                        {"AMAZON", P::AMAZON},
+                                                        {"APPLETV", P::APPLETV},
+                                                        {"IOS", P::IOS},
+                                                        {"WINDOWS_STORE", P::WINDOWS_STORE},
+                                                        {"MAC", P::MAC},
+                                                        {"NOTSPECIFIED", P::NOTSPECIFIED}});
+}

@@ -71,75 +71,107 @@ Script lines (# starts a comment):
   wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME
   expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
+  SECONDS: game time, from 0 to 86400 (a day).
 
 Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.)";
+
+// The option values as typed, before they are checked.
+struct TypedOptions {
+  std::string device, audioOut, logLevel, seed, audioBuffer;
+  std::string script, screenshot, dataDir;
+};
+
+void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
+  app.footer(kFooter);
+  app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
+  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
+  app.add_option("--device", typed.device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
+      ->type_name("PROFILE");
+  app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
+  app.add_option("--script", typed.script, "Script of steps to run")->type_name("FILE");
+  app.add_option("--audio-out", typed.audioOut, "Write the run's audio to this 16-bit WAV file")->type_name("FILE.wav");
+  app.add_option("--screenshot", typed.screenshot, "Write a PNG of the screen at the end of the run")
+      ->type_name("FILE.png");
+  app.add_option("--data-dir", typed.dataDir, "Folder of the preference file (default $XDG_DATA_HOME/soundboard)")
+      ->type_name("DIR");
+  app.add_option("--log-level", typed.logLevel, "Log level: debug, info, error or off")->type_name("LEVEL");
+  app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
+  app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
+  app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
+}
+
+engine::DeviceProfile CheckDevice(const std::string& device) {
+  auto profile = engine::DeviceProfile::Parse(device);
+  if (!profile)
+    throw BadOption("--device: expected phone, tablet or WxH@DPI (e.g. 1080x1920@420), got '" + device + "'");
+  return *profile;
+}
+
+engine::LogLevel CheckLogLevel(const std::string& logLevel) {
+  engine::LogLevel level{};
+  if (!engine::Log::ParseLevel(logLevel, level))
+    throw BadOption("--log-level: expected debug, info, error or off, got '" + logLevel + "'");
+  return level;
+}
+
+std::uint32_t CheckSeed(const std::string& seed) {
+  std::uint32_t value = 0;
+  if (!ParseWhole(seed, value))
+    throw BadOption("--seed: expected a whole number from 0 to " +
+                    std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", got '" + seed + "'");
+  return value;
+}
+
+int CheckAudioBuffer(const std::string& audioBuffer) {
+  int frames = 0;
+  if (!ParseWhole(audioBuffer, frames) || frames < kMinAudioBuffer || frames > kMaxAudioBuffer)
+    throw BadOption("--audio-buffer: expected a number of frames from " + std::to_string(kMinAudioBuffer) + " to " +
+                    std::to_string(kMaxAudioBuffer) + ", got '" + audioBuffer + "'");
+  return frames;
+}
+
+// Checks the values CLI11 took as plain texts and stores those that were given. Throws BadOption.
+void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLine& cmd) {
+  const auto given = [&](const char* option) { return app.count(option) > 0; };
+  if (given("--device")) cmd.device = CheckDevice(typed.device);
+  if (given("--script")) {
+    if (typed.script.empty()) throw BadOption("--script: expected a file name, got an empty one");
+    cmd.script = typed.script;
+  }
+  if (given("--audio-out")) {
+    if (!EndsWithWav(typed.audioOut))
+      throw BadOption("--audio-out: expected a file name ending in .wav, got '" + typed.audioOut + "'");
+    cmd.audioOut = typed.audioOut;
+  }
+  if (given("--screenshot")) cmd.screenshot = typed.screenshot;
+  if (given("--data-dir")) {
+    if (typed.dataDir.empty()) throw BadOption("--data-dir: expected a folder, got an empty name");
+    cmd.dataDir = typed.dataDir;
+  }
+  if (given("--log-level")) cmd.logLevel = CheckLogLevel(typed.logLevel);
+  if (given("--seed")) cmd.seed = CheckSeed(typed.seed);
+  if (given("--audio-buffer")) cmd.audioBufferFrames = CheckAudioBuffer(typed.audioBuffer);
+}
+
+ParseResult Refused(std::string error) {
+  ParseResult result;
+  result.exitCode = 2;
+  result.error = std::move(error);
+  return result;
+}
 
 }  // namespace
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
   CLI::App app("A desktop soundboard.", "soundboard");
-  app.footer(kFooter);
-  app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
-
   CommandLine cmd;
-  std::string device, audioOut, logLevel, seed, audioBuffer;
-  std::string script, screenshot, dataDir;
-  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
-  app.add_option("--device", device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
-      ->type_name("PROFILE");
-  app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
-  app.add_option("--script", script, "Script of steps to run")->type_name("FILE");
-  app.add_option("--audio-out", audioOut, "Write the run's audio to this 16-bit WAV file")->type_name("FILE.wav");
-  app.add_option("--screenshot", screenshot, "Write a PNG of the screen at the end of the run")
-      ->type_name("FILE.png");
-  app.add_option("--data-dir", dataDir, "Folder of the preference file (default $XDG_DATA_HOME/soundboard)")
-      ->type_name("DIR");
-  app.add_option("--log-level", logLevel, "Log level: debug, info, error or off")->type_name("LEVEL");
-  app.add_option("--seed", seed, "Seed of the random draws, for repeatable runs")->type_name("N");
-  app.add_option("--audio-buffer", audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
-  app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
+  TypedOptions typed;
+  AddOptions(app, cmd, typed);
 
   ParseResult result;
   try {
     app.parse(argc, argv);
-    if (app.count("--device")) {
-      auto profile = engine::DeviceProfile::Parse(device);
-      if (!profile) throw BadOption("--device: expected phone, tablet or WxH@DPI (e.g. 1080x1920@420), got '" + device + "'");
-      cmd.device = *profile;
-    }
-    if (app.count("--script")) {
-      if (script.empty()) throw BadOption("--script: expected a file name, got an empty one");
-      cmd.script = script;
-    }
-    if (app.count("--audio-out")) {
-      if (!EndsWithWav(audioOut)) throw BadOption("--audio-out: expected a file name ending in .wav, got '" + audioOut + "'");
-      cmd.audioOut = audioOut;
-    }
-    if (app.count("--screenshot")) cmd.screenshot = screenshot;
-    if (app.count("--data-dir")) {
-      if (dataDir.empty()) throw BadOption("--data-dir: expected a folder, got an empty name");
-      cmd.dataDir = dataDir;
-    }
-    if (app.count("--log-level")) {
-      engine::LogLevel level{};
-      if (!engine::Log::ParseLevel(logLevel, level))
-        throw BadOption("--log-level: expected debug, info, error or off, got '" + logLevel + "'");
-      cmd.logLevel = level;
-    }
-    if (app.count("--seed")) {
-      std::uint32_t value = 0;
-      if (!ParseWhole(seed, value))
-        throw BadOption("--seed: expected a whole number from 0 to " +
-                        std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", got '" + seed + "'");
-      cmd.seed = value;
-    }
-    if (app.count("--audio-buffer")) {
-      int frames = 0;
-      if (!ParseWhole(audioBuffer, frames) || frames < kMinAudioBuffer || frames > kMaxAudioBuffer)
-        throw BadOption("--audio-buffer: expected a number of frames from " + std::to_string(kMinAudioBuffer) + " to " +
-                        std::to_string(kMaxAudioBuffer) + ", got '" + audioBuffer + "'");
-      cmd.audioBufferFrames = frames;
-    }
+    CheckTypedOptions(app, typed, cmd);
   } catch (const CLI::CallForHelp&) {
     result.output = app.help();
     return result;
@@ -147,13 +179,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     result.output = std::string(e.what()) + "\n";
     return result;
   } catch (const CLI::ParseError& e) {
-    result.exitCode = 2;
-    result.error = std::string(e.what()) + "\nRun with --help for more information.\n";
-    return result;
+    return Refused(std::string(e.what()) + "\nRun with --help for more information.\n");
   } catch (const BadOption& e) {
-    result.exitCode = 2;
-    result.error = std::string(e.what()) + "\n";
-    return result;
+    return Refused(std::string(e.what()) + "\n");
   }
   result.options = std::move(cmd);
   return result;

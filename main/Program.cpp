@@ -9,10 +9,11 @@
 
 #include "app/AppTypes.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/WindowLoop.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
-#include "main/WindowLoop.h"
 
 namespace soundboard {
 namespace {
@@ -26,6 +27,167 @@ void CreateFolder(const std::filesystem::path& folder, const std::string& what) 
   std::filesystem::create_directories(folder, ec);
   if (ec) throw std::runtime_error(what + " " + folder.string() + " cannot be created: " + ec.message());
 }
+
+// One run of the program, step by step: plan it, read the script, build the runtime (falling back
+// to headless when no window opens), run the script or the loop, then the final screenshot and the
+// audio. Each step that can fail reports to `err` and gives the exit code.
+class ProgramRun {
+ public:
+  ProgramRun(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err)
+      : cmd_(cmd), env_(env), out_(out), err_(err) {}
+
+  int Execute() {
+    if (cmd_.logLevel) engine::Log::SetLevel(*cmd_.logLevel);
+    if (!PlanTheRun()) return 1;
+    if (plan_.notice) out_ << *plan_.notice << std::endl;
+    if (!LoadTheScript()) return 2;
+    if (cmd_.continuous && !plan_.window)
+      engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
+    try {
+      CreateFolder(dataDir_, "data folder");
+      // Before the store opens, for the whole run: two instances on one folder would each save
+      // over the other's favourites.
+      const engine::DataFolderLock lock(dataDir_);
+      auto runtime = BuildRuntime();
+      if (!runtime) return 2;
+      StartScene(*runtime);
+      StartRecording(*runtime);
+      int exitCode = RunScriptOrLoop(*runtime);
+      if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
+      runtime->Shutdown();
+      FinishRecording(*runtime);
+      return exitCode;
+    } catch (const std::exception& e) {
+      err_ << e.what() << '\n';
+      return 1;
+    }
+  }
+
+ private:
+  // The mode, the script file, the audio file and the data folder. False (reported) when a default
+  // folder or the demo script cannot be found.
+  bool PlanTheRun() {
+    try {
+      plan_ = PlanRun(cmd_, env_);
+      dataDir_ = cmd_.dataDir ? *cmd_.dataDir : DefaultDataDir(env_);
+      return true;
+    } catch (const std::exception& e) {
+      err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // A script is read whole before anything is built. False (reported) for a bad one.
+  bool LoadTheScript() {
+    try {
+      if (plan_.scriptFile && !script_) script_ = LoadScript(*plan_.scriptFile);
+      return true;
+    } catch (const ScriptError& e) {
+      err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  std::unique_ptr<engine::Runtime> MakeRuntime() const {
+    engine::RuntimeOptions options;
+    options.profile = cmd_.device;
+    options.dataDir = dataDir_;
+    // A recorded run mixes offline, in step with game time, and streams the mix to the WAV.
+    options.audio = plan_.window && !plan_.audioOut ? engine::AudioOutput::Device : engine::AudioOutput::Offline;
+    options.audioBufferFrames = cmd_.audioBufferFrames;
+    options.seed = cmd_.seed;
+    options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
+    return std::make_unique<engine::Runtime>(std::move(options));
+  }
+
+  // The runtime of the plan. A display that cannot be used is as good as none: the plan turns into
+  // the default headless run, whose demo script may need reading (null when it is bad).
+  std::unique_ptr<engine::Runtime> BuildRuntime() {
+    if (plan_.window) {
+      try {
+        return MakeRuntime();
+      } catch (const engine::WindowUnavailable& e) {
+        Environment headless = env_;
+        headless.display.reset();
+        headless.waylandDisplay.reset();
+        plan_ = PlanRun(cmd_, headless);
+        out_ << (cmd_.script ? "Running headless: " : "Running the default board headless with the demo script: ")
+             << e.what() << "." << std::endl;
+        if (!LoadTheScript()) return nullptr;
+      }
+    }
+    return MakeRuntime();
+  }
+
+  void StartScene(engine::Runtime& runtime) const {
+    RegisterAppTypes();
+    runtime.LoadScene(cmd_.scene);
+    engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
+                       cmd_.device.ToString());
+  }
+
+  // The script (in a window its frames and waits follow real time, with frames on demand), the
+  // window loop, or a fixed stretch of game time. Answers the exit code.
+  int RunScriptOrLoop(engine::Runtime& runtime) {
+    const engine::WindowLoopOptions loopOptions{cmd_.continuous ? engine::FramePolicy::Continuous
+                                                                  : engine::FramePolicy::OnDemand};
+    int exitCode = 0;
+    if (script_) {
+      std::optional<engine::WindowLoop> loop;
+      if (plan_.window) {
+        loop.emplace(runtime, loopOptions);
+        runtime.SetFrameDriver(&*loop);
+      }
+      ScriptRunner runner(runtime, std::move(*script_));
+      const auto outcome = runner.Run();
+      runtime.SetFrameDriver(nullptr);
+      if (!outcome.message.empty()) err_ << outcome.message << '\n';
+      exitCode = outcome.ExitCode();
+    } else if (plan_.window) {
+      engine::RunWindowLoop(runtime, loopOptions);
+    } else {
+      runtime.RunFor(kUnscriptedSeconds, ScriptRunner::kFrameSeconds);
+    }
+    if (plan_.window) engine::Log::Debug("frames drawn: " + std::to_string(runtime.video()->framesDrawn()));
+    return exitCode;
+  }
+
+  // A screenshot that cannot be written fails the run (false, reported), but the audio is still
+  // written.
+  bool TakeFinalScreenshot(engine::Runtime& runtime) const {
+    if (!cmd_.screenshot) return true;
+    try {
+      runtime.Screenshot(*cmd_.screenshot);
+      engine::Log::Debug("wrote the screenshot " + *cmd_.screenshot);
+      return true;
+    } catch (const engine::VideoError& e) {
+      err_ << "--screenshot: " << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The WAV is written as the run mixes it, from the first frame on; nothing has been mixed yet.
+  void StartRecording(engine::Runtime& runtime) const {
+    if (!plan_.audioOut) return;
+    CreateFolder(std::filesystem::path(*plan_.audioOut).parent_path(), "audio folder");
+    runtime.offlineAudio()->StreamWav(*plan_.audioOut, engine::WavSampleFormat::Pcm16);
+  }
+
+  // Completes the WAV's header.
+  void FinishRecording(engine::Runtime& runtime) const {
+    if (!plan_.audioOut) return;
+    runtime.offlineAudio()->FinishWav();
+    out_ << "Wrote the audio of this run to " << *plan_.audioOut << std::endl;
+  }
+
+  const CommandLine& cmd_;
+  const Environment& env_;
+  std::ostream& out_;
+  std::ostream& err_;
+  RunPlan plan_;
+  std::optional<Script> script_;
+  std::string dataDir_;
+};
 
 }  // namespace
 
@@ -55,110 +217,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
 }
 
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
-  if (cmd.logLevel) engine::Log::SetLevel(*cmd.logLevel);
-
-  RunPlan plan;
-  std::optional<Script> script;
-  std::string dataDir;
-  // A script is read whole before anything is built; a bad one ends the run with exit code 2.
-  const auto loadScript = [&]() -> bool {
-    try {
-      if (plan.scriptFile && !script) script = LoadScript(*plan.scriptFile);
-      return true;
-    } catch (const ScriptError& e) {
-      err << e.what() << '\n';
-      return false;
-    }
-  };
-  try {
-    plan = PlanRun(cmd, env);
-    dataDir = cmd.dataDir ? *cmd.dataDir : DefaultDataDir(env);
-  } catch (const std::exception& e) {
-    err << e.what() << '\n';
-    return 1;
-  }
-  if (plan.notice) out << *plan.notice << std::endl;
-  if (!loadScript()) return 2;
-  if (cmd.continuous && !plan.window)
-    engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
-
-  int exitCode = 0;
-  try {
-    CreateFolder(dataDir, "data folder");
-    const auto makeRuntime = [&] {
-      engine::RuntimeOptions options;
-      options.profile = cmd.device;
-      options.dataDir = dataDir;
-      options.audio = plan.audioOut ? engine::AudioOutput::Recording
-                      : plan.window ? engine::AudioOutput::Device
-                                    : engine::AudioOutput::Offline;
-      options.audioBufferFrames = cmd.audioBufferFrames;
-      options.seed = cmd.seed;
-      options.video = plan.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
-      return std::make_unique<engine::Runtime>(std::move(options));
-    };
-    std::unique_ptr<engine::Runtime> runtime;
-    if (plan.window) {
-      try {
-        runtime = makeRuntime();
-      } catch (const engine::WindowUnavailable& e) {
-        // A display that cannot be used is as good as none: the default headless run.
-        Environment headless = env;
-        headless.display.reset();
-        headless.waylandDisplay.reset();
-        plan = PlanRun(cmd, headless);
-        out << (cmd.script ? "Running headless: " : "Running the default board headless with the demo script: ")
-            << e.what() << "." << std::endl;
-        if (!loadScript()) return 2;
-      }
-    }
-    if (!runtime) runtime = makeRuntime();
-    RegisterAppTypes();
-    runtime->LoadScene(cmd.scene);
-    engine::Log::Debug(std::string(plan.window ? "window" : "headless") + " run of scene " + cmd.scene + " on " +
-                       cmd.device.ToString());
-
-    const WindowLoopOptions loopOptions{cmd.continuous ? FramePolicy::Continuous : FramePolicy::OnDemand};
-    if (script) {
-      // In a window the script's frames and waits follow real time, with frames on demand.
-      std::optional<WindowLoop> loop;
-      if (plan.window) {
-        loop.emplace(*runtime, loopOptions);
-        runtime->SetFrameDriver(&*loop);
-      }
-      ScriptRunner runner(*runtime, std::move(*script));
-      const auto outcome = runner.Run();
-      runtime->SetFrameDriver(nullptr);
-      if (!outcome.message.empty()) err << outcome.message << '\n';
-      exitCode = outcome.ExitCode();
-    } else if (plan.window) {
-      RunWindowLoop(*runtime, loopOptions);
-    } else {
-      runtime->RunFor(kUnscriptedSeconds, ScriptRunner::kFrameSeconds);
-    }
-    if (plan.window) engine::Log::Debug("frames drawn: " + std::to_string(runtime->video()->framesDrawn()));
-    if (cmd.screenshot) {
-      // A screenshot that cannot be written fails the run, but the audio is still written.
-      try {
-        runtime->Screenshot(*cmd.screenshot);
-        engine::Log::Debug("wrote the screenshot " + *cmd.screenshot);
-      } catch (const engine::VideoError& e) {
-        err << "--screenshot: " << e.what() << '\n';
-        if (exitCode == 0) exitCode = 1;
-      }
-    }
-    runtime->Shutdown();
-
-    if (plan.audioOut) {
-      CreateFolder(std::filesystem::path(*plan.audioOut).parent_path(), "audio folder");
-      runtime->offlineAudio()->WriteWav(*plan.audioOut, engine::WavSampleFormat::Pcm16);
-      out << "Wrote the audio of this run to " << *plan.audioOut << std::endl;
-    }
-  } catch (const std::exception& e) {
-    err << e.what() << '\n';
-    return 1;
-  }
-  return exitCode;
+  return ProgramRun(cmd, env, out, err).Execute();
 }
 
 int RunProgram(int argc, const char* const* argv) {

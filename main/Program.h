@@ -1,6 +1,6 @@
 // The soundboard program as a whole: picks the run mode from the command line and the environment,
 // builds the Runtime, loads the scene, runs the window loop (or a script in the window) or the
-// headless loop (a script or 10 s of game time), takes the final screenshot and writes the audio.
+// headless loop (a script or 10 s of game time), takes the final screenshot and completes the WAV.
 // main() only forwards to RunProgram. Main thread only; one run at a time.
 #pragma once
 
@@ -17,7 +17,7 @@ struct RunPlan {
   bool window = false;                    // a window on the display (falls back to headless if it cannot open)
   std::optional<std::string> notice;      // printed first (why the run is headless)
   std::optional<std::string> scriptFile;  // the script to run; none: 10 s of game time
-  std::optional<std::string> audioOut;    // the WAV to write at the end
+  std::optional<std::string> audioOut;    // the WAV written as the run mixes
 };
 
 // --headless: the given script and audio file. A display: a window with the given script (if any)

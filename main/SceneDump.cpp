@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 
 namespace soundboard {
+namespace {
 
 nlohmann::json DumpObject(const engine::SceneObject& object) {
   nlohmann::json node;
@@ -34,6 +35,8 @@ nlohmann::json DumpObject(const engine::SceneObject& object) {
   node["children"] = std::move(children);
   return node;
 }
+
+}  // namespace
 
 nlohmann::json DumpScene(const engine::Engine& engine) {
   nlohmann::json scene;

@@ -13,12 +13,10 @@
 
 namespace engine {
 class Engine;
-class SceneObject;
 }  // namespace engine
 
 namespace soundboard {
 
-nlohmann::json DumpObject(const engine::SceneObject& object);
 nlohmann::json DumpScene(const engine::Engine& engine);
 // Writes DumpScene to `file` (indented), creating its folder. Throws std::runtime_error naming the
 // file when it cannot be written.

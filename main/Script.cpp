@@ -2,8 +2,11 @@
 // one reader per command that checks its arguments.
 #include "main/Script.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -64,14 +67,18 @@ double ParseNumber(const std::string& text, std::string_view what) {
   const char* last = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || ptr != last || !std::isfinite(value))
-    throw std::invalid_argument("'" + text + "' is not " + std::string(what));
+    throw std::invalid_argument("'" + Excerpt(text) + "' is not " + std::string(what));
   return value;
 }
 
 double ParseSeconds(const Token& token, std::string_view command) {
   if (token.quoted) throw std::invalid_argument(std::string(command) + ": SECONDS is a number, not a quoted text");
   const double seconds = ParseNumber(token.text, "a number of seconds");
-  if (seconds < 0) throw std::invalid_argument(std::string(command) + ": seconds must be 0 or more, got " + token.text);
+  if (seconds < 0)
+    throw std::invalid_argument(std::string(command) + ": seconds must be 0 or more, got " + Excerpt(token.text));
+  if (seconds > kMaxStepSeconds)
+    throw std::invalid_argument(fmt::format("{}: at most {} seconds (a day of game time), got {}", command,
+                                            kMaxStepSeconds, Excerpt(token.text)));
   return seconds;
 }
 
@@ -108,7 +115,9 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     ExpectArgs(tokens, 1, "key NAME");
     step.command = ScriptCommand::Key;
     const auto key = engine::KeyFromName(tokens[1].text);
-    if (!key) throw std::invalid_argument("unknown key '" + tokens[1].text + "' (expected a name such as Escape or Return)");
+    if (!key)
+      throw std::invalid_argument("unknown key '" + Excerpt(tokens[1].text) +
+                                  "' (expected a name such as Escape or Return)");
     step.key = *key;
   } else if (name == "expect" || name == "expect-not") {
     ExpectArgs(tokens, 1, name + " \"TEXT\"");
@@ -122,7 +131,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     if (tokens[1].text.empty()) throw std::invalid_argument(name + ": the file name is empty");
     step.text = tokens[1].text;
   } else {
-    throw std::invalid_argument("unknown command '" + name +
+    throw std::invalid_argument("unknown command '" + Excerpt(name) +
                                 "' (expected wait, tap, hold, press, release, key, expect, expect-not, dump, "
                                 "screenshot or quit)");
   }
@@ -134,8 +143,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
 ScriptError::ScriptError(const std::string& file, int line, const std::string& problem)
     : std::runtime_error("script " + file + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
                          problem),
-      line_(line),
-      problem_(problem) {}
+      line_(line) {}
 
 ScriptTarget ScriptTarget::Parse(std::string_view token, bool quoted) {
   ScriptTarget target;
@@ -149,7 +157,8 @@ ScriptTarget ScriptTarget::Parse(std::string_view token, bool quoted) {
   if (token.front() == '@') {
     const auto body = token.substr(1);
     const auto comma = body.find(',');
-    const std::string expected = "target '" + target.text + "': expected @X,Y with two numbers in layout units";
+    const std::string expected =
+        "target '" + Excerpt(target.text) + "': expected @X,Y with two numbers in layout units";
     if (comma == std::string_view::npos) throw std::invalid_argument(expected);
     try {
       target.point.x = static_cast<float>(ParseNumber(std::string(body.substr(0, comma)), "a number"));
@@ -162,7 +171,8 @@ ScriptTarget ScriptTarget::Parse(std::string_view token, bool quoted) {
   }
   if (token.find('/') != std::string_view::npos) {
     if (token.front() == '/' || token.back() == '/' || token.find("//") != std::string_view::npos)
-      throw std::invalid_argument("target '" + target.text + "': a path has names between its slashes, as in A/B/C");
+      throw std::invalid_argument("target '" + Excerpt(target.text) +
+                                  "': a path has names between its slashes, as in A/B/C");
     target.kind = Kind::Path;
     return target;
   }
@@ -180,21 +190,25 @@ std::string ScriptTarget::ToString() const {
   return out + "\"";
 }
 
-std::string_view CommandName(ScriptCommand command) {
-  switch (command) {
-    case ScriptCommand::Wait: return "wait";
-    case ScriptCommand::Tap: return "tap";
-    case ScriptCommand::Hold: return "hold";
-    case ScriptCommand::Press: return "press";
-    case ScriptCommand::Release: return "release";
-    case ScriptCommand::Key: return "key";
-    case ScriptCommand::Expect: return "expect";
-    case ScriptCommand::ExpectNot: return "expect-not";
-    case ScriptCommand::Dump: return "dump";
-    case ScriptCommand::Screenshot: return "screenshot";
-    case ScriptCommand::Quit: return "quit";
+std::string Excerpt(std::string_view text) {
+  std::size_t end = text.size();
+  if (end > kExcerptBytes) {
+    end = kExcerptBytes;
+    // Back up to the first byte of a UTF-8 sequence, so that no character is cut in two.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   }
-  return "?";
+  std::string out;
+  for (const char c : text.substr(0, end)) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += byte < 0x20 || byte == 0x7F ? fmt::format("\\x{:02X}", byte) : std::string(1, c);
+    }
+  }
+  if (end < text.size()) out += "...";
+  return out;
 }
 
 Script ParseScript(std::string_view text, const std::string& file) {
@@ -225,6 +239,9 @@ Script ParseScript(std::string_view text, const std::string& file) {
 }
 
 Script LoadScript(const std::string& file) {
+  // A folder opens like a file and reads as nothing: it would be an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw ScriptError(file, 0, "is a folder, not a script file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScriptError(file, 0, "cannot be read (no such file, or no permission)");
   std::ostringstream text;

@@ -3,7 +3,6 @@
 // a bad line is a ScriptError that names the file and the line. Any thread; values only.
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,11 +19,9 @@ class ScriptError : public std::runtime_error {
  public:
   ScriptError(const std::string& file, int line, const std::string& problem);
   int line() const { return line_; }
-  const std::string& problem() const { return problem_; }
 
  private:
   int line_;
-  std::string problem_;
 };
 
 // What a step presses on. Name: the first active object of that name; Path: "A/B/C" walked from
@@ -64,9 +61,17 @@ struct Script {
 // Parses a whole script; `file` names it in errors. Blank lines and '#' comments (a whole line,
 // or from a '#' that starts a word outside quotes) are skipped.
 Script ParseScript(std::string_view text, const std::string& file);
-// Reads and parses a script file; a file that cannot be read is a ScriptError too.
+// Reads and parses a script file; a file that cannot be read (or is a folder) is a ScriptError too.
 Script LoadScript(const std::string& file);
 
-std::string_view CommandName(ScriptCommand command);
+// The longest `wait` or `hold`, in seconds of game time: a day.
+inline constexpr double kMaxStepSeconds = 86400;
+// How much of a script's text a message quotes.
+inline constexpr std::size_t kExcerptBytes = 80;
+
+// Script text as a message may quote it: at most kExcerptBytes bytes (cut before a UTF-8
+// sequence that would not fit, "..." marking the cut), control bytes escaped as \n, \r, \t or
+// \xHH, so that a long token or a NUL byte cannot swamp or cut the message.
+std::string Excerpt(std::string_view text);
 
 }  // namespace soundboard

@@ -11,9 +11,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTraversal.h"
 #include "main/SceneDump.h"
 
 namespace soundboard {
@@ -75,6 +78,44 @@ SceneObject* FindButtonByLabel(engine::Runtime& runtime, const std::string& labe
   return best;
 }
 
+// True when a playing Animator is taking the alpha of `object`'s canvas group above zero: one of
+// the keys still ahead on its alpha track for the object is above zero.
+bool AlphaRising(const SceneObject& object) {
+  for (const auto* animator : engine::Animator::Live()) {
+    const auto* clip = animator->currentClip();
+    const auto* owner = animator->gameObject();
+    if (!clip || !owner || !animator->IsPlaying() || animator->speed <= 0) continue;
+    const float now = animator->normalizedTime() * clip->length;
+    for (const auto& track : clip->tracks) {
+      if (track.property != engine::AnimatedProperty::Alpha) continue;
+      const SceneObject* target = owner;
+      if (!track.path.empty()) {
+        const auto* found = owner->transform().Find(track.path);
+        target = found ? &found->gameObject() : nullptr;
+      }
+      if (target != &object) continue;
+      for (const auto& key : track.keys)
+        if ((clip->loop || key.time >= now) && key.value[0] > 0) return true;
+    }
+  }
+  return false;
+}
+
+// What a script sees: what the UI shows, and what is fading in. A window opened in a frame shows
+// its first key then, often alpha 0; a person sees it a frame later, and so does `expect`. Only a
+// zero alpha can be on its way in: an inactive, clipped or undrawn object stays unseen.
+bool SeenByScript(engine::Runtime& runtime, SceneObject& object) {
+  if (runtime.ui().IsVisible(object)) return true;
+  if (!object.activeInHierarchy() || !engine::IsInDrawnCanvas(object)) return false;
+  if (engine::UiNodeFor(object).ClipsAway(engine::RectTransform::RectOf(object))) return false;
+  for (const SceneObject* o = &object; o; o = o->parent())
+    for (const auto& component : o->components())
+      if (const auto* group = dynamic_cast<const engine::CanvasGroup*>(component.get());
+          group && group->enabled() && group->alpha <= 0 && !AlphaRising(*o))
+        return false;
+  return true;
+}
+
 std::string QuoteList(const std::vector<std::string>& texts) {
   if (texts.empty()) return "none";
   std::string out;
@@ -123,7 +164,7 @@ std::vector<std::string> VisibleTexts(engine::Runtime& runtime) {
   std::vector<std::string> texts;
   ForEachObject(runtime.engine(), [&](SceneObject& object) {
     const auto* text = object.GetComponent<engine::Text>();
-    if (text && runtime.ui().IsVisible(object)) texts.push_back(text->text);
+    if (text && SeenByScript(runtime, object)) texts.push_back(text->text);
   });
   return texts;
 }
@@ -148,7 +189,7 @@ ScriptOutcome ScriptRunner::Step() {
     return {ScriptStatus::Finished, {}};
   }
   const ScriptStep& step = script_.steps[next_++];
-  engine::Log::Debug(fmt::format("script: line {}: {}", step.line, step.source));
+  engine::Log::Debug(fmt::format("script: line {}: {}", step.line, Excerpt(step.source)));
   auto outcome = RunStep(step);
   if (outcome.status == ScriptStatus::Running && runtime_.engine().quitRequested()) outcome.status = ScriptStatus::AppQuit;
   if (outcome.status == ScriptStatus::Running && next_ >= script_.steps.size()) outcome.status = ScriptStatus::Finished;
@@ -167,83 +208,92 @@ void ScriptRunner::Release() {
 }
 
 ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
-  auto& input = runtime_.input();
-  const ScriptOutcome running{ScriptStatus::Running, {}};
-  std::optional<engine::Vector2> point;
-  if (step.command == ScriptCommand::Tap || step.command == ScriptCommand::Hold ||
-      step.command == ScriptCommand::Press) {
-    point = TargetPoint(runtime_, step.target);
-    if (!point) {
-      if (FindTarget(runtime_, step.target))
-        return Fail(ScriptStatus::NoTarget, step, "target " + step.target.ToString() + " has no RectTransform to press on");
-      return Fail(ScriptStatus::NoTarget, step, "no target " + step.target.ToString());
-    }
-  }
-
   switch (step.command) {
-    case ScriptCommand::Wait:
-      runtime_.RunFor(step.seconds, kFrameSeconds);
-      return running;
+    case ScriptCommand::Wait: runtime_.RunFor(step.seconds, kFrameSeconds); return Running();
     case ScriptCommand::Tap:
-      input.PressPrimary(*point);
+    case ScriptCommand::Hold:
+    case ScriptCommand::Press: return PressOnTarget(step);
+    case ScriptCommand::Release: Release(); return Running();
+    case ScriptCommand::Key: TypeKey(step.key); return Running();
+    case ScriptCommand::Expect:
+    case ScriptCommand::ExpectNot: return CheckTexts(step);
+    case ScriptCommand::Dump: return WriteDump(step);
+    case ScriptCommand::Screenshot: return WriteScreenshot(step);
+    case ScriptCommand::Quit: return QuitApp();
+  }
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
+  const auto point = TargetPoint(runtime_, step.target);
+  if (!point) {
+    if (FindTarget(runtime_, step.target))
+      return Fail(ScriptStatus::NoTarget, step,
+                  "target " + Excerpt(step.target.ToString()) + " has no RectTransform to press on");
+    return Fail(ScriptStatus::NoTarget, step, "no target " + Excerpt(step.target.ToString()));
+  }
+  runtime_.input().PressPrimary(*point);
+  switch (step.command) {
+    case ScriptCommand::Tap:
       runtime_.RunFrame(kFrameSeconds);
       Release();
-      return running;
+      break;
     case ScriptCommand::Hold:
-      input.PressPrimary(*point);
       runtime_.RunFor(step.seconds, kFrameSeconds);
       Release();
-      return running;
-    case ScriptCommand::Press:
-      input.PressPrimary(*point);
-      runtime_.RunFrame(kFrameSeconds);
-      return running;
-    case ScriptCommand::Release:
-      Release();
-      return running;
-    case ScriptCommand::Key:
-      input.PressKey(step.key);
-      runtime_.RunFrame(kFrameSeconds);
-      input.ReleaseKey(step.key);
-      runtime_.RunFrame(kFrameSeconds);
-      return running;
-    case ScriptCommand::Expect:
-    case ScriptCommand::ExpectNot: {
-      const auto texts = VisibleTexts(runtime_);
-      std::vector<std::string> matching;
-      for (const auto& t : texts)
-        if (t.find(step.text) != std::string::npos) matching.push_back(t);
-      const std::string quoted = "\"" + step.text + "\"";
-      if (step.command == ScriptCommand::Expect && matching.empty())
-        return Fail(ScriptStatus::ExpectationFailed, step,
-                    "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");
-      if (step.command == ScriptCommand::ExpectNot && !matching.empty())
-        return Fail(ScriptStatus::ExpectationFailed, step,
-                    "expect-not " + quoted + " failed: a visible text contains it (" + QuoteList(matching) + ")");
-      return running;
-    }
-    case ScriptCommand::Dump:
-      try {
-        WriteSceneDump(runtime_.engine(), step.text);
-      } catch (const std::exception& e) {
-        return Fail(ScriptStatus::Failed, step, e.what());
-      }
-      engine::Log::Debug("script: dumped the scene to " + step.text);
-      return running;
-    case ScriptCommand::Screenshot:
-      try {
-        runtime_.Screenshot(step.text);
-      } catch (const std::exception& e) {
-        return Fail(ScriptStatus::Failed, step, e.what());
-      }
-      engine::Log::Debug("script: wrote the screenshot " + step.text);
-      return running;
-    case ScriptCommand::Quit:
-      engine::Application::Quit();
-      runtime_.RunFrame(kFrameSeconds);
-      return {ScriptStatus::Quit, {}};
+      break;
+    default: runtime_.RunFrame(kFrameSeconds); break;  // a press stays down until a release
   }
-  return running;
+  return Running();
+}
+
+void ScriptRunner::TypeKey(engine::Key key) {
+  auto& input = runtime_.input();
+  input.PressKey(key);
+  runtime_.RunFrame(kFrameSeconds);
+  input.ReleaseKey(key);
+  runtime_.RunFrame(kFrameSeconds);
+}
+
+ScriptOutcome ScriptRunner::CheckTexts(const ScriptStep& step) const {
+  const auto texts = VisibleTexts(runtime_);
+  std::vector<std::string> matching;
+  for (const auto& t : texts)
+    if (t.find(step.text) != std::string::npos) matching.push_back(t);
+  const std::string quoted = "\"" + Excerpt(step.text) + "\"";
+  if (step.command == ScriptCommand::Expect && matching.empty())
+    return Fail(ScriptStatus::ExpectationFailed, step,
+                "expect " + quoted + " failed: no visible text contains it (visible texts: " + QuoteList(texts) + ")");
+  if (step.command == ScriptCommand::ExpectNot && !matching.empty())
+    return Fail(ScriptStatus::ExpectationFailed, step,
+                "expect-not " + quoted + " failed: a visible text contains it (" + QuoteList(matching) + ")");
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::WriteDump(const ScriptStep& step) const {
+  try {
+    WriteSceneDump(runtime_.engine(), step.text);
+  } catch (const std::exception& e) {
+    return Fail(ScriptStatus::Failed, step, e.what());
+  }
+  engine::Log::Debug("script: dumped the scene to " + step.text);
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::WriteScreenshot(const ScriptStep& step) {
+  try {
+    runtime_.Screenshot(step.text);
+  } catch (const std::exception& e) {
+    return Fail(ScriptStatus::Failed, step, e.what());
+  }
+  engine::Log::Debug("script: wrote the screenshot " + step.text);
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::QuitApp() {
+  engine::Application::Quit();
+  runtime_.RunFrame(kFrameSeconds);
+  return {ScriptStatus::Quit, {}};
 }
 
 }  // namespace soundboard

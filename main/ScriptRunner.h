@@ -41,12 +41,22 @@ class ScriptRunner {
   ScriptOutcome Run();
   // Runs the next step only; the outcome stays Running while steps are left.
   ScriptOutcome Step();
-  std::size_t nextStep() const { return next_; }
 
  private:
+  static ScriptOutcome Running() { return {ScriptStatus::Running, {}}; }
   ScriptOutcome RunStep(const ScriptStep& step);
-  ScriptOutcome Fail(ScriptStatus status, const ScriptStep& step, const std::string& problem) const;
+  // Tap, hold and press: the pointer goes down on the target's centre.
+  ScriptOutcome PressOnTarget(const ScriptStep& step);
   void Release();
+  // One frame with the key down, one with it up.
+  void TypeKey(engine::Key key);
+  // Expect and expect-not against the visible texts.
+  ScriptOutcome CheckTexts(const ScriptStep& step) const;
+  ScriptOutcome WriteDump(const ScriptStep& step) const;
+  ScriptOutcome WriteScreenshot(const ScriptStep& step);
+  // Quits the app and runs the frame that ends it.
+  ScriptOutcome QuitApp();
+  ScriptOutcome Fail(ScriptStatus status, const ScriptStep& step, const std::string& problem) const;
 
   engine::Runtime& runtime_;
   Script script_;
@@ -62,6 +72,9 @@ engine::SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& ta
 // the point itself. None when the target is missing or has no RectTransform.
 std::optional<engine::Vector2> TargetPoint(engine::Runtime& runtime, const ScriptTarget& target);
 // The texts of every visible Text in the scene, in hierarchy order (scene roots, then kept roots).
+// A text fading in counts as visible: one whose only hiding is a canvas group at alpha 0 that a
+// playing Animator is raising (a window that opened in the last frame). Expect and expect-not
+// both look at this list.
 std::vector<std::string> VisibleTexts(engine::Runtime& runtime);
 
 }  // namespace soundboard

@@ -157,4 +157,8 @@ void Bramble::_Show(const std::string& title, const std::string& message, const 
   if (!engine::EventDispatcher::current()) window->EnableEventSystem(/*e=*/true);
 }
 
+void Bramble::Describe(engine::TypeBuilder<Bramble>& type) {
+  type.Field("platformStyle", &Bramble::platformStyle).Field("SortOrder", &Bramble::SortOrder);
+}
+
 }  // namespace Vintrel::Bramble

@@ -6,13 +6,17 @@
 // main thread, inside the press.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Context.h"
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace Vintrel::Bramble {
 
@@ -57,10 +61,19 @@ class Bramble : public engine::Behaviour {
   void _Show(const std::string& title, const std::string& message, const std::vector<std::string>& buttonnames,
              const std::vector<Callback>& callbacks);
 
+  static void Describe(engine::TypeBuilder<Bramble>& type);
+
  protected:
   // The first Bramble becomes the singleton; a later one destroys its own object.
   void Awake() override;
   void OnDestroy() override;
 };
+
+// The names of the PlatformStyle values in scene files.
+constexpr auto EnumNames(Bramble::PlatformStyle) {
+  using Style = Bramble::PlatformStyle;
+  return std::to_array<std::pair<std::string_view, Style>>(
+      {{"Android", Style::Android}, {"IOS", Style::IOS}, {"Windows", Style::Windows}});
+}
 
 }  // namespace Vintrel::Bramble

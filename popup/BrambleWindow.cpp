@@ -3,7 +3,9 @@
 #include "popup/BrambleWindow.h"
 
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 
 namespace Vintrel::Bramble::Core {
@@ -62,6 +64,26 @@ void BrambleWindow::DestroyObject() {
 engine::Routine BrambleWindow::RemoveAfterDelay() {
   co_await engine::WaitForSeconds{kRemovalDelay};
   engine::Destroy(gameObject());
+}
+
+void BrambleWindow::Describe(engine::TypeBuilder<BrambleWindow>& type) {
+  type.Field("textTitle", &BrambleWindow::textTitle)
+      .Field("textMessage", &BrambleWindow::textMessage)
+      .Field("button1", &BrambleWindow::button1)
+      .Field("button2", &BrambleWindow::button2)
+      .Field("button3", &BrambleWindow::button3)
+      .Field("canvas", &BrambleWindow::canvas)
+      .Field("animator", &BrambleWindow::animator)
+      .Field("eventSystem", &BrambleWindow::eventSystem)
+      .Method("SetTitle", &BrambleWindow::SetTitle)
+      .Method("SetMessage", &BrambleWindow::SetMessage)
+      .Method("Button1Click", &BrambleWindow::Button1Click)
+      .Method("Button2Click", &BrambleWindow::Button2Click)
+      .Method("Button3Click", &BrambleWindow::Button3Click)
+      .Method("FadeIn", &BrambleWindow::FadeIn)
+      .Method("FadeOut", &BrambleWindow::FadeOut)
+      .Method("EnableEventSystem", &BrambleWindow::EnableEventSystem)
+      .Method("DestroyObject", &BrambleWindow::DestroyObject);
 }
 
 }  // namespace Vintrel::Bramble::Core

@@ -10,7 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
-#include "popup/PopupTypes.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 class Animator;
@@ -58,13 +58,16 @@ class BrambleWindow : public engine::Behaviour {
   // Shows (true) or hides (false) the window's own event dispatcher object.
   void EnableEventSystem(bool e);
 
+  // The references the templates set, in declaration order, and the methods their buttons and
+  // animations call by name (DestroyObject included). BrambleAndroid, BrambleIOS and
+  // BrambleWindows are described by this too; the callbacks are not saved.
+  static void Describe(engine::TypeBuilder<BrambleWindow>& type);
+
  protected:
   // Only the platform classes below are made.
   BrambleWindow() = default;
 
  private:
-  friend void ::RegisterPopupTypes();
-
   // Removes the window object 0.2 s later; for the template's animation events.
   void DestroyObject();
   void Press(std::function<void()>& action);

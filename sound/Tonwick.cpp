@@ -7,6 +7,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/resources/ResourceFields.h"
+#include "sound/FieldHeader.h"
 
 namespace Vintrel::Tonwick {
 
@@ -87,6 +90,18 @@ AudioClipPtr Tonwick::GetSFXClip(const std::string& id) { return LookUp(RequireI
 
 AudioClipPtr Tonwick::GetMusicClip(const std::string& id) {
   return LookUp(RequireInstance().musicClips, id, "musicClips");
+}
+
+void Tonwick::Describe(engine::TypeBuilder<Tonwick>& type) {
+  type.Field("audioMixer", &Tonwick::audioMixer)
+      .Field("musicClips", &Tonwick::musicClips,
+             {std::make_shared<FieldHeader>("Drag and name your audio clips here and access anywhere in your project")})
+      .Field("sfxClips", &Tonwick::sfxClips)
+      .Method("_StopSFX", &Tonwick::_StopSFX)
+      .Method("_StopAllSFX", &Tonwick::_StopAllSFX)
+      .Method("_SetMasterVol", &Tonwick::_SetMasterVol)
+      .Method("_SetSFXVol", &Tonwick::_SetSFXVol)
+      .Method("_SetMusicVol", &Tonwick::_SetMusicVol);
 }
 
 }  // namespace Vintrel::Tonwick

@@ -4,10 +4,12 @@
 // Main thread only. The manager owns its channel objects; the first manager created is Instance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "sound/MusicClips.h"
 #include "sound/SFXClips.h"
 
@@ -43,6 +46,8 @@ class Tonwick : public engine::Behaviour {
   std::shared_ptr<engine::AudioMixer> audioMixer;
   MusicClips musicClips;
   SFXClips sfxClips;
+  // These fields in this order, and the actions UI bindings call by name.
+  static void Describe(engine::TypeBuilder<Tonwick>& type);
 
  private:
   int MaxNoOfChannels;
@@ -120,5 +125,11 @@ class Tonwick : public engine::Behaviour {
   engine::SceneObject* audioSFXContainer = nullptr;
   static inline engine::PerContext<Tonwick*> _instance{nullptr};
 };
+
+// The names of the LoopAudio values in scene files.
+constexpr auto EnumNames(Tonwick::LoopAudio) {
+  return std::to_array<std::pair<std::string_view, Tonwick::LoopAudio>>(
+      {{"On", Tonwick::LoopAudio::On}, {"Off", Tonwick::LoopAudio::Off}});
+}
 
 }  // namespace Vintrel::Tonwick

@@ -1,5 +1,6 @@
-// Decoding with libsndfile and resampling with libsamplerate, done once when a clip is loaded.
-// Runs on whichever thread loads the clip (normally the main thread); nothing here is shared.
+// Decoding with libsndfile and resampling with libsamplerate, done once per clip: when it is
+// loaded, or by Decode() on whichever thread the opener chose. An opened clip's samples are
+// published with a release store of its state, which readers acquire through ready().
 #include "engine/audio/AudioClip.h"
 
 #include <samplerate.h>
@@ -95,6 +96,7 @@ AudioClip::AudioClip(std::string name, std::vector<float> stereo, int sampleRate
                      int sourceChannels)
     : name_(std::move(name)),
       samples_(std::move(stereo)),
+      frames_(static_cast<std::int64_t>(samples_.size() / 2)),
       sampleRate_(sampleRate),
       sourceSampleRate_(sourceRate),
       sourceChannels_(sourceChannels) {}
@@ -119,39 +121,112 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name,
       new AudioClip(name, ToStereo(pcm, channels), sampleRate, sourceRate, channels));
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, int sampleRate) {
-  if (sampleRate <= 0) Fail(path, "target sample rate must be positive");
+namespace {
 
+struct Header {
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) Fail(path, sf_strerror(nullptr));
-  if (info.channels <= 0 || info.samplerate <= 0)
-    Fail(path, "the file reports " + std::to_string(info.channels) + " channels at " +
-                   std::to_string(info.samplerate) + " Hz");
+  std::unique_ptr<SNDFILE, SndFileCloser> file;
+};
 
+Header OpenHeader(const std::string& path, int sampleRate) {
+  if (sampleRate <= 0) Fail(path, "target sample rate must be positive");
+  Header h;
+  h.file.reset(sf_open(path.c_str(), SFM_READ, &h.info));
+  if (!h.file) Fail(path, sf_strerror(nullptr));
+  if (h.info.channels <= 0 || h.info.samplerate <= 0)
+    Fail(path, "the file reports " + std::to_string(h.info.channels) + " channels at " +
+                   std::to_string(h.info.samplerate) + " Hz");
+  return h;
+}
+
+// Decodes the rest of an opened file to stereo at `sampleRate`, non-finite samples silenced.
+std::vector<float> DecodeStereo(const std::string& path, Header& h, int sampleRate) {
   // Read in blocks until the decoder stops: some formats only estimate their frame count.
-  const int channels = info.channels;
+  const int channels = h.info.channels;
   std::vector<float> decoded;
-  if (info.frames > 0 && info.frames < (sf_count_t{1} << 31))
-    decoded.reserve(static_cast<std::size_t>(info.frames) * channels);
+  if (h.info.frames > 0 && h.info.frames < (sf_count_t{1} << 31))
+    decoded.reserve(static_cast<std::size_t>(h.info.frames) * channels);
   constexpr sf_count_t kBlockFrames = 8192;
   std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * channels);
   for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
+    const sf_count_t got = sf_readf_float(h.file.get(), block.data(), kBlockFrames);
     if (got <= 0) break;
     decoded.insert(decoded.end(), block.begin(), block.begin() + got * channels);
   }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) Fail(path, sf_strerror(file.get()));
+  if (sf_error(h.file.get()) != SF_ERR_NO_ERROR) Fail(path, sf_strerror(h.file.get()));
   if (decoded.empty()) Fail(path, "the file holds no audio frames");
-  file.reset();
+  h.file.reset();
 
   const int kept = channels > 2 ? 2 : channels;
   std::vector<float> pcm = KeepTwoChannels(decoded, channels);
   decoded = {};
   ReplaceNonFinite(pcm);
-  pcm = Resample(path, std::move(pcm), kept, info.samplerate, sampleRate);
+  pcm = Resample(path, std::move(pcm), kept, h.info.samplerate, sampleRate);
+  return ToStereo(pcm, kept);
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, int sampleRate) {
+  Header h = OpenHeader(path, sampleRate);
+  const int rate = h.info.samplerate, channels = h.info.channels;
   return std::shared_ptr<const AudioClip>(
-      new AudioClip(path, ToStereo(pcm, kept), sampleRate, info.samplerate, channels));
+      new AudioClip(path, DecodeStereo(path, h, sampleRate), sampleRate, rate, channels));
+}
+
+AudioClip::AudioClip(std::string name, std::int64_t frames, int sampleRate, int sourceRate, int sourceChannels)
+    : name_(std::move(name)),
+      frames_(frames),
+      sampleRate_(sampleRate),
+      sourceSampleRate_(sourceRate),
+      sourceChannels_(sourceChannels),
+      state_(State::Pending) {}
+
+std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, int sampleRate) {
+  const Header h = OpenHeader(path, sampleRate);
+  if (h.info.frames <= 0) Fail(path, "the file holds no audio frames");
+  // The same count the resampler produces, so the length known now is the length played.
+  const auto frames = static_cast<std::int64_t>(
+      std::llround(static_cast<double>(h.info.frames) * sampleRate / h.info.samplerate));
+  return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, h.info.samplerate, h.info.channels));
+}
+
+void AudioClip::Decode() {
+  if (state_.load(std::memory_order_acquire) != State::Pending) return;
+  try {
+    Header h = OpenHeader(name_, sampleRate_);
+    std::vector<float> stereo = DecodeStereo(name_, h, sampleRate_);
+    // A format whose header only estimated its length is held to that length: silence pads it.
+    stereo.resize(static_cast<std::size_t>(frames_) * 2, 0.0f);
+    samples_ = std::move(stereo);
+    Finish(State::Ready, {});
+  } catch (const std::exception& e) {
+    Finish(State::Failed, e.what());
+  }
+}
+
+void AudioClip::Abandon(const std::string& reason) {
+  if (state_.load(std::memory_order_acquire) == State::Pending)
+    Finish(State::Failed, "cannot decode audio clip '" + name_ + "': " + reason);
+}
+
+void AudioClip::Finish(State state, std::string error) {
+  {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+    state_.store(state, std::memory_order_release);
+  }
+  decoded_.notify_all();
+}
+
+std::string AudioClip::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+void AudioClip::WaitUntilDecoded() const {
+  std::unique_lock lock(mutex_);
+  decoded_.wait(lock, [this] { return state_.load(std::memory_order_acquire) != State::Pending; });
 }
 
 }  // namespace engine

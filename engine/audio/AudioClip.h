@@ -1,9 +1,15 @@
 // A sound decoded once into memory: interleaved stereo float PCM at the mixer's sample rate.
-// A clip is immutable after construction, so one instance may be shared (through shared_ptr)
-// by any number of voices and read from the audio thread while the main thread holds it.
+// A clip is either decoded when it is made (Load, FromSamples) or opened first and decoded later
+// on any thread (Open, then Decode): an opened clip knows its length from the file's header at
+// once, and its samples may be read only once ready() answers true. The samples never change
+// after that, so one instance may be shared (through shared_ptr) by any number of voices and read
+// from the audio thread while the main thread holds it.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -25,6 +31,20 @@ class AudioClip {
   // sides; of more than two channels the first two (front left, front right) are kept.
   // Throws AudioClipError on failure, or if the file holds no audio frames.
   static std::shared_ptr<const AudioClip> Load(const std::string& path, int sampleRate = 48000);
+  // Reads only the header of `path` now (throwing AudioClipError for a file that cannot be opened
+  // or holds no frames) and returns a clip whose length is known; Decode() then fills it in.
+  static std::shared_ptr<AudioClip> Open(const std::string& path, int sampleRate = 48000);
+  // Decodes an opened clip, once; any thread. Afterwards the clip is ready or has failed.
+  void Decode();
+  // True once the samples may be read (always for Load and FromSamples).
+  bool ready() const { return state_.load(std::memory_order_acquire) == State::Ready; }
+  // True when decoding failed; error() says why.
+  bool failed() const { return state_.load(std::memory_order_acquire) == State::Failed; }
+  std::string error() const;
+  // Blocks until the clip is ready or has failed.
+  void WaitUntilDecoded() const;
+  // Marks an opened clip that will never be decoded as failed with `reason`.
+  void Abandon(const std::string& reason);
 
   // Builds a clip from PCM already in memory (generated sounds, tests): `interleaved` holds
   // frames of `channels` samples (1 or 2) at `sourceRate`, resampled to `sampleRate`.
@@ -39,22 +59,31 @@ class AudioClip {
   int sampleRate() const { return sampleRate_; }
   int sourceSampleRate() const { return sourceSampleRate_; }
   int sourceChannels() const { return sourceChannels_; }
-  // Number of stereo frames at sampleRate().
-  std::int64_t frames() const { return static_cast<std::int64_t>(samples_.size() / 2); }
+  // Number of stereo frames at sampleRate(), known before an opened clip is decoded.
+  std::int64_t frames() const { return frames_; }
   // Duration in seconds.
   double length() const { return static_cast<double>(frames()) / sampleRate_; }
-  // Interleaved stereo: left, right, left, right, ...
+  // Interleaved stereo: left, right, left, right, ... (frames() of them once ready; empty before).
   const std::vector<float>& samples() const { return samples_; }
 
  private:
+  enum class State { Pending, Ready, Failed };
+
   AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate,
             int sourceChannels);
+  AudioClip(std::string name, std::int64_t frames, int sampleRate, int sourceRate, int sourceChannels);
+  void Finish(State state, std::string error);
 
   std::string name_;
   std::vector<float> samples_;
+  std::int64_t frames_ = 0;
   int sampleRate_;
   int sourceSampleRate_;
   int sourceChannels_;
+  std::atomic<State> state_{State::Ready};
+  mutable std::mutex mutex_;  // guards error_ and the wait
+  mutable std::condition_variable decoded_;
+  std::string error_;
 };
 
 }  // namespace engine

@@ -65,6 +65,8 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   if (group && (!mixer_ || !mixer_->Owns(group)))
     throw std::invalid_argument("AudioEngine::Play: group '" + group->path() +
                                 "' is not part of the engine's mixer");
+  if (!clip->ready() && undecoded_ == UndecodedClips::Wait) clip->WaitUntilDecoded();
+  if (clip->failed()) throw std::invalid_argument(clip->error());
 
   ReleaseFinishedVoices();
   int slot = -1;
@@ -85,11 +87,14 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   const VoiceId id = (nextSequence_++ << kSlotBits) | static_cast<VoiceId>(slot);
   // The volume is published before the command, so the audio thread sees it with the voice.
   shared_[slot].volume.store(Clamp01(volume), std::memory_order_relaxed);
-  if (!Send({CommandType::Play, slot, id, clip.get(), group})) return kNoVoice;
+  const bool waiting = !clip->ready();
+  if (!waiting && !Send({CommandType::Play, slot, id, clip.get(), group})) return kNoVoice;
 
   HeldSlot& held = held_[slot];
   held.id = id;
   held.stopRequested = false;
+  held.waitingForClip = waiting;
+  held.group = group;
   held.clip = std::move(clip);
   held.mixer = group ? mixer_ : nullptr;
   return id;
@@ -100,6 +105,10 @@ void AudioEngine::Stop(VoiceId id) {
   if (id == kNoVoice || slot >= static_cast<VoiceId>(maxVoices_)) return;
   HeldSlot& held = held_[slot];
   if (held.id != id || held.stopRequested) return;
+  if (held.waitingForClip) {  // the audio thread never saw it
+    held = HeldSlot{};
+    return;
+  }
   held.stopRequested = true;
   if (shared_[slot].finishedId.load(std::memory_order_acquire) != id)
     Send({CommandType::Stop, static_cast<int>(slot), id, nullptr, nullptr});
@@ -125,9 +134,22 @@ void AudioEngine::ReleaseFinishedVoices() {
   for (int slot = 0; slot < maxVoices_; ++slot) {
     HeldSlot& held = held_[slot];
     if (held.id == kNoVoice) continue;
+    if (held.waitingForClip) {
+      if (held.clip->failed()) {
+        Log::Error("AudioEngine: " + held.clip->error() + "; not played");
+        held = HeldSlot{};
+      } else if (held.clip->ready() && Send({CommandType::Play, slot, held.id, held.clip.get(), held.group})) {
+        held.waitingForClip = false;
+      }
+      continue;
+    }
     if (shared_[slot].finishedId.load(std::memory_order_acquire) != held.id) continue;
     held = HeldSlot{};  // the audio thread has let go: the clip may be freed here
   }
+}
+
+bool AudioEngine::HasVoicesWaitingForClips() const {
+  return std::any_of(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.waitingForClip; });
 }
 
 int AudioEngine::heldVoices() const {

@@ -20,6 +20,11 @@ namespace engine {
 using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
+// What Play does with a clip that is still being decoded: wait for it on the main thread (offline
+// rendering, where game time must not slip), or start it as soon as it is ready (a real device,
+// where the main thread must not block).
+enum class UndecodedClips { Wait, StartWhenReady };
+
 class AudioEngine {
  public:
   // maxVoices is the number of voices that can sound at once (1..65535).
@@ -36,6 +41,8 @@ class AudioEngine {
   void SetMixer(std::shared_ptr<AudioMixer> mixer);
   const std::shared_ptr<AudioMixer>& mixer() const { return mixer_; }
 
+  // Main thread. See UndecodedClips; StartWhenReady by default.
+  void SetUndecodedClips(UndecodedClips policy) { undecoded_ = policy; }
   // Main thread. Starts `clip` from its first frame at the next rendered sample, through
   // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1).
   // Returns kNoVoice, logging an error, when every voice is busy. Throws std::invalid_argument
@@ -48,9 +55,12 @@ class AudioEngine {
   void SetVolume(VoiceId id, float volume);
   // Main thread. True from Play() until Stop() or until a Render() has passed the clip's end.
   bool IsPlaying(VoiceId id) const;
-  // Main thread. Drops the clips of voices the audio thread has finished with. Play() and
-  // Stop() do this too; calling it once per frame frees clip memory promptly.
+  // Main thread. Drops the clips of voices the audio thread has finished with, and starts the
+  // voices whose clips have finished decoding (or drops them, logging why, when decoding failed).
+  // Play() and Stop() do this too; calling it once per frame frees clip memory promptly.
   void ReleaseFinishedVoices();
+  // Main thread. True while a played voice waits for its clip to be decoded.
+  bool HasVoicesWaitingForClips() const;
   // Main thread. Voices not yet released (playing, or finished but not yet collected).
   int heldVoices() const;
 
@@ -87,6 +97,8 @@ class AudioEngine {
   struct HeldSlot {
     VoiceId id = kNoVoice;
     bool stopRequested = false;
+    bool waitingForClip = false;  // played before its clip was decoded; not yet sent
+    const AudioMixerGroup* group = nullptr;
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<AudioMixer> mixer;
   };
@@ -97,6 +109,7 @@ class AudioEngine {
   int sampleRate_;
   int maxVoices_;
   std::shared_ptr<AudioMixer> mixer_;
+  UndecodedClips undecoded_ = UndecodedClips::StartWhenReady;
   std::uint64_t nextSequence_ = 1;
   int nextSlot_ = 0;
   std::vector<HeldSlot> held_;

@@ -27,6 +27,10 @@ class AudioSource : public Behaviour {
   // False once the clip has run out, even before anyone notices.
   bool isPlaying() const;
 
+  // For TypeRegistry::Register. A template, so that audio does not depend on the resource loader:
+  // the clip field is read by engine/resources, which the registering code includes.
+  static void Describe(auto& type) { type.Field("clip", &AudioSource::clip); }
+
  protected:
   void OnDisable() override;
   void OnDestroy() override;

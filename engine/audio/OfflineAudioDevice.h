@@ -1,9 +1,11 @@
 // An audio device with no sound card, for headless runs and tests: it renders on the caller's
-// (main) thread in whole buffers, in step with the engine clock, and can keep everything it
-// rendered for writing to a WAV file. It holds a reference to the engine, which must outlive it.
+// (main) thread in whole buffers, in step with the engine clock. What it renders can be streamed
+// to a WAV file as it is mixed (headless runs: memory does not grow with the run), or kept in
+// memory and written at the end (tests). It holds a reference to the engine, which must outlive it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,16 @@ namespace engine {
 enum class OfflineRecording { Off, Keep };
 enum class WavSampleFormat { Float32, Pcm16 };
 
+// The most sample data a WAV file can describe: its sizes are 32-bit, and its header chunks need
+// room beside the data. A streamed recording ends there.
+inline constexpr std::uint64_t kWavDataLimit = 0xFFFFFFFFull - 64 * 1024;
+
 class OfflineAudioDevice : public AudioDevice {
  public:
   explicit OfflineAudioDevice(AudioEngine& engine, int bufferFrames = 256,
                               OfflineRecording recording = OfflineRecording::Off);
+  // Closes a stream that was not finished, completing its header.
+  ~OfflineAudioDevice() override;
 
   void Start() override { running_ = true; }
   void Stop() override { running_ = false; }
@@ -32,19 +40,35 @@ class OfflineAudioDevice : public AudioDevice {
   // buffer boundary, engine.framesRendered(). Does nothing while stopped.
   void AdvanceTo(double seconds);
 
-  // Everything rendered while recording, interleaved stereo.
+  // Everything rendered while recording (OfflineRecording::Keep), interleaved stereo.
   const std::vector<float>& recorded() const { return recorded_; }
-  // Writes the recording as a stereo WAV at the engine's rate. Throws AudioDeviceError naming
-  // `path` if the file cannot be written or recording is off.
+  // Writes the recording kept in memory as a stereo WAV at the engine's rate. Throws
+  // AudioDeviceError naming `path` if the file cannot be written or recording is off.
   void WriteWav(const std::string& path, WavSampleFormat format = WavSampleFormat::Float32) const;
 
+  // Streams everything rendered from now on to a stereo WAV at the engine's rate, each buffer
+  // written as it is mixed; the file is the same as WriteWav would give for the same audio. After
+  // `maxDataBytes` of sample data the recording ends, with a message in the log naming the file,
+  // and the run goes on unrecorded. Throws AudioDeviceError naming `path` when the file cannot be
+  // created or a stream is already open.
+  void StreamWav(const std::string& path, WavSampleFormat format, std::uint64_t maxDataBytes = kWavDataLimit);
+  // Completes the streamed file's header and closes it; answers the frames it holds (0 without a
+  // stream). Throws AudioDeviceError naming the file when a write or the close failed.
+  std::int64_t FinishWav();
+  // Bytes of audio the device holds in memory: its render buffer, plus the recording kept with
+  // OfflineRecording::Keep. A streamed recording adds nothing, however long the run.
+  std::size_t bytesHeld() const;
+
  private:
+  class WavStream;
+
   AudioEngine& engine_;
   int bufferFrames_;
   OfflineRecording recording_;
   bool running_ = false;
   std::vector<float> buffer_;
   std::vector<float> recorded_;
+  std::unique_ptr<WavStream> stream_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -175,12 +176,27 @@ void Engine::FreeDestroyed() {
   while (!graveyard_.empty()) {
     auto batch = std::move(graveyard_);
     graveyard_.clear();
-    std::function<void(SceneObject&)> notify = [&](SceneObject& o) {
+    auto notify = [](SceneObject& o) {
       for (auto& c : o.components_)
         if (c->awoken_) Guard("OnDestroy", [&c] { c->OnDestroy(); });
-      for (auto& child : o.children_) notify(*child);
     };
-    for (auto& object : batch) notify(*object);
+    // Depth first in child order, on a stack of its own: trees made in code may be deeper than
+    // the call stack.
+    std::vector<std::pair<SceneObject*, std::size_t>> stack;
+    for (auto& object : batch) {
+      notify(*object);
+      stack.emplace_back(object.get(), 0);
+      while (!stack.empty()) {
+        auto& [o, next] = stack.back();
+        if (next >= o->children_.size()) {
+          stack.pop_back();
+          continue;
+        }
+        SceneObject* child = o->children_[next++].get();
+        notify(*child);
+        stack.emplace_back(child, 0);
+      }
+    }
     batch.clear();
   }
   // Compact the creation-ordered list once it holds many holes.

@@ -2,10 +2,15 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
+#include <typeinfo>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -16,11 +21,22 @@ Engine& RequireEngine() {
   return *engine;
 }
 
-SceneObject* FindIn(const std::vector<std::unique_ptr<SceneObject>>& list, std::string_view name) {
-  for (const auto& object : list) {
+using ObjectList = std::vector<std::unique_ptr<SceneObject>>;
+
+// Depth first in child order, skipping inactive subtrees. The walks of this file keep their place
+// on a stack of their own: trees made in code may be deeper than the call stack.
+SceneObject* FindIn(const ObjectList& list, std::string_view name) {
+  std::vector<std::pair<const ObjectList*, std::size_t>> stack{{&list, 0}};
+  while (!stack.empty()) {
+    auto& [objects, next] = stack.back();
+    if (next == objects->size()) {
+      stack.pop_back();
+      continue;
+    }
+    SceneObject* object = (*objects)[next++].get();
     if (!object->activeSelf()) continue;
-    if (object->name() == name) return object.get();
-    if (auto* found = FindIn(object->children(), name)) return found;
+    if (object->name() == name) return object;
+    if (!object->children().empty()) stack.emplace_back(&object->children(), 0);
   }
   return nullptr;
 }
@@ -62,8 +78,9 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Quaternion Transform::rotation() const {
-  const auto* p = parent();
-  return p ? p->rotation() * localRotation : localRotation;
+  Quaternion world = localRotation;
+  for (const auto* p = parent(); p; p = p->parent()) world = p->localRotation * world;
+  return world;
 }
 
 void Transform::SetRotation(const Quaternion& world) {
@@ -99,10 +116,36 @@ SceneObject* SceneObject::Find(std::string_view name) {
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  // The order of a recursive teardown (an object's components, then its children in order, each
+  // with its own subtree), with the descendants freed only once empty, so no destructor recurses.
+  components_.clear();
+  if (children_.empty()) return;
+  std::vector<std::pair<SceneObject*, std::size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [object, next] = stack.back();
+    if (next == object->children_.size()) {
+      object->children_.clear();
+      stack.pop_back();
+      continue;
+    }
+    SceneObject* child = object->children_[next++].get();
+    child->components_.clear();
+    stack.emplace_back(child, 0);
+  }
+}
 
 std::string SceneObject::path() const {
-  return parent_ ? parent_->path() + "/" + name_ : name_;
+  std::size_t length = 0;
+  for (const SceneObject* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+  std::string out(length - 1, '/');
+  std::size_t end = out.size();
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    end -= o->name_.size();
+    std::copy(o->name_.begin(), o->name_.end(), out.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end > 0) --end;  // keeps the slash before the name
+  }
+  return out;
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -122,12 +165,28 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::SetHierarchyLive(bool live) {
   auto* engine = Service<Engine>();
   if (!engine) return;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    auto* c = components_[i].get();
-    engine->ComponentBecameLive(c, live && c->enabledSelf());
+  // Components before children, depth first over the active subtree. Sizes are read afresh at
+  // every step, since the hooks run here may add components and children.
+  auto notify = [&](SceneObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+      auto* c = object.components_[i].get();
+      engine->ComponentBecameLive(c, live && c->enabledSelf());
+    }
+  };
+  notify(*this);
+  if (children_.empty()) return;
+  std::vector<std::pair<SceneObject*, std::size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [object, next] = stack.back();
+    if (next >= object->children_.size()) {
+      stack.pop_back();
+      continue;
+    }
+    SceneObject* child = object->children_[next++].get();
+    if (!child->active_) continue;
+    notify(*child);
+    stack.emplace_back(child, 0);
   }
-  for (std::size_t i = 0; i < children_.size(); ++i)
-    if (children_[i]->active_) children_[i]->SetHierarchyLive(live);
 }
 
 void SceneObject::SetParent(SceneObject* newParent) {
@@ -170,14 +229,19 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void SceneObject::MarkDestroyed() {
-  destroyed_ = true;
   auto* engine = Service<Engine>();
-  for (auto& c : components_) {
-    if (c->destroyed_) continue;
-    c->destroyed_ = true;
-    if (engine) engine->ComponentDestroyed(c.get());
+  std::vector<SceneObject*> pending{this};  // depth first, in child order
+  while (!pending.empty()) {
+    SceneObject* object = pending.back();
+    pending.pop_back();
+    object->destroyed_ = true;
+    for (auto& c : object->components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      if (engine) engine->ComponentDestroyed(c.get());
+    }
+    for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) pending.push_back(it->get());
   }
-  for (auto& child : children_) child->MarkDestroyed();
 }
 
 void Destroy(SceneObject* object) {
@@ -209,6 +273,29 @@ void DontDestroyOnLoad(SceneObject* object) {
   if (it == engine.roots_.end()) return;  // already kept
   engine.keptRoots_.push_back(std::move(*it));
   engine.roots_.erase(it);
+}
+
+// ---- Messages and type names: answered by the installed type registry ------------------------
+
+void SceneObject::SendMessage(std::string_view method, const MessageArg& arg) {
+  const auto* types = ComponentTypes::Installed();
+  bool received = false;
+  // Receivers may change the object's components; walk a snapshot.
+  std::vector<Component*> receivers;
+  for (const auto& c : components_) receivers.push_back(c.get());
+  for (auto* c : receivers) {
+    if (!types || !types->HasMethod(*c, method)) continue;
+    received = true;
+    Engine::Guard("SendMessage", [&] { types->Invoke(*c, method, arg); });
+  }
+  if (!received)
+    Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
+}
+
+std::string Component::TypeName() const {
+  const auto* types = ComponentTypes::Installed();
+  const auto* name = types ? types->NameOf(*this) : nullptr;
+  return name ? *name : typeid(*this).name();
 }
 
 // ---- Component -------------------------------------------------------------------------------

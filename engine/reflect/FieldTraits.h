@@ -1,11 +1,11 @@
 // How a field of a given C++ type is read from and written to a scene file (JSON). Plain values,
-// enums (by number or registered name), lists, vectors, colours, and references to objects and
-// components ("@Root/Child" paths, resolved once every object of the file exists). Types of their
-// own provide `LoadField(json, LoadContext&)` and `SaveField(SaveContext&)` members.
+// enums (by number or by the names declared next to the enum), lists, vectors, colours, and
+// references to objects and components ("@Root/Child" paths, resolved once every object of the
+// file exists). Types of their own provide `LoadField(json, LoadContext&)` and
+// `SaveField(SaveContext&)` members.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,16 +45,17 @@ class SaveContext {
   virtual std::string ReferenceTo(const SceneObject* object) = 0;
 };
 
-// Enum names for scene files: RegisterEnumNames<E>({{"A", E::A}, ...}).
+// An enum's values go by name in scene files when a function `EnumNames(E)`, declared next to the
+// enum and found by argument-dependent lookup, gives its pairs of name and value:
+//   constexpr auto EnumNames(FitMode) {
+//     return std::to_array<std::pair<std::string_view, FitMode>>(
+//         {{"Unconstrained", FitMode::Unconstrained}, {"PreferredSize", FitMode::PreferredSize}});
+//   }
+// A number is read as the value with that number either way.
 template <class E>
-std::map<std::string, E, std::less<>>& EnumNames() {
-  static std::map<std::string, E, std::less<>> names;
-  return names;
-}
-template <class E>
-void RegisterEnumNames(std::initializer_list<std::pair<const char*, E>> names) {
-  for (const auto& [n, v] : names) EnumNames<E>()[n] = v;
-}
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  { EnumNames(e) };
+};
 
 std::string JsonTypeName(const nlohmann::json& j);
 
@@ -135,17 +136,25 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     if (j.is_number_integer()) {
       v = static_cast<E>(j.get<int>());
     } else if (j.is_string()) {
-      const auto& names = EnumNames<E>();
-      auto it = names.find(j.get<std::string>());
-      if (it == names.end()) throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
-      v = it->second;
+      const auto name = j.get<std::string>();
+      if constexpr (NamedEnum<E>) {
+        for (const auto& [n, e] : EnumNames(E{})) {
+          if (n == name) {
+            v = e;
+            return;
+          }
+        }
+      }
+      throw FieldError("unknown value \"" + name + "\"");
     } else {
       throw FieldError("expected a name or a number, found " + JsonTypeName(j));
     }
   }
   static nlohmann::json Save(E v, SaveContext&) {
-    for (const auto& [n, e] : EnumNames<E>())
-      if (e == v) return n;
+    if constexpr (NamedEnum<E>) {
+      for (const auto& [n, e] : EnumNames(v))
+        if (e == v) return std::string(n);
+    }
     return static_cast<int>(v);
   }
 };

@@ -1,10 +1,8 @@
-// The registry's lookups, method invocation, messages and the shared field loaders.
+// The registry's lookups, method invocation, the answers it gives core (type names and methods for
+// messages) and the shared field loaders.
 #include "engine/reflect/TypeRegistry.h"
 
 #include <cstdio>
-
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -35,12 +33,6 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-std::vector<const TypeInfo*> TypeRegistry::All() const {
-  std::vector<const TypeInfo*> out;
-  for (const auto& [name, info] : byName_) out.push_back(info.get());
-  return out;
-}
-
 void InvokeMethod(Component& component, std::string_view method, const MessageArg& arg) {
   const auto* info = TypeRegistry::Global().Of(component);
   const auto* m = info ? info->FindMethod(method) : nullptr;
@@ -50,26 +42,18 @@ void InvokeMethod(Component& component, std::string_view method, const MessageAr
   m->invoke(component, arg);
 }
 
-// Declared with the scene object; defined here because it needs the registry.
-void SceneObject::SendMessage(std::string_view method, const MessageArg& arg) {
-  bool received = false;
-  // Receivers may change the object's components; walk a snapshot.
-  std::vector<Component*> receivers;
-  for (const auto& c : components_) receivers.push_back(c.get());
-  for (auto* c : receivers) {
-    const auto* info = TypeRegistry::Global().Of(*c);
-    const auto* m = info ? info->FindMethod(method) : nullptr;
-    if (!m) continue;
-    received = true;
-    Engine::Guard("SendMessage", [&] { m->invoke(*c, arg); });
-  }
-  if (!received)
-    Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
+const std::string* TypeRegistry::NameOf(const Component& component) const {
+  const auto* info = Of(component);
+  return info ? &info->name : nullptr;
 }
 
-std::string Component::TypeName() const {
-  const auto* info = TypeRegistry::Global().Of(*this);
-  return info ? info->name : typeid(*this).name();
+bool TypeRegistry::HasMethod(const Component& component, std::string_view method) const {
+  const auto* info = Of(component);
+  return info && info->FindMethod(method);
+}
+
+void TypeRegistry::Invoke(Component& component, std::string_view method, const MessageArg& arg) const {
+  InvokeMethod(component, method, arg);
 }
 
 std::string JsonTypeName(const nlohmann::json& j) {

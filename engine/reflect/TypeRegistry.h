@@ -1,7 +1,10 @@
 // The type registry: each component type describes itself once (name, factory, fields with their
-// loaders and savers, methods callable by name, attributes). Scene loading, messages, UI event
-// bindings and the inspector all read this one registry. Registration happens at start-up on the
-// main thread; lookups are read-only afterwards.
+// loaders and savers, methods callable by name, field attributes). A type's description lives with
+// the type, in `static void Describe(engine::TypeBuilder<T>& type)`, which Register<T> runs; a
+// type without a Describe of its own is described by the one it inherits from a base class, and a
+// type with one lists there whatever it inherits that scenes should set.
+// Scene loading, messages, UI event bindings and the inspector all read this one registry.
+// Registration happens at start-up on the main thread; lookups are read-only afterwards.
 #pragma once
 
 #include <functional>
@@ -10,17 +13,19 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/reflect/FieldTraits.h"
 
 namespace engine {
 
-// Any attribute attached to a field or a type (editor decorations and the like).
+// Any attribute attached to a field (editor decorations and the like).
 class Attribute {
  public:
   virtual ~Attribute() = default;
@@ -49,7 +54,6 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
-  std::vector<AttributePtr> attributes;
 
   const FieldInfo* FindField(std::string_view field) const;
   const MethodInfo* FindMethod(std::string_view method) const;
@@ -75,13 +79,16 @@ std::remove_cvref_t<T> ArgAs(const MessageArg& arg, std::string_view method) {
 }
 }  // namespace detail
 
+// Adds fields and methods to the description of T. Members may be T's own or a base class's, so
+// a type lists what it inherits without naming the member's type.
 template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class V>
-  TypeBuilder& Field(std::string name, V T::*member, std::vector<AttributePtr> attributes = {}) {
+  template <class V, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Field(std::string name, V C::*member, std::vector<AttributePtr> attributes = {}) {
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = FieldTraits<V>::Name();
@@ -96,14 +103,17 @@ class TypeBuilder {
     return *this;
   }
 
-  TypeBuilder& Method(std::string name, void (T::*method)()) {
+  template <class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Method(std::string name, void (C::*method)()) {
     info_.methods.push_back({std::move(name), ArgKind::None,
                              [method](Component& c, const MessageArg&) { (static_cast<T&>(c).*method)(); }});
     return *this;
   }
 
-  template <class A>
-  TypeBuilder& Method(std::string name, void (T::*method)(A)) {
+  template <class A, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Method(std::string name, void (C::*method)(A)) {
     const std::string n = name;
     info_.methods.push_back({std::move(name), detail::KindOf<A>(),
                              [method, n](Component& c, const MessageArg& arg) {
@@ -112,29 +122,47 @@ class TypeBuilder {
     return *this;
   }
 
-  // Copies the fields and methods of an already registered base type.
-  template <class B>
-  TypeBuilder& Base();
-
-  TypeBuilder& Attributes(std::vector<AttributePtr> attributes) {
-    info_.attributes = std::move(attributes);
-    return *this;
-  }
-
  private:
   TypeInfo& info_;
 };
 
-class TypeRegistry {
+namespace detail {
+
+// The class a Describe function describes: C for `void (*)(TypeBuilder<C>&)`.
+template <class F>
+struct DescribedClass {};
+template <class C>
+struct DescribedClass<void (*)(TypeBuilder<C>&)> {
+  using type = C;
+};
+
+// Runs T's own Describe, or else the one it inherits from a base class B, with a builder for B on
+// T's description: B's loaders and methods then act on the B part of a T.
+template <class T>
+void RunDescribe(TypeInfo& info) {
+  if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+    TypeBuilder<T> builder(info);
+    T::Describe(builder);
+  } else if constexpr (requires { typename DescribedClass<decltype(&T::Describe)>::type; }) {
+    using B = typename DescribedClass<decltype(&T::Describe)>::type;
+    static_assert(std::is_base_of_v<B, T>, "Describe takes a builder of its own class");
+    TypeBuilder<B> builder(info);
+    T::Describe(builder);
+  }
+}
+
+}  // namespace detail
+
+class TypeRegistry : private ComponentTypes {
  public:
   static TypeRegistry& Global();
 
-  // Registers T under `name`; registering the same type again returns a builder that changes
-  // nothing (so that every test can call the registration functions).
+  // Registers T under `name` and runs its description (see RunDescribe); the builder it answers
+  // adds to that. Registering the same type again describes nothing and answers a builder that
+  // changes nothing (so that every test can call the registration functions).
   template <class T>
   TypeBuilder<T> Register(std::string name) {
-    auto existing = byType_.find(typeid(T));
-    if (existing != byType_.end()) {
+    if (byType_.contains(typeid(T))) {
       scratch_ = std::make_unique<TypeInfo>();
       return TypeBuilder<T>(*scratch_);
     }
@@ -146,30 +174,27 @@ class TypeRegistry {
     auto* raw = info.get();
     byType_.emplace(typeid(T), raw);
     byName_.emplace(std::move(name), std::move(info));
+    detail::RunDescribe<T>(*raw);
     return TypeBuilder<T>(*raw);
   }
 
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
   const TypeInfo* Of(const Component& component) const { return Find(typeid(component)); }
-  std::vector<const TypeInfo*> All() const;
 
  private:
+  // The one registry answers core's questions about component types while it lives.
+  TypeRegistry() { Install(this); }
+  ~TypeRegistry() { Install(nullptr); }
+
+  const std::string* NameOf(const Component& component) const override;
+  bool HasMethod(const Component& component, std::string_view method) const override;
+  void Invoke(Component& component, std::string_view method, const MessageArg& arg) const override;
+
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
   std::unique_ptr<TypeInfo> scratch_;
 };
-
-template <class T>
-template <class B>
-TypeBuilder<T>& TypeBuilder<T>::Base() {
-  static_assert(std::is_base_of_v<B, T>);
-  if (const auto* base = TypeRegistry::Global().Find(typeid(B))) {
-    info_.fields.insert(info_.fields.begin(), base->fields.begin(), base->fields.end());
-    info_.methods.insert(info_.methods.begin(), base->methods.begin(), base->methods.end());
-  }
-  return *this;
-}
 
 // Calls `method` on `component` through the registry; throws std::invalid_argument when the type
 // has no such method or the argument does not fit.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
@@ -11,6 +12,32 @@
 #include "engine/resources/ResourceFields.h"
 
 namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when `inner` is `outer` or lies below it, compared name by name ("/res-extra" is not
+// inside "/res"). Both are resolved paths.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end() && !o->empty(); ++o, ++i)  // empty: a trailing "/"
+    if (i == inner.end() || *i != *o) return false;
+  return true;
+}
+
+fs::path Resolved(const fs::path& path) {
+  std::error_code ec;
+  auto resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? fs::absolute(path, ec).lexically_normal() : resolved;
+}
+
+[[noreturn]] void ThrowOutside(std::string_view path) {
+  throw ResourceError("resource path \"" + std::string(path) +
+                      "\" leads outside the resource folders; expected a relative path inside them");
+}
+
+}  // namespace
+
 Resources::Resources() : context_(Context::Require()) { context_.Provide(this); }
 
 Resources::~Resources() { context_.Withdraw(this); }
@@ -19,13 +46,19 @@ void Resources::AddRoot(std::string directory) { roots_.push_back(std::move(dire
 
 std::optional<std::string> Resources::Locate(std::string_view path,
                                              std::initializer_list<std::string_view> extensions) const {
-  namespace fs = std::filesystem;
-  if (path.empty() || path.find("..") != std::string_view::npos) return std::nullopt;
+  if (path.empty()) return std::nullopt;
+  // Refused before any file is looked at, so that an escape is an error even when nothing is there.
+  const fs::path relative = fs::path(path).lexically_normal();
+  if (relative.has_root_path() || (!relative.empty() && *relative.begin() == "..")) ThrowOutside(path);
   for (const auto& root : roots_)
     for (auto ext : extensions) {
-      fs::path candidate = fs::path(root) / (std::string(path) + std::string(ext));
+      const fs::path candidate = fs::path(root) / (relative.string() + std::string(ext));
       std::error_code ec;
-      if (fs::is_regular_file(candidate, ec)) return candidate.string();
+      if (!fs::is_regular_file(candidate, ec)) continue;
+      // A symbolic link on the way may lead anywhere: what counts is where the file really is.
+      const fs::path file = fs::canonical(candidate, ec);
+      if (ec || !IsWithin(file, Resolved(root))) ThrowOutside(path);
+      return candidate.string();
     }
   return std::nullopt;
 }
@@ -37,8 +70,18 @@ std::shared_ptr<SceneAsset> Resources::ReadJsonFile(const std::string& file) {
   buffer << in.rdbuf();
   auto asset = std::make_shared<SceneAsset>();
   asset->file = file;
+  // `depth` counts the objects and arrays around the event's value.
+  const auto bounded = [&file](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens =
+        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) {
+      throw ResourceError(file + ": objects and arrays nest deeper than " + std::to_string(kMaxJsonDepth) +
+                          " levels");
+    }
+    return true;
+  };
   try {
-    asset->root = nlohmann::json::parse(buffer.str());
+    asset->root = nlohmann::json::parse(buffer.str(), bounded);
   } catch (const nlohmann::json::parse_error& e) {
     throw ResourceError(file + ": not valid JSON: " + e.what());
   }
@@ -60,7 +103,8 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(std::string_view path) {
   if (auto it = clips_.find(key); it != clips_.end()) return it->second;
   auto file = Locate(path, {"", ".wav", ".flac", ".ogg", ".opus", ".mp3"});
   if (!file) throw ResourceError("audio clip \"" + key + "\" not found in the resources");
-  auto clip = AudioClip::Load(*file, sampleRate_);
+  auto clip = AudioClip::Open(*file, sampleRate_);
+  decoder_.Submit(clip);
   clips_.emplace(key, clip);
   return clip;
 }
@@ -82,13 +126,12 @@ std::string Resources::PathOf(const AudioMixer& mixer) const {
 }
 
 Sprite Resources::LoadSprite(std::string_view path) {
-  // Every icon of a board names its picture: look the file up once per path, not once per icon.
-  std::string key(path);
+  const std::string key(path);
   if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
   auto file = Locate(path, {"", ".png", ".svg", ".jpg", ".bmp"});
   if (!file) throw ResourceError("picture \"" + key + "\" not found in the resources");
   Sprite sprite{key, *file};
-  sprites_.emplace(std::move(key), sprite);
+  sprites_.emplace(key, sprite);
   return sprite;
 }
 
@@ -97,7 +140,7 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view path)
   if (auto it = json_.find(key); it != json_.end()) return it->second;
   auto file = Locate(path, {"", ".json"});
   if (!file) throw ResourceError("resource \"" + key + "\" not found in the resources");
-  auto doc = std::make_shared<const nlohmann::json>(ReadJsonFile(*file)->root);
+  auto doc = std::make_shared<const nlohmann::json>(std::move(ReadJsonFile(*file)->root));
   json_.emplace(key, doc);
   return doc;
 }

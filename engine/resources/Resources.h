@@ -1,8 +1,8 @@
 // Packaged resources by path: templates (JSON object trees), pictures, audio clips, mixers and
 // animation files, looked up in a list of root folders (the source tree's resources/ and the
-// build's generated/). Each resource is loaded once and cached for the life of the Resources
-// object. Made inside a live Context, it is that context's Resources until it goes
-// (Service<Resources>()). Main thread only.
+// build's generated/). A resource path never leads outside those folders. Each resource is
+// loaded once and cached for the life of the Resources object. Made inside a live Context, it is
+// that context's Resources until it goes (Service<Resources>()). Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/audio/ClipDecoder.h"
 
 namespace engine {
 
@@ -49,13 +51,17 @@ class Resources {
   const std::vector<std::string>& roots() const { return roots_; }
   void SetSampleRate(int rate) { sampleRate_ = rate; }
 
-  // The file for `path` with one of `extensions` ("" means the path as given), or none.
+  // The file for `path` with one of `extensions` ("" means the path as given), or none. A path
+  // resolves inside the root folders only, after ".." and symbolic links are resolved; an
+  // absolute path or one that leads out of its folder throws ResourceError naming the path.
   std::optional<std::string> Locate(std::string_view path, std::initializer_list<std::string_view> extensions) const;
 
-  // "Buttons/boing" -> Buttons/boing.json. Throws ResourceError (missing) or SceneFileError-like
-  // ResourceError for a file that is not valid JSON.
+  // "Buttons/boing" -> Buttons/boing.json. Throws ResourceError for a template that is missing,
+  // outside the resource folders or not valid JSON.
   std::shared_ptr<const SceneAsset> LoadTemplate(std::string_view path);
-  // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError.
+  // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError
+  // (a missing file, or one whose header cannot be read). The clip's length is known at once; it
+  // is decoded on a worker thread (ready() tells when), so loading never waits for the decode.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
   // The resource path a mixer was loaded from; empty for one made elsewhere.
@@ -64,7 +70,13 @@ class Resources {
   // A JSON document by path (animations): "animations/popup" -> animations/popup.json.
   std::shared_ptr<const nlohmann::json> LoadJson(std::string_view path);
 
-  // Reads and parses a JSON file, throwing ResourceError naming the file.
+  // JSON files may nest objects and arrays this deep: room for object trees of the deepest
+  // scene the loader takes (two levels per object) and their components' values. Deeper files
+  // are refused while they are parsed, before anything recursive walks them.
+  static constexpr int kMaxJsonDepth = 640;
+
+  // Reads and parses a JSON file, throwing ResourceError naming the file (unreadable, not JSON,
+  // nested deeper than kMaxJsonDepth).
   static std::shared_ptr<SceneAsset> ReadJsonFile(const std::string& file);
 
  private:
@@ -76,6 +88,7 @@ class Resources {
   std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> json_;
   std::unordered_map<std::string, Sprite> sprites_;
   Context& context_;
+  ClipDecoder decoder_;  // last: its workers stop before the caches go
 };
 
 }  // namespace engine

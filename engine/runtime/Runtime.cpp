@@ -1,7 +1,7 @@
 // Assembly of the engine's modules and the per-frame hooks that tie audio and the store to the
 // frame: the offline device renders up to the frame's time before its input is handled, the store
-// commits at the end of the frame, finished voices are collected. A window is the first module,
-// so that its events reach the input module in the same frame.
+// commits at the end of the frame, finished voices are collected. A window run makes its own
+// window loop, which hands the window's events to the input module before each frame.
 #include "engine/runtime/Runtime.h"
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/ResourceFields.h"
+#include "engine/runtime/WindowLoop.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/video/HeadlessVideo.h"
@@ -45,9 +46,7 @@ class Runtime::FrameHooks : public EngineModule {
 };
 
 void Runtime::RegisterEngineTypes() {
-  TypeRegistry::Global()
-      .Register<AudioSource>("AudioSource")
-      .Field("clip", &AudioSource::clip);
+  TypeRegistry::Global().Register<AudioSource>("AudioSource");
   RegisterUiTypes();
 }
 
@@ -59,12 +58,8 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), audio_(48000, 64) {
   RegisterEngineTypes();
   Screen::SetProfile(options_.profile);
-  if (options_.video == VideoOutput::Window) {
-    auto window = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, input_,
-                                             options_.windowTitle);
-    videoModule_ = window.get();
-    video_ = std::move(window);
-  }
+  if (options_.video == VideoOutput::Window)
+    video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle);
   if (options_.seed) Random::Seed(*options_.seed);
   for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
@@ -89,6 +84,8 @@ Runtime::Runtime(RuntimeOptions options)
         options_.audio == AudioOutput::Recording ? OfflineRecording::Keep : OfflineRecording::Off);
     offline_->Start();
     device_ = offline_.get();
+    // Offline mixing follows game time, which must not run ahead of a clip still decoding.
+    audio_.SetUndecodedClips(UndecodedClips::Wait);
   }
   context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
@@ -101,21 +98,21 @@ Runtime::Runtime(RuntimeOptions options)
   if (options_.video == VideoOutput::Window) context_.Provide<UrlOpener>(&desktopUrls_);
   else context_.Provide<UrlOpener>(&urls_);
   hooks_ = std::make_unique<FrameHooks>(*this);
-  if (videoModule_) {
-    engine_.AddModule(videoModule_);
-    ui_.SetRenderer(video_.get());
-  }
   engine_.AddModule(&input_);
   engine_.AddModule(hooks_.get());
   engine_.AddModule(&ui_);
+  if (options_.video == VideoOutput::Window) {
+    ui_.SetRenderer(video_.get());
+    windowLoop_ = std::make_unique<WindowLoop>(*this);
+  }
 }
 
 Runtime::~Runtime() {
+  windowLoop_.reset();
   Shutdown();
   engine_.RemoveModule(&ui_);
   engine_.RemoveModule(hooks_.get());
   engine_.RemoveModule(&input_);
-  if (videoModule_) engine_.RemoveModule(videoModule_);
   ui_.SetRenderer(nullptr);
   engine_.UnloadScene();
   // Objects kept across loads go with the engine; its destructor runs their hooks while the
@@ -139,8 +136,10 @@ void Runtime::Screenshot(const std::string& file) {
 
 void Runtime::LoadScene(const std::string& sceneOrFile) {
   std::string file = sceneOrFile;
-  if (!std::filesystem::exists(file)) {
+  if (!std::filesystem::exists(file) || std::filesystem::is_directory(file)) {
     auto located = resources_.Locate("scenes/" + sceneOrFile, {".json", ""});
+    if (!located && std::filesystem::is_directory(file))
+      throw SceneFileError("scene " + file + " is a folder, not a scene file");
     if (!located) throw SceneFileError("scene \"" + sceneOrFile + "\" not found (neither a file nor a built-in scene)");
     file = *located;
   }

@@ -1,8 +1,9 @@
 // The assembled engine: the frame loop with input, UI, audio, the preference store, resources,
 // the screen profile, the URL opener and the video backend, in one of two modes. Headless runs mix
 // on an offline device in step with the game clock (optionally recording it) and draw only for
-// screenshots; window runs draw each frame that runs into a window (a frame driver decides which
-// frames run) and play through SDL2. The Runtime owns the engine context that every service is
+// screenshots; window runs draw each frame that runs into a window and play through SDL2, their
+// frames driven by a window loop (their own, or one set as the frame driver), which also hands the
+// window's input to the input module. The Runtime owns the engine context that every service is
 // reached through; it is current from construction to destruction, so a second Runtime made after
 // the first has gone sees none of its objects, managers or values. Main thread only.
 #pragma once
@@ -29,11 +30,11 @@ namespace engine {
 
 enum class AudioOutput { Offline, Recording, Device };
 // None: no window; a headless screen is made when a screenshot is asked for. Window: a window
-// that shows every frame and feeds the input module (it opens with the Runtime).
+// that shows every frame drawn (it opens with the Runtime); its input comes in through the loop.
 enum class VideoOutput { None, Window };
 
 // Advances a run's frames in place of the plain fixed-step loop: the window loop, which follows
-// real time and runs frames only on demand. Not owned by the Runtime.
+// real time and runs frames only on demand. One set with SetFrameDriver is not owned by the Runtime.
 class FrameDriver {
  public:
   virtual ~FrameDriver() = default;
@@ -74,16 +75,18 @@ class Runtime {
   // "soundboard" (a scene in resources/scenes/) or a path to a scene file.
   void LoadScene(const std::string& sceneOrFile);
 
-  // Through the frame driver when one is set, else straight on the engine.
+  // Through the frame driver when one is set, else through a window run's own window loop (frames
+  // on demand, in real time), else straight on the engine.
   void RunFrame(float dt = 1.0f / 60.0f) {
-    if (driver_) driver_->RunFrame(dt);
+    if (auto* driver = activeDriver()) driver->RunFrame(dt);
     else engine_.RunFrame(dt);
   }
   void RunFor(double seconds, float dt = 1.0f / 60.0f) {
-    if (driver_) driver_->RunFor(seconds, dt);
+    if (auto* driver = activeDriver()) driver->RunFor(seconds, dt);
     else engine_.RunFor(seconds, dt);
   }
-  // Null puts the plain loop back. The driver runs its frames on engine() directly.
+  // Null puts the default back (the window run's own loop, or the plain loop). The driver runs its
+  // frames on engine() directly.
   void SetFrameDriver(FrameDriver* driver) { driver_ = driver; }
   FrameDriver* frameDriver() const { return driver_; }
   // Final commit and module shutdown; the destructor calls it too.
@@ -109,10 +112,13 @@ class Runtime {
   // An extra answer to "is anything moving?" for the window loop, set by the app or a test; the
   // loop keeps drawing while it answers true.
   void SetBusyCheck(std::function<bool()> check) { busyCheck_ = std::move(check); }
-  bool AppBusy() const { return busyCheck_ && busyCheck_(); }
+  // Also busy while a played sound waits for its clip's decode, so that it starts once decoded.
+  bool AppBusy() const { return (busyCheck_ && busyCheck_()) || audio_.HasVoicesWaitingForClips(); }
 
  private:
   class FrameHooks;
+
+  FrameDriver* activeDriver() const { return driver_ ? driver_ : windowLoop_.get(); }
 
   // First made and last gone: every service below lives on it.
   Context context_;
@@ -132,8 +138,8 @@ class Runtime {
   InputModule input_;
   UiSystem ui_;
   std::unique_ptr<FrameHooks> hooks_;
-  EngineModule* videoModule_ = nullptr;  // the window, when it takes part in the frame
   FrameDriver* driver_ = nullptr;
+  std::unique_ptr<FrameDriver> windowLoop_;  // a window run's own WindowLoop
   std::function<bool()> busyCheck_;
   bool shutDown_ = false;
 };

@@ -2,7 +2,9 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <functional>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -10,6 +12,9 @@
 
 namespace engine {
 namespace {
+
+// A file that nests objects as deep as the loader allows must still get through the parser.
+static_assert(Resources::kMaxJsonDepth >= 2 * kMaxObjectDepth + 64);
 
 class FileLoadContext : public LoadContext {
  public:
@@ -65,8 +70,8 @@ class FileLoadContext : public LoadContext {
   throw SceneFileError(ctx.file() + ": " + where + ": " + what);
 }
 
-void LoadComponent(const nlohmann::json& j, SceneObject& object, FileLoadContext& ctx) {
-  const std::string where = "object '" + object.path() + "'";
+void LoadComponent(const nlohmann::json& j, SceneObject& object, const std::string& path, FileLoadContext& ctx) {
+  const std::string where = "object '" + path + "'";
   if (!j.is_object()) Fail(ctx, where, "a component must be a JSON object");
   auto typeIt = j.find("type");
   if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where, "a component needs a \"type\" text");
@@ -90,20 +95,22 @@ void LoadComponent(const nlohmann::json& j, SceneObject& object, FileLoadContext
   }
 }
 
+// `depth` is the object's level, a root being 1; it bounds the recursion over children.
 SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadContext& ctx,
-                        const std::string& parentPath) {
-  if (!j.is_object()) Fail(ctx, parentPath.empty() ? "top level" : "under '" + parentPath + "'",
-                           "an object must be a JSON object");
+                        const std::string& parentPath, int depth) {
+  const std::string under = parentPath.empty() ? "top level" : "under '" + parentPath + "'";
+  if (!j.is_object()) Fail(ctx, under, "an object must be a JSON object");
   auto nameIt = j.find("name");
-  if (nameIt == j.end() || !nameIt->is_string())
-    Fail(ctx, parentPath.empty() ? "top level" : "under '" + parentPath + "'", "an object needs a \"name\" text");
+  if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under, "an object needs a \"name\" text");
+  const std::string path = (parentPath.empty() ? "" : parentPath + "/") + nameIt->get<std::string>();
+  const std::string where = "object '" + path + "'";
+  if (depth > kMaxObjectDepth)
+    Fail(ctx, where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children")
-      Fail(ctx, "object '" + (parentPath.empty() ? "" : parentPath + "/") + nameIt->get<std::string>() + "'",
-           "unknown key '" + it.key() + "'");
+      Fail(ctx, where, "unknown key '" + it.key() + "'");
   auto* object = SceneObject::Create(nameIt->get<std::string>(), parent);
   if (!parent) ctx.roots_.push_back(object);
-  const std::string where = "object '" + object->path() + "'";
   if (auto a = j.find("active"); a != j.end()) {
     if (!a->is_boolean()) Fail(ctx, where, "\"active\" must be true or false");
     // Set before the creation hooks run, so an inactive object wakes only when shown.
@@ -111,11 +118,11 @@ SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadCo
   }
   if (auto c = j.find("components"); c != j.end()) {
     if (!c->is_array()) Fail(ctx, where, "\"components\" must be an array");
-    for (const auto& component : *c) LoadComponent(component, *object, ctx);
+    for (const auto& component : *c) LoadComponent(component, *object, path, ctx);
   }
   if (auto c = j.find("children"); c != j.end()) {
     if (!c->is_array()) Fail(ctx, where, "\"children\" must be an array");
-    for (const auto& child : *c) LoadObject(child, object, ctx, object->path());
+    for (const auto& child : *c) LoadObject(child, object, ctx, path, depth + 1);
   }
   return object;
 }
@@ -142,10 +149,14 @@ class FileSaveContext : public SaveContext {
  public:
   explicit FileSaveContext(const SceneObject& root) : root_(root) {}
   std::string ReferenceTo(const SceneObject* object) override {
-    std::string relative;
+    std::vector<const std::string*> below;  // names under the root, innermost first
     for (const SceneObject* o = object; o; o = o->parent()) {
-      if (o == &root_) return "@" + root_.name() + relative;
-      relative = "/" + o->name() + relative;
+      if (o == &root_) {
+        std::string reference = "@" + root_.name();
+        for (auto it = below.rbegin(); it != below.rend(); ++it) reference += "/" + **it;
+        return reference;
+      }
+      below.push_back(&o->name());
     }
     return "@" + object->path();
   }
@@ -154,7 +165,12 @@ class FileSaveContext : public SaveContext {
   const SceneObject& root_;
 };
 
-nlohmann::json SaveTree(const SceneObject& object, FileSaveContext& ctx) {
+// `depth` as in LoadObject: a tree the loader would refuse is not written.
+nlohmann::json SaveTree(const SceneObject& object, FileSaveContext& ctx, int depth) {
+  if (depth > kMaxObjectDepth) {
+    throw SceneFileError("object '" + object.path() + "' cannot be saved: objects nest deeper than " +
+                         std::to_string(kMaxObjectDepth) + " levels");
+  }
   nlohmann::json out;
   out["name"] = object.name();
   if (!object.activeSelf()) out["active"] = false;
@@ -169,7 +185,7 @@ nlohmann::json SaveTree(const SceneObject& object, FileSaveContext& ctx) {
   }
   if (!components.empty()) out["components"] = std::move(components);
   auto children = nlohmann::json::array();
-  for (const auto& child : object.children()) children.push_back(SaveTree(*child, ctx));
+  for (const auto& child : object.children()) children.push_back(SaveTree(*child, ctx, depth + 1));
   if (!children.empty()) out["children"] = std::move(children);
   return out;
 }
@@ -181,7 +197,7 @@ std::vector<SceneObject*> LoadScene(const SceneAsset& asset) {
     auto objects = asset.root.find("objects");
     if (!asset.root.is_object() || objects == asset.root.end() || !objects->is_array())
       Fail(ctx, "top level", "a scene file needs an \"objects\" array");
-    for (const auto& object : *objects) LoadObject(object, nullptr, ctx, "");
+    for (const auto& object : *objects) LoadObject(object, nullptr, ctx, "", 1);
   });
 }
 
@@ -198,7 +214,7 @@ std::vector<SceneObject*> LoadSceneFile(const std::string& file) {
 SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent) {
   SceneObject* made = nullptr;
   LoadTrees(asset.file, [&](FileLoadContext& ctx) {
-    made = LoadObject(asset.root, nullptr, ctx, "");
+    made = LoadObject(asset.root, nullptr, ctx, "", 1);
     if (parent) made->SetParent(parent);
   });
   return made;
@@ -212,7 +228,7 @@ SceneObject* InstantiateResource(std::string_view path, SceneObject* parent) {
 
 nlohmann::json SaveObject(const SceneObject& object) {
   FileSaveContext ctx(object);
-  return SaveTree(object, ctx);
+  return SaveTree(object, ctx, 1);
 }
 
 SceneAsset Snapshot(const SceneObject& object) { return {"copy of '" + object.path() + "'", SaveObject(object)}; }

@@ -1,7 +1,8 @@
 // Scene and template files: JSON object trees with components and field values. Loading creates
 // every object and sets every field first, resolves references, then runs Awake and OnEnable on
 // all components in file order. A bad file is a SceneFileError naming the file, the object path
-// and the field; nothing of a failed load stays in the scene. Main thread only.
+// and the field; nothing of a failed load stays in the scene. Objects nest at most
+// kMaxObjectDepth levels, in files and in saved trees. Main thread only.
 //
 // Object: { "name": "A", "active": true, "components": [ { "type": "T", "field": value } ],
 //           "children": [ ... ] }
@@ -24,6 +25,10 @@ class SceneFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Levels of objects a file may nest (a root is level 1). No real scene comes near; the limit
+// bounds every walk of a loaded tree. Deeper files are a SceneFileError.
+inline constexpr int kMaxObjectDepth = 256;
 
 // Loads the objects of a scene file as roots of the current scene.
 std::vector<SceneObject*> LoadSceneFile(const std::string& file);

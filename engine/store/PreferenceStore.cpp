@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -86,18 +87,39 @@ void PreferenceStore::CheckKey(std::string_view key) const {
 
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+std::vector<std::string> PreferenceStore::KeysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+    keys.push_back(it->first);
+  return keys;
+}
+
+void PreferenceStore::ReportTypeMismatch(std::string_view key, std::string_view held, std::string_view asked,
+                                         std::string_view defaultShown) const {
+  Log::Error(fmt::format("{}: key {} holds {}, not {}; reading the default {}", Describe(), QuoteKey(key), held,
+                         asked, defaultShown));
+}
+
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t defaultValue) const {
   const auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
   const auto* value = std::get_if<std::int32_t>(&it->second);
-  return value != nullptr ? *value : defaultValue;
+  if (value == nullptr) {
+    ReportTypeMismatch(key, "a text", "an integer", std::to_string(defaultValue));
+    return defaultValue;
+  }
+  return *value;
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
   const auto it = values_.find(key);
   if (it == values_.end()) return std::string(defaultValue);
   const auto* value = std::get_if<std::string>(&it->second);
-  return value != nullptr ? *value : std::string(defaultValue);
+  if (value == nullptr) {
+    ReportTypeMismatch(key, "an integer", "a text", fmt::format("\"{}\"", defaultValue));
+    return std::string(defaultValue);
+  }
+  return *value;
 }
 
 void PreferenceStore::SetInt(std::string_view key, std::int32_t value) {

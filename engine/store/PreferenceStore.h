@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -51,10 +52,15 @@ class PreferenceStore {
   PreferenceStore& operator=(const PreferenceStore&) = delete;
 
   bool HasKey(std::string_view key) const;
-  // The value of an int key; `defaultValue` when the key is missing or holds a text.
+  // The value of an int key; `defaultValue` when the key is missing or holds a text (logged as an
+  // error naming the key, since the next write would replace a value of another kind unseen).
   std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
-  // The value of a text key; `defaultValue` when the key is missing or holds an int.
+  // The value of a text key; `defaultValue` when the key is missing or holds an int (logged as
+  // an error, as above).
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+
+  // Every key that starts with `prefix`, in key order (bytewise).
+  std::vector<std::string> KeysStartingWith(std::string_view prefix) const;
 
   // Writes replace whatever the key held, of either type. Writing the value a key already holds
   // changes nothing. They throw PreferenceStoreError for an empty key, a key over kMaxKeyBytes, a
@@ -88,6 +94,8 @@ class PreferenceStore {
                   CommitMode mode);
 
   std::string Describe() const;
+  void ReportTypeMismatch(std::string_view key, std::string_view held, std::string_view asked,
+                          std::string_view defaultShown) const;
   void CheckWritable(std::string_view action, std::string_view key) const;
   void CheckKey(std::string_view key) const;
   void MarkDirty(std::string_view key);

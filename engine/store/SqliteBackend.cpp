@@ -48,8 +48,6 @@ class SqliteBackend::Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  sqlite3_stmt* get() const { return stmt_; }
-
   void BindText(int index, std::string_view text) {
     Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
   }
@@ -144,44 +142,36 @@ void SqliteBackend::Exec(const char* sql) {
   if (rc != SQLITE_OK) ThrowOpenError(ErrorText(db_, rc));
 }
 
-void SqliteBackend::ValidateOrCreateSchema() {
-  // Reads one integer; this is also where a non-SQLite file or a foreign lock shows up.
-  auto queryInt = [this](const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) {
-      std::string text = ErrorText(db_, rc);
-      sqlite3_finalize(stmt);
-      ThrowOpenError(text);
-    }
-    const int value = sqlite3_column_int(stmt, 0);
+template <typename Read>
+auto SqliteBackend::QueryOne(const char* sql, Read read) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  if (rc != SQLITE_ROW) {
+    std::string text = ErrorText(db_, rc);
     sqlite3_finalize(stmt);
-    return value;
-  };
+    ThrowOpenError(text);
+  }
+  auto value = read(stmt);
+  sqlite3_finalize(stmt);
+  return value;
+}
 
+int SqliteBackend::QueryInt(const char* sql) {
+  return QueryOne(sql, [](sqlite3_stmt* stmt) { return sqlite3_column_int(stmt, 0); });
+}
+
+std::string SqliteBackend::QueryText(const char* sql) {
+  return QueryOne(sql, [](sqlite3_stmt* stmt) {
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    return std::string(value != nullptr ? value : "");
+  });
+}
+
+void SqliteBackend::ValidateOrCreateSchema() {
   // One read transaction, so that the marker and the rows come from the same state of the file.
   Exec("BEGIN");
-  const int applicationId = queryInt("PRAGMA application_id");
-  const int version = queryInt("PRAGMA user_version");
-  const int objects = queryInt("SELECT count(*) FROM sqlite_schema");
-
-  bool fresh = false;
-  if (applicationId == kApplicationId) {
-    if (version > kSchemaVersion) {
-      ThrowOpenError(fmt::format("it was written in format {} by a newer version; this build reads format {}",
-                                 version, kSchemaVersion));
-    }
-    if (version < 1) ThrowOpenError(fmt::format("it has an unknown format version {}", version));
-  } else if (applicationId == 0 && version == 0 && objects == 0) {
-    fresh = true;
-  } else if (applicationId != 0) {
-    ThrowOpenError(fmt::format("it is an SQLite database of another application (application id 0x{:08x})",
-                               static_cast<unsigned>(applicationId)));
-  } else {
-    ThrowOpenError("it is an SQLite database without the preference-store marker");
-  }
-
+  const bool fresh = CheckMarker() == FileState::Fresh;
   // Every row is read and checked before anything is written, so a file refused for a bad row
   // is left exactly as it was.
   if (!fresh) loaded_ = ReadRows();
@@ -189,50 +179,63 @@ void SqliteBackend::ValidateOrCreateSchema() {
   if (access_ == StoreAccess::ReadOnly) return;
 
   if (sqlite3_db_readonly(db_, "main") == 1) ThrowOpenError("the file is not writable");
-
-  {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) {
-      std::string text = ErrorText(db_, rc);
-      sqlite3_finalize(stmt);
-      ThrowOpenError(text);
-    }
-    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    const std::string journal = mode != nullptr ? mode : "";
-    sqlite3_finalize(stmt);
-    if (journal != "wal") {
-      // Still crash-safe with a rollback journal, only slower; keep going.
-      Log::Error(fmt::format("Preferences: '{}' cannot use a write-ahead log (journal mode '{}')", path_, journal));
-    }
-  }
+  UseWriteAheadLog();
   Exec("PRAGMA synchronous=NORMAL");
-
-  if (fresh) {
-    Exec("BEGIN IMMEDIATE");
-    const std::string create = fmt::format(
-        "CREATE TABLE IF NOT EXISTS prefs("
-        "key TEXT PRIMARY KEY NOT NULL, "
-        "kind INTEGER NOT NULL CHECK(kind IN ({}, {})), "
-        "ivalue INTEGER, "
-        "svalue TEXT);"
-        "PRAGMA application_id={};"
-        "PRAGMA user_version={};"
-        "COMMIT",
-        kKindInt, kKindString, kApplicationId, kSchemaVersion);
-    const int rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string text = ErrorText(db_, rc);
-      if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      ThrowOpenError(text);
-    }
-  }
-
+  if (fresh) CreateSchema();
   try {
     PrepareStatements();
   } catch (const PreferenceCommitError& e) {
     ThrowOpenError(fmt::format("its preference table is not valid: {}", e.what()));
+  }
+}
+
+SqliteBackend::FileState SqliteBackend::CheckMarker() {
+  // The first read is also where a non-SQLite file or a foreign lock shows up.
+  const int applicationId = QueryInt("PRAGMA application_id");
+  const int version = QueryInt("PRAGMA user_version");
+  const int objects = QueryInt("SELECT count(*) FROM sqlite_schema");
+
+  if (applicationId == kApplicationId) {
+    if (version > kSchemaVersion) {
+      ThrowOpenError(fmt::format("it was written in format {} by a newer version; this build reads format {}",
+                                 version, kSchemaVersion));
+    }
+    if (version < 1) ThrowOpenError(fmt::format("it has an unknown format version {}", version));
+    return FileState::Store;
+  }
+  if (applicationId == 0 && version == 0 && objects == 0) return FileState::Fresh;
+  if (applicationId != 0) {
+    ThrowOpenError(fmt::format("it is an SQLite database of another application (application id 0x{:08x})",
+                               static_cast<unsigned>(applicationId)));
+  }
+  ThrowOpenError("it is an SQLite database without the preference-store marker");
+}
+
+void SqliteBackend::UseWriteAheadLog() {
+  const std::string journal = QueryText("PRAGMA journal_mode=WAL");
+  if (journal != "wal") {
+    // Still crash-safe with a rollback journal, only slower; keep going.
+    Log::Error(fmt::format("Preferences: '{}' cannot use a write-ahead log (journal mode '{}')", path_, journal));
+  }
+}
+
+void SqliteBackend::CreateSchema() {
+  Exec("BEGIN IMMEDIATE");
+  const std::string create = fmt::format(
+      "CREATE TABLE IF NOT EXISTS prefs("
+      "key TEXT PRIMARY KEY NOT NULL, "
+      "kind INTEGER NOT NULL CHECK(kind IN ({}, {})), "
+      "ivalue INTEGER, "
+      "svalue TEXT);"
+      "PRAGMA application_id={};"
+      "PRAGMA user_version={};"
+      "COMMIT",
+      kKindInt, kKindString, kApplicationId, kSchemaVersion);
+  const int rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string text = ErrorText(db_, rc);
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ThrowOpenError(text);
   }
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace engine {
 
@@ -36,10 +35,23 @@ class SqliteBackend final : public PreferenceBackend {
  private:
   class Statement;
 
+  enum class FileState { Fresh, Store };  // an empty file to set up, or one of our stores
+
   [[noreturn]] void ThrowOpenError(const std::string& reason) const;
-  void Exec(const char* sql);  // for open-time statements; throws PreferenceStoreError
+  // Open-time statements; each throws PreferenceStoreError naming the path.
+  void Exec(const char* sql);
+  // Runs a statement that yields one row and reads it with read(stmt); an error is an open error.
+  template <typename Read>
+  auto QueryOne(const char* sql, Read read);
+  int QueryInt(const char* sql);
+  std::string QueryText(const char* sql);
+
+  // The open-time checks, in order: the marker, the rows, the journal, the table, the statements.
   void ValidateOrCreateSchema();
+  FileState CheckMarker();  // throws for a file that is not a store of ours or of a newer format
   PreferenceMap ReadRows();  // every row, checked; throws PreferenceStoreError on a bad one
+  void UseWriteAheadLog();   // falls back to a rollback journal with an error in the log
+  void CreateSchema();       // the table and the marker of a fresh file, in one transaction
   void PrepareStatements();
   void ApplyChanges(const PreferenceChangeSet& changes);
   void SetBusyTimeout(int milliseconds);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -183,6 +184,12 @@ void Animator::ReportOnce(const AnimationClip& clip, std::size_t track, const st
   if (!reported_.emplace(clip.name, track).second) return;
   Log::Error(Where() + ": state \"" + clip.name + "\" of animation file \"" + controller + "\", track " +
              std::to_string(track) + ": " + problem + "; the track is skipped");
+}
+
+void Animator::Describe(TypeBuilder<Animator>& type) {
+  type.Field("controller", &Animator::controller)
+      .Field("speed", &Animator::speed)
+      .Method("Play", &Animator::Play);
 }
 
 }  // namespace engine

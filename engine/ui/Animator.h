@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/AnimationClip.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ class Animator : public Behaviour {
   bool IsPlaying() const { return playing_; }
   // The state played last (still shown when it has ended), or "" before any.
   std::string currentState() const { return clip_ ? clip_->name : std::string(); }
+  // The state played last, or null before any; valid while the controller stays the same.
+  const AnimationClip* currentClip() const { return clip_; }
   // Where the playhead is in the current pass of the state, 0 .. 1 (1 once a non-looping state
   // has ended); 0 without a state.
   float normalizedTime() const;
@@ -45,6 +48,8 @@ class Animator : public Behaviour {
 
   // The Animators that are live now, in the order they became live.
   static const std::vector<Animator*>& Live();
+
+  static void Describe(TypeBuilder<Animator>& type);
 
  protected:
   void OnEnable() override;

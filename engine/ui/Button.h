@@ -2,6 +2,7 @@
 // Main thread only.
 #pragma once
 
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
@@ -10,6 +11,8 @@ namespace engine {
 class Button : public Selectable {
  public:
   UIEvent onClick;
+
+  static void Describe(TypeBuilder<Button>& type);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
 namespace {
@@ -27,6 +28,10 @@ Canvas* Canvas::FindCanvas(const SceneObject& object) {
   for (const auto* o = &object; o; o = o->parent())
     if (auto* c = o->GetComponent<Canvas>()) return c;
   return nullptr;
+}
+
+void Canvas::Describe(TypeBuilder<Canvas>& type) {
+  type.Field("sortingOrder", &Canvas::sortingOrder).Field("overrideSorting", &Canvas::overrideSorting);
 }
 
 }  // namespace engine

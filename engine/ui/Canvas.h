@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -26,6 +27,8 @@ class Canvas : public Behaviour {
   static bool IsRootCanvas(const SceneObject& object);
   // The nearest canvas on the object or an ancestor, or null.
   static Canvas* FindCanvas(const SceneObject& object);
+
+  static void Describe(TypeBuilder<Canvas>& type);
 
  private:
   std::uint64_t creationIndex_;

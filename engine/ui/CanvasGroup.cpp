@@ -2,6 +2,7 @@
 #include "engine/ui/CanvasGroup.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
 namespace {
@@ -31,6 +32,12 @@ bool CanvasGroup::BlocksRaycastsAt(const SceneObject& object) {
   bool all = true;
   ForEachGroup(object, [&](const CanvasGroup& g) { all = all && g.blocksRaycasts; });
   return all;
+}
+
+void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& type) {
+  type.Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 
 }  // namespace engine

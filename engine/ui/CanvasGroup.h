@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -17,6 +18,8 @@ class CanvasGroup : public Behaviour {
   static float AlphaAt(const SceneObject& object);
   static bool InteractableAt(const SceneObject& object);
   static bool BlocksRaycastsAt(const SceneObject& object);
+
+  static void Describe(TypeBuilder<CanvasGroup>& type);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -17,6 +18,11 @@ void ContentSizeFitter::Fit() {
   rt->SetSize(preferred);
   if (horizontalFit == FitMode::Unconstrained) rt->sizeDelta.x = keep.x;
   if (verticalFit == FitMode::Unconstrained) rt->sizeDelta.y = keep.y;
+}
+
+void ContentSizeFitter::Describe(TypeBuilder<ContentSizeFitter>& type) {
+  type.Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+      .Field("verticalFit", &ContentSizeFitter::verticalFit);
 }
 
 }  // namespace engine

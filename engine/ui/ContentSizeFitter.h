@@ -2,11 +2,22 @@
 // fits every object bottom-up before the groups place their children. Main thread only.
 #pragma once
 
+#include <array>
+#include <string_view>
+#include <utility>
+
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
 enum class FitMode { Unconstrained, PreferredSize };
+
+// The names scene files use.
+constexpr auto EnumNames(FitMode) {
+  return std::to_array<std::pair<std::string_view, FitMode>>(
+      {{"Unconstrained", FitMode::Unconstrained}, {"PreferredSize", FitMode::PreferredSize}});
+}
 
 class ContentSizeFitter : public Behaviour {
  public:
@@ -15,6 +26,8 @@ class ContentSizeFitter : public Behaviour {
 
   // Sets the fitted axes of the object's size; the others keep their sizeDelta.
   void Fit();
+
+  static void Describe(TypeBuilder<ContentSizeFitter>& type);
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -208,6 +209,10 @@ void EventDispatcher::ForgetPressed(const SceneObject* object) {
 void EventDispatcher::OnDisable() {
   CancelPress();
   EndDrag();
+}
+
+void EventDispatcher::Describe(TypeBuilder<EventDispatcher>& type) {
+  type.Field("dragThreshold", &EventDispatcher::dragThreshold);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -52,6 +53,8 @@ class EventDispatcher : public Behaviour {
   static void ForgetPressed(const SceneObject* object);
   // Drops every reference to `scrollRect` (it is going away).
   static void ForgetScrollRect(const ScrollRect* scrollRect);
+
+  static void Describe(TypeBuilder<EventDispatcher>& type);
 
  protected:
   void OnDisable() override;

@@ -2,6 +2,7 @@
 // the picture's aspect ratio. Takes presses by default. Main thread only.
 #pragma once
 
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Graphic.h"
 
@@ -13,6 +14,8 @@ class Image : public Graphic {
 
   Sprite sprite;
   bool preserveAspect = false;
+
+  static void Describe(TypeBuilder<Image>& type);
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -96,6 +97,16 @@ void LayoutGroup::SetLayout() {
     rt.sizeDelta = size[i];
     rt.anchoredPosition = {start[i].x + size[i].x * rt.pivot.x, start[i].y + size[i].y * rt.pivot.y};
   }
+}
+
+void LayoutGroup::Describe(TypeBuilder<LayoutGroup>& type) {
+  type.Field("padding", &LayoutGroup::padding)
+      .Field("spacing", &LayoutGroup::spacing)
+      .Field("childAlignment", &LayoutGroup::childAlignment)
+      .Field("childControlWidth", &LayoutGroup::childControlWidth)
+      .Field("childControlHeight", &LayoutGroup::childControlHeight)
+      .Field("childForceExpandWidth", &LayoutGroup::childForceExpandWidth)
+      .Field("childForceExpandHeight", &LayoutGroup::childForceExpandHeight);
 }
 
 }  // namespace engine

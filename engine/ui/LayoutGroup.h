@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/Alignment.h"
 #include "engine/ui/RectOffset.h"
 
@@ -37,6 +38,9 @@ class LayoutGroup : public Behaviour {
   // The size a parent group or a fitter asks of `object`: the preferred size of its enabled
   // layout group, else its current size.
   static Vector2 PreferredSizeOf(const SceneObject& object);
+
+  // HorizontalLayoutGroup and VerticalLayoutGroup are described by this too.
+  static void Describe(TypeBuilder<LayoutGroup>& type);
 
  protected:
   // 0: children side by side along x; 1: stacked along y.

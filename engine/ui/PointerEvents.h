@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/UIEvent.h"
 
 namespace engine {
@@ -11,6 +12,8 @@ class PointerEvents : public Behaviour {
  public:
   UIEvent onPointerDown;
   UIEvent onPointerUp;
+
+  static void Describe(TypeBuilder<PointerEvents>& type);
 
  protected:
   void OnDisable() override;

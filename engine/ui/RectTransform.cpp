@@ -3,6 +3,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Screen.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
@@ -47,6 +48,14 @@ void RectTransform::SetSize(Vector2 size) {
   const SceneObject* self = gameObject();
   const Rect box = AnchorBox(ParentRectFor(self ? self->parent() : nullptr));
   sizeDelta = {size.x - box.width, size.y - box.height};
+}
+
+void RectTransform::Describe(TypeBuilder<RectTransform>& type) {
+  type.Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -33,6 +34,8 @@ class RectTransform : public Component {
   static Rect RectOf(const SceneObject& object);
   // The whole emulated screen.
   static Rect ScreenRect();
+
+  static void Describe(TypeBuilder<RectTransform>& type);
 
  private:
   Rect AnchorBox(const Rect& parent) const;

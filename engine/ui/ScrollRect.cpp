@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIEventBindings.h"
@@ -188,6 +189,19 @@ void ScrollRect::Step(float deltaTime) {
       position += o;
     }
   }
+}
+
+void ScrollRect::Describe(TypeBuilder<ScrollRect>& type) {
+  type.Field("content", &ScrollRect::content)
+      .Field("viewport", &ScrollRect::viewport)
+      .Field("vertical", &ScrollRect::vertical)
+      .Field("horizontal", &ScrollRect::horizontal)
+      .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+      .Field("inertia", &ScrollRect::inertia)
+      .Field("decelerationRate", &ScrollRect::decelerationRate)
+      .Field("elasticity", &ScrollRect::elasticity)
+      .Method("SetNormalizedPosition", &ScrollRect::SetNormalizedPosition)
+      .Method("StopMovement", &ScrollRect::StopMovement);
 }
 
 }  // namespace engine

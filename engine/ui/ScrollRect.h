@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/reflect/TypeBuilderFwd.h"
 
 namespace engine {
 
@@ -64,6 +65,8 @@ class ScrollRect : public Behaviour {
 
   // The ScrollRects that are live now, in the order they became live.
   static const std::vector<ScrollRect*>& Live();
+
+  static void Describe(TypeBuilder<ScrollRect>& type);
 
  protected:
   void OnEnable() override;

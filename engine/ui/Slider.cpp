@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -33,6 +34,16 @@ void Slider::DragTo(Vector2 point) {
   const Rect r = RectTransform::RectOf(*gameObject());
   const float t = r.width > 0 ? std::clamp((point.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
   SetValue(minValue + t * (maxValue - minValue));
+}
+
+void Slider::Describe(TypeBuilder<Slider>& type) {
+  type.Field("interactable", &Slider::interactable)
+      .Field("minValue", &Slider::minValue)
+      .Field("maxValue", &Slider::maxValue)
+      .Field("value", &Slider::value)
+      .Field("wholeNumbers", &Slider::wholeNumbers)
+      .Field("onValueChanged", &Slider::onValueChanged)
+      .Method("SetValue", &Slider::SetValue);
 }
 
 }  // namespace engine

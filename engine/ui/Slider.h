@@ -3,6 +3,7 @@
 // value from the pointer's x within the slider's rect. Main thread only.
 #pragma once
 
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIEvent.h"
 
@@ -23,6 +24,8 @@ class Slider : public Selectable {
 
   void DragTo(Vector2 point) override;
   bool TakesDrags() const override { return true; }
+
+  static void Describe(TypeBuilder<Slider>& type);
 
  private:
   float Constrain(float v) const;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/Alignment.h"
 #include "engine/ui/Graphic.h"
 
@@ -19,6 +20,8 @@ class Text : public Graphic {
   bool bold = false;
 
   void SetText(std::string value) { text = std::move(value); }
+
+  static void Describe(TypeBuilder<Text>& type);
 };
 
 }  // namespace engine

@@ -97,6 +97,8 @@ void UiSystem::DispatchUI() {
 
 void UiSystem::LayoutAndDraw() {
   const float dt = Time::deltaTime();
+  const bool draw = !skipNextDraw_;
+  skipNextDraw_ = false;
   // Animators first: what they move is laid out and drawn in this frame. An event may switch
   // Animators off; only those still live advance.
   const auto animators = Animator::Live();
@@ -109,7 +111,7 @@ void UiSystem::LayoutAndDraw() {
   for (auto* s : scrollRects)
     if (std::find(ScrollRect::Live().begin(), ScrollRect::Live().end(), s) != ScrollRect::Live().end())
       s->Step(dt);
-  if (renderer_) renderer_->Draw(BuildDrawList());
+  if (renderer_ && draw) renderer_->Draw(BuildDrawList());
 }
 
 bool UiSystem::IsAnimating() const {

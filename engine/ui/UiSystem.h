@@ -13,7 +13,8 @@ namespace engine {
 
 // Step 4 feeds this frame's pointer events, then its wheel motion, to the current EventDispatcher.
 // Step 8 advances the live Animators, runs the layout pass (fitters bottom-up, then groups
-// top-down), steps the live ScrollRects and hands the draw list to the renderer.
+// top-down), steps the live ScrollRects and hands the draw list to the renderer, unless the frame
+// was marked to draw nothing.
 class UiSystem : public EngineModule {
  public:
   UiSystem();
@@ -27,6 +28,9 @@ class UiSystem : public EngineModule {
   // The layout pass alone (also run before pointer events are dispatched).
   void Layout();
   void SetRenderer(UiRenderer* renderer) { renderer_ = renderer; }
+  // The next LayoutAndDraw animates, lays out and scrolls as usual but hands nothing to the
+  // renderer: a frame that only lets time pass. The frame after draws again.
+  void SkipNextDraw() { skipNextDraw_ = true; }
   std::vector<UiDrawItem> BuildDrawList() const;
 
   // Every visible object inside a drawn canvas, bottom first.
@@ -43,6 +47,7 @@ class UiSystem : public EngineModule {
 
  private:
   UiRenderer* renderer_ = nullptr;
+  bool skipNextDraw_ = false;
   Context& context_;
 };
 

@@ -53,4 +53,8 @@ ScreenPixels HeadlessVideo::Capture(const std::vector<UiDrawItem>& items) {
   return sdl::ReadPixels(impl_->renderer(), width_, height_);
 }
 
+void HeadlessVideo::Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) {
+  sdl::WritePng(file, Capture(items));
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/video/Fonts.h"
 #include "engine/video/VideoBackend.h"
@@ -19,6 +20,7 @@ class HeadlessVideo : public VideoBackend {
 
   void Draw(const std::vector<UiDrawItem>& items) override;
   ScreenPixels Capture(const std::vector<UiDrawItem>& items) override;
+  void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) override;
 
   int width() const { return width_; }
   int height() const { return height_; }

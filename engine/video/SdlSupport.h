@@ -1,12 +1,13 @@
 // Pieces shared by the SDL-based video backends (internal to engine/video): owning handles for
-// SDL objects, reading a renderer's pixels back, the render scale hint, and translating SDL's
-// window events into WindowInput. Main thread only.
+// SDL objects, reading a renderer's pixels back, writing pixels as PNG, the render scale hint, and
+// translating SDL's window events into WindowInput. Main thread only.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/input/Key.h"
 #include "engine/video/Letterbox.h"
@@ -35,6 +36,9 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 void UseLinearScaling();
 // The renderer's current target (or window), `width` x `height` pixels, as RGBA. Throws VideoError.
 ScreenPixels ReadPixels(SDL_Renderer* renderer, int width, int height);
+// `pixels` written to `file` as PNG, the file's folder made if need be. Throws VideoError naming
+// the file when it cannot be written.
+void WritePng(const std::string& file, const ScreenPixels& pixels);
 
 // The engine's key for an SDL key code, or none for keys the engine does not know.
 std::optional<Key> KeyFromSdl(SDL_Keycode code);

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/input/InputModule.h"
-#include "engine/platform/Application.h"
 #include "engine/video/SdlDrawSurface.h"
 #include "engine/video/SdlSupport.h"
 #include "engine/video/UiPainter.h"
@@ -132,8 +130,6 @@ class SdlVideo::Impl {
     return Letterbox::Fit({float(w), float(h)}, screen_);
   }
 
-  bool vsync() const { return vsync_; }
-
  private:
   Vector2 screen_;
   sdl::WindowPtr window_;
@@ -145,8 +141,7 @@ class SdlVideo::Impl {
   Clock::time_point lastPresent_;
 };
 
-SdlVideo::SdlVideo(int width, int height, InputModule& input, const std::string& title, FontFiles fonts)
-    : input_(input) {
+SdlVideo::SdlVideo(int width, int height, const std::string& title, FontFiles fonts) {
   if (width <= 0 || height <= 0)
     throw VideoError("screen size " + std::to_string(width) + "x" + std::to_string(height) +
                      ": expected a positive width and height");
@@ -166,6 +161,10 @@ ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
   return impl_->ReadBack();
 }
 
+void SdlVideo::Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) {
+  sdl::WritePng(file, Capture(items));
+}
+
 bool SdlVideo::WaitForEvent(double seconds) {
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
@@ -176,8 +175,12 @@ bool SdlVideo::WaitForEvent(double seconds) {
 std::vector<WindowInput> SdlVideo::TakeEvents() {
   std::vector<WindowInput> out;
   const Letterbox fit = impl_->PointerFit();
+  // One pump, then the queue as it stands. SDL_PollEvent would stop at the end-of-pump marker a
+  // previous call left behind when it stopped at a button change, so what came after that change
+  // would wait for the call after next.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     const auto in = sdl::Translate(e, fit);
     if (!in) continue;
     out.push_back(*in);
@@ -188,18 +191,7 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
 
 void SdlVideo::Refresh() { impl_->Present(); }
 
-void SdlVideo::ReadPlatformEvents() {
-  if (pumping_ != EventPumping::EveryFrame) return;
-  for (const auto& e : TakeEvents()) {
-    if (e.kind == WindowInputKind::Quit) Application::Quit();
-    else if (e.kind == WindowInputKind::Redraw) Refresh();
-    else ApplyToInput(e, input_);
-  }
-}
-
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
-
-bool SdlVideo::hasVsync() const { return impl_->vsync(); }
 
 }  // namespace engine
 

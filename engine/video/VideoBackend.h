@@ -1,8 +1,9 @@
 // What the app draws its emulated screen with: a window (SdlVideo) or an off-screen surface
 // (HeadlessVideo). Either paints the UI's draw list with the same UiPainter, counts the frames it
 // drew, tells whether the last frame looked different from the one before, and can read the
-// screen back or write it as PNG. A window also hands over its input as WindowInput values. Main
-// thread only.
+// screen back or write it as PNG. A window also hands over its input as WindowInput values, which
+// the window loop takes. Nothing here depends on SDL; the SDL side is in SdlSupport. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,7 @@ class VideoBackend : public UiRenderer {
   virtual ScreenPixels Capture(const std::vector<UiDrawItem>& items) = 0;
   // Capture(items) written to `file` as PNG at the emulated resolution, its folder made if need be.
   // Throws VideoError naming the file when it cannot be written.
-  void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items);
+  virtual void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) = 0;
 
   // Waits up to `seconds` for a window event without taking it; true when one is waiting.
   virtual bool WaitForEvent(double seconds);

@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
@@ -128,6 +132,59 @@ TEST_F(FavouritesTest, FavouritesSurviveARestartAndALargerStoredCountAppendsEmpt
   Panel()->DisplayFavIcons();  // the empty name has no template: logged and skipped
   EXPECT_EQ(Shown(), (Grid{{"c", "f"}}));
   EXPECT_TRUE(engine::Log::Contains("Buttons/"));
+}
+
+struct StoredCountCase {
+  const char* what;
+  std::function<void(engine::PreferenceStore&)> writeCount;
+  std::size_t size;                    // of the loaded list
+  std::vector<std::string> first;      // its first entries
+  std::vector<std::string> logged;     // fragments of the one error expected; empty: no error
+};
+
+// Names are stored at 0, 1, 2 and 10 (a gap, and an index that sorts before 2 as text), beside
+// keys that only look like names.
+TEST_F(FavouritesTest, AStoredCountAboveAnyRealListIsDamageAndOnlyStoredNamesAreRead) {
+  Start("grid");
+  auto& store = Store();
+  store.SetString("favsList_0", "c");
+  store.SetString("favsList_1", "f");
+  store.SetString("favsList_2", "a");
+  store.SetString("favsList_10", "b");
+  store.SetString("favsList_07", "x");
+  store.SetString("favsList_x", "x");
+  store.SetString("favsListing", "x");
+  using S = engine::PreferenceStore;
+  const StoredCountCase cases[] = {
+      {"a real count", [](S& s) { s.SetInt("FavsCount", 2); }, 2, {"c", "f"}, {}},
+      {"missing names read as empty", [](S& s) { s.SetInt("FavsCount", 4); }, 4, {"c", "f", "a", ""}, {}},
+      {"the largest real count", [](S& s) { s.SetInt("FavsCount", 65536); }, 65536, {"c", "f", "a", ""}, {}},
+      {"just above it", [](S& s) { s.SetInt("FavsCount", 65537); }, 4, {"c", "f", "a", "b"},
+       {"\"FavsCount\"", "65537", "damaged"}},
+      {"the largest int", [](S& s) { s.SetInt("FavsCount", std::numeric_limits<std::int32_t>::max()); }, 4,
+       {"c", "f", "a", "b"}, {"\"FavsCount\"", "2147483647", "damaged"}},
+      {"a text", [](S& s) { s.SetString("FavsCount", "2"); }, 0, {}, {"'FavsCount'", "holds a text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.writeCount(store);
+    PanelIcons::favIcons->clear();
+    engine::Log::ClearCaptured();
+    Prefs::LoadFavIcons();
+    const auto& loaded = *PanelIcons::favIcons;
+    EXPECT_EQ(loaded.size(), c.size);
+    EXPECT_EQ(std::vector<std::string>(loaded.begin(), loaded.begin() + std::min(loaded.size(), c.first.size())),
+              c.first);
+    std::vector<std::string> errors;
+    for (const auto& line : engine::Log::Captured())
+      if (line.level == engine::LogLevel::Error) errors.push_back(line.text);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u) << "logged once";
+    for (const auto& part : c.logged) EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+  }
 }
 
 TEST_F(FavouritesTest, AToggleIsDurableOnceItsFrameHasEndedEvenIfTheProcessIsKilled) {

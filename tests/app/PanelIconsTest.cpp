@@ -96,6 +96,34 @@ TEST_F(PanelIconsTest, MissingTemplateIsLoggedWithItsPathAndSkipped) {
   EXPECT_TRUE(engine::Log::Contains("Buttons/nosuch"));
 }
 
+// Both grids place the icons that could be made three to a row; a name without a template leaves
+// neither a gap nor an empty row.
+struct MissingTemplateCase {
+  const char* what;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> grid;
+};
+const MissingTemplateCase kMissingTemplateCases[] = {
+    {"a whole row of missing names", {"a", "b", "c", "x", "y", "z", "d"}, {{"a", "b", "c"}, {"d"}}},
+    {"gaps close up", {"a", "x", "b", "c", "", "d", "e"}, {{"a", "b", "c"}, {"d", "e"}}},
+    {"a missing last name", {"a", "b", "c", "x"}, {{"a", "b", "c"}}},
+    {"no name has a template", {"x", ""}, {}},
+};
+
+TEST_F(PanelIconsTest, NamesWithoutTemplatesLeaveNoEmptyRowsInEitherGrid) {
+  Start("grid");
+  Seconds(0.2);
+  for (const auto& c : kMissingTemplateCases) {
+    SCOPED_TRACE(c.what);
+    Panel()->buttons1 = c.names;
+    Panel()->ExitFavIcons();
+    EXPECT_EQ(Grid(), c.grid) << "full grid";
+    PanelIcons::favIcons = c.names;
+    Panel()->DisplayFavIcons();
+    EXPECT_EQ(Grid(), c.grid) << "favourites grid";
+  }
+}
+
 TEST_F(PanelIconsTest, DensityComesFromTheDeviceProfile) {
   engine::RuntimeOptions options;
   options.profile = {1536, 2048, 264};

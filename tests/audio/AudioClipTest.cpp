@@ -1,6 +1,7 @@
 // Tests of AudioClip: decoding the formats libsndfile offers, resampling to the mixer rate
 // (length and timing kept), the stereo layout, and errors that name the file.
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipDecoder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -204,6 +205,56 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.fileName;
       return name.substr(0, name.find('.'));
     });
+
+// An opened clip knows its length from the header before it is decoded, and the decode gives the
+// samples a plain load gives, at that length; decoders on other threads do the same.
+TEST(OpenedClipTest, LengthIsKnownAtOnceAndTheDecodeMatchesAPlainLoad) {
+  TempDir dir;
+  const std::string path = dir.File("tone.wav");
+  std::vector<float> pcm(44100 / 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<float>(0.25 * std::sin(0.05 * i));
+  WriteSoundFile(path, pcm, 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+
+  const auto loaded = AudioClip::Load(path, 48000);
+  const auto opened = AudioClip::Open(path, 48000);
+  EXPECT_FALSE(opened->ready());
+  EXPECT_TRUE(opened->samples().empty());
+  EXPECT_EQ(opened->frames(), loaded->frames());
+  EXPECT_DOUBLE_EQ(opened->length(), loaded->length());
+  opened->Decode();
+  ASSERT_TRUE(opened->ready());
+  EXPECT_EQ(opened->samples(), loaded->samples());
+
+  std::vector<std::shared_ptr<AudioClip>> many;
+  {
+    ClipDecoder decoder(3);
+    for (int i = 0; i < 8; ++i) {
+      many.push_back(AudioClip::Open(path, 48000));
+      decoder.Submit(many.back());
+    }
+    for (const auto& clip : many) clip->WaitUntilDecoded();
+  }
+  for (const auto& clip : many) EXPECT_EQ(clip->samples(), loaded->samples());
+}
+
+TEST(OpenedClipTest, AFileThatFailsLaterOrIsNeverDecodedSaysWhy) {
+  TempDir dir;
+  const std::string path = dir.File("short.wav");
+  WriteSoundFile(path, std::vector<float>(4800, 0.5f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const auto gone = AudioClip::Open(path, 48000);
+  std::filesystem::remove(path);
+  gone->Decode();
+  EXPECT_TRUE(gone->failed());
+  EXPECT_NE(gone->error().find(path), std::string::npos) << gone->error();
+
+  WriteSoundFile(path, std::vector<float>(4800, 0.5f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const auto abandoned = AudioClip::Open(path, 48000);
+  abandoned->Abandon("the app stopped");
+  abandoned->WaitUntilDecoded();  // does not block once the clip has failed
+  EXPECT_TRUE(abandoned->failed());
+  EXPECT_NE(abandoned->error().find("the app stopped"), std::string::npos);
+  EXPECT_THROW(AudioClip::Open(dir.File("missing.wav"), 48000), AudioClipError);
+}
 
 }  // namespace
 }  // namespace engine

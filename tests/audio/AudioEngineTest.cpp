@@ -332,3 +332,66 @@ TEST(AudioEngineThreadTest, MainThreadChangesWhileTheAudioThreadRenders) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A clip opened from a file of constant 0.5 and not yet decoded.
+std::shared_ptr<AudioClip> OpenedConstantClip(const test::TempDir& dir, const char* name) {
+  const std::string path = dir.File(name);
+  test::WriteSoundFile(path, std::vector<float>(480, 0.5f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  return AudioClip::Open(path, 48000);
+}
+
+TEST_F(AudioEngineTest, AVoiceOfAClipStillDecodingStartsOnceItIsReadyAndCanBeStoppedMeanwhile) {
+  test::TempDir dir;
+  const auto clip = OpenedConstantClip(dir, "late.wav");
+  const VoiceId id = engine_.Play(clip, nullptr, 1.0f);
+  ASSERT_NE(id, kNoVoice);
+  EXPECT_TRUE(engine_.IsPlaying(id));
+  EXPECT_TRUE(engine_.HasVoicesWaitingForClips());
+  EXPECT_EQ(Render(4)[0], 0.0f);  // nothing to play yet
+  clip->Decode();
+  engine_.ReleaseFinishedVoices();
+  EXPECT_FALSE(engine_.HasVoicesWaitingForClips());
+  EXPECT_FLOAT_EQ(Render(4)[0], 0.5f);  // from its first sample
+
+  const auto other = OpenedConstantClip(dir, "stopped.wav");
+  const VoiceId stopped = engine_.Play(other, nullptr, 1.0f);
+  engine_.Stop(stopped);
+  EXPECT_FALSE(engine_.IsPlaying(stopped));
+  other->Decode();
+  engine_.ReleaseFinishedVoices();
+  const auto out = Render(4);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);  // only the first voice sounds
+}
+
+TEST_F(AudioEngineTest, AClipThatFailsToDecodeIsLoggedAndNotPlayed) {
+  testsupport::LogCapture log;
+  test::TempDir dir;
+  const auto clip = OpenedConstantClip(dir, "broken.wav");
+  const VoiceId id = engine_.Play(clip, nullptr, 1.0f);
+  clip->Abandon("the test took it away");
+  engine_.ReleaseFinishedVoices();
+  EXPECT_FALSE(engine_.IsPlaying(id));
+  EXPECT_TRUE(Log::Contains("the test took it away"));
+  EXPECT_EQ(Render(4)[0], 0.0f);
+}
+
+TEST_F(AudioEngineTest, WaitingForUndecodedClipsStartsThePlayAtTheNextSampleAsIfDecoded) {
+  test::TempDir dir;
+  const auto clip = OpenedConstantClip(dir, "wait.wav");
+  engine_.SetUndecodedClips(UndecodedClips::Wait);
+  std::thread decoder([clip] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clip->Decode();
+  });
+  const VoiceId id = engine_.Play(clip, nullptr, 1.0f);
+  decoder.join();
+  EXPECT_TRUE(engine_.IsPlaying(id));
+  EXPECT_FALSE(engine_.HasVoicesWaitingForClips());
+  EXPECT_FLOAT_EQ(Render(1)[0], 0.5f);
+}
+
+}  // namespace
+}  // namespace engine

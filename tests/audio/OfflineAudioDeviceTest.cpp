@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
+#include "engine/core/Log.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "support/LogCapture.h"
 
 namespace engine {
 namespace {
@@ -134,12 +138,91 @@ TEST_P(OfflineAudioDeviceWavTest, WritesTheRecordingAsAReadableStereoWav) {
   EXPECT_LT(file.samples[1], -0.99f);
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The same mix, kept and written at the end or streamed as it is rendered, gives the same file.
+TEST_P(OfflineAudioDeviceWavTest, AStreamedWavIsByteForByteTheOneWrittenAtTheEnd) {
+  const WavCase& c = GetParam();
+  test::TempDir dir;
+  const std::string kept = dir.File("kept.wav"), streamed = dir.File("streamed.wav");
+  AudioEngine keptEngine(48000), streamedEngine(48000);
+  OfflineAudioDevice keeping(keptEngine, 128, OfflineRecording::Keep);
+  OfflineAudioDevice streaming(streamedEngine, 128);
+  streaming.StreamWav(streamed, c.format);
+  for (auto* device : {&keeping, &streaming}) {
+    AudioEngine& engine = device == &keeping ? keptEngine : streamedEngine;
+    device->Start();
+    engine.Play(test::ConstantClip(1.0f, -1.0f, 300), nullptr, 1.0f);  // into the limiter
+    device->AdvanceTo(0.01);
+    engine.Play(test::RampClip(2000), nullptr, 1.0f);
+    device->AdvanceTo(0.1);
+  }
+  keeping.WriteWav(kept, c.format);
+  EXPECT_EQ(streaming.FinishWav(), 4736);  // 37 buffers of 128 frames
+  const std::string bytes = FileBytes(streamed);
+  EXPECT_GT(bytes.size(), 4736u * 4);
+  EXPECT_TRUE(bytes == FileBytes(kept)) << "the streamed file differs from the one written whole";
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OfflineAudioDeviceWavTest,
                          ::testing::Values(WavCase{"float", WavSampleFormat::Float32,
                                                    SF_FORMAT_FLOAT, 0.0f},
                                            WavCase{"pcm16", WavSampleFormat::Pcm16,
                                                    SF_FORMAT_PCM_16, 1.0f / 32768}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A streamed recording keeps nothing in memory but the render buffer, however long the run; one
+// kept in memory grows with it (which is what the figure is there to show).
+TEST(OfflineAudioDeviceTest, AStreamedRecordingHoldsNoMoreMemoryAsTheRunGrows) {
+  test::TempDir dir;
+  const std::string path = dir.File("long.wav");
+  AudioEngine engine(48000);
+  OfflineAudioDevice device(engine, 256);
+  device.StreamWav(path, WavSampleFormat::Pcm16);
+  device.Start();
+  engine.Play(test::ConstantClip(0.5f, 0.5f, 48000), nullptr, 1.0f);
+  device.AdvanceTo(1.0);
+  const std::size_t held = device.bytesHeld();
+  EXPECT_EQ(held, 256u * 2 * sizeof(float));
+  device.AdvanceTo(30.0);
+  EXPECT_EQ(device.bytesHeld(), held);
+  EXPECT_EQ(device.FinishWav(), engine.framesRendered());
+  EXPECT_EQ(static_cast<std::int64_t>(test::ReadSoundFile(path).samples.size()), engine.framesRendered() * 2);
+
+  AudioEngine keptEngine(48000);
+  OfflineAudioDevice keeping(keptEngine, 256, OfflineRecording::Keep);
+  keeping.Start();
+  keeping.AdvanceTo(1.0);
+  const std::size_t keptAfterOneSecond = keeping.bytesHeld();
+  keeping.AdvanceTo(30.0);
+  EXPECT_GT(keeping.bytesHeld(), keptAfterOneSecond * 20);
+}
+
+// Past its size limit (4 GiB in a real run, 1000 frames here) a streamed recording ends with a
+// complete header, says so in the log, and the device goes on rendering.
+TEST(OfflineAudioDeviceTest, AStreamedRecordingEndsAtItsSizeLimitAndSaysSo) {
+  test::TempDir dir;
+  const std::string path = dir.File("capped.wav");
+  AudioEngine engine(48000);
+  OfflineAudioDevice device(engine, 256);
+  device.StreamWav(path, WavSampleFormat::Pcm16, 1000 * 2 * 2);
+  device.Start();
+  engine.Play(test::RampClip(4800), nullptr, 1.0f);
+  {
+    testsupport::LogCapture log;
+    device.AdvanceTo(0.1);
+    EXPECT_TRUE(Log::Contains("WAV '" + path + "' reached its size limit of 4000 bytes of audio"));
+  }
+  EXPECT_EQ(engine.framesRendered(), 4608);
+  EXPECT_EQ(device.FinishWav(), 1000);
+  const test::SoundFile file = test::ReadSoundFile(path);
+  ASSERT_EQ(file.samples.size(), 2000u);
+  EXPECT_NEAR(file.samples[1998], 1000.0f / 4096, 1.0f / 32768);  // the 1000th frame of the ramp
+  EXPECT_EQ(FileBytes(path).size(), 44u + 1000 * 4);  // the header's sizes match the data
+}
 
 TEST(OfflineAudioDeviceTest, WriteWavFailuresNameThePath) {
   test::TempDir dir;
@@ -149,6 +232,16 @@ TEST(OfflineAudioDeviceTest, WriteWavFailuresNameThePath) {
     const std::string path = dir.File("no-such-folder/take.wav");
     try {
       recording.WriteWav(path);
+      FAIL() << "expected AudioDeviceError";
+    } catch (const AudioDeviceError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path));
+    }
+  }
+  {
+    OfflineAudioDevice streaming(engine, 256);
+    const std::string path = dir.File("no-such-folder/stream.wav");
+    try {
+      streaming.StreamWav(path, WavSampleFormat::Pcm16);
       FAIL() << "expected AudioDeviceError";
     } catch (const AudioDeviceError& e) {
       EXPECT_THAT(e.what(), HasSubstr(path));

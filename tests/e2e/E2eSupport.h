@@ -18,8 +18,10 @@ struct RunResult {
   std::string output;  // standard output and error together
 };
 
-inline RunResult Run(const std::string& args) {
-  const std::string command = std::string(SOUNDBOARD_BINARY) + " " + args + " 2>&1";
+// Runs the binary with `args` (shell words) in `workDir` (none: the test's own folder).
+inline RunResult Run(const std::string& args, const std::filesystem::path& workDir = {}) {
+  std::string command = std::string(SOUNDBOARD_BINARY) + " " + args + " 2>&1";
+  if (!workDir.empty()) command = "cd '" + workDir.string() + "' && " + command;
   RunResult result;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return result;

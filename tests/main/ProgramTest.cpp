@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/DataFolderLock.h"
 #include "main/Program.h"
 
 extern char** environ;
@@ -153,14 +155,21 @@ struct FailureCase {
 };
 
 TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
+  const auto endless = (dir / "endless.txt").string();
+  std::ofstream(endless) << "wait 0.5\nwait 1e12\n";
   const std::vector<FailureCase> cases = {
       {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
        "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
       {"missing script", {"--scene", kFixtures + "/plain.json", "--script", "nowhere.txt"}, 2,
        "script nowhere.txt: cannot be read"},
+      {"wait beyond a day", {"--scene", kFixtures + "/plain.json", "--script", endless}, 2,
+       "script " + endless + " line 2: wait: at most 86400 seconds"},
+      {"script folder", {"--scene", kFixtures + "/plain.json", "--script", kFixtures}, 2,
+       "script " + kFixtures + ": is a folder, not a script file"},
       {"failed expectation", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/fails.txt"}, 3,
        "line 3: expect \"Nope\" failed: no visible text contains it (visible texts: \"Play\", \"Ready\")"},
       {"missing scene", {"--scene", "no-such-board"}, 1, "scene \"no-such-board\" not found"},
+      {"scene folder", {"--scene", kFixtures}, 1, "scene " + kFixtures + " is a folder, not a scene file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,6 +183,69 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
       EXPECT_FALSE(fs::exists(dir / "data"));
     }
   }
+}
+
+// A child process that holds the data folder's lock until it is killed.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& folder) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      try {
+        const engine::DataFolderLock lock(folder.string());
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) == 1)
+          for (;;) pause();
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    close(ready[1]);
+    char byte = 0;
+    locked_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ~LockHolder() { Kill(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool locked() const { return locked_; }
+  pid_t pid() const { return pid_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
+  const auto data = dir / "data";
+  fs::create_directories(data);
+  LockHolder holder(data);
+  ASSERT_TRUE(holder.locked());
+  const std::vector<std::string> args = {"--headless", "--scene", kFixtures + "/plain.json", "--data-dir",
+                                         data.string(), "--log-level", "off"};
+  const auto refused = Run(args);
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_NE(refused.err.find("data folder " + data.string() + " is in use by another running soundboard (process " +
+                             std::to_string(holder.pid()) + ")"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
+
+  // Killed, the holder leaves its lock file behind but not its lock.
+  holder.Kill();
+  const auto started = Run(args);
+  EXPECT_EQ(started.exitCode, 0) << started.err;
+  EXPECT_TRUE(fs::exists(data / "preferences.db"));
 }
 
 TEST_F(BinaryTest, HeadlessWithoutScriptRunsAndEnds) {

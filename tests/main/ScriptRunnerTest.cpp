@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
+#include "support/EngineFixture.h"
 
 namespace soundboard {
 namespace {
@@ -47,7 +48,7 @@ class ClickCounter : public engine::Behaviour {
   }
 };
 
-class ScriptRunnerTest : public ::testing::Test {
+class ScriptRunnerTest : public testsupport::EngineFixture {
  protected:
   void SetUp() override {
     engine::TypeRegistry::Global()
@@ -55,17 +56,15 @@ class ScriptRunnerTest : public ::testing::Test {
         .Field("status", &ClickCounter::status)
         .Method("Hit", &ClickCounter::Hit)
         .Method("QuitApp", &ClickCounter::QuitApp);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
     engine::Log::SetLevel(engine::LogLevel::Error);
-    rt = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
-    rt->LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
+    engine::RuntimeOptions options;
+    options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures");  // animations/Fade
+    StartEngine(std::move(options)).LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
     rt->RunFrame(ScriptRunner::kFrameSeconds);
     counter = engine::SceneObject::Find("Counter")->GetComponent<ClickCounter>();
   }
   void TearDown() override {
     rt.reset();
-    engine::Log::StopCapture();
     engine::Log::SetLevel(engine::LogLevel::Info);
   }
 
@@ -74,7 +73,6 @@ class ScriptRunnerTest : public ::testing::Test {
     return runner.Run();
   }
 
-  std::unique_ptr<engine::Runtime> rt;
   ClickCounter* counter = nullptr;
 };
 
@@ -161,7 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "script test.txt line 2: expect \"Secret\" failed: no visible text contains it (visible texts: "
                    "\"Play\", \"Exit\", \"Twin\", \"Ready\""},
         ExpectCase{"expect-not \"Pla\"", ScriptStatus::ExpectationFailed,
-                   "script test.txt line 1: expect-not \"Pla\" failed: a visible text contains it (\"Play\")"}));
+                   "script test.txt line 1: expect-not \"Pla\" failed: a visible text contains it (\"Play\")"},
+        // The pop-up's group sits at alpha 0 until Show starts its fade-in, which shows alpha 0 in
+        // the frame it starts: a text on its way in is visible, one faded out is not.
+        ExpectCase{"expect-not \"Saved\"", ScriptStatus::Finished, ""},
+        ExpectCase{"tap Show\nexpect \"Saved\"", ScriptStatus::Finished, ""},
+        ExpectCase{"tap Show\nexpect-not \"Saved\"", ScriptStatus::ExpectationFailed,
+                   "script test.txt line 2: expect-not \"Saved\" failed: a visible text contains it (\"Saved\")"},
+        ExpectCase{"tap Show\nwait 0.5\ntap Hide\nexpect \"Saved\"\nwait 0.5\nexpect-not \"Saved\"",
+                   ScriptStatus::Finished, ""}));
 
 TEST_F(ScriptRunnerTest, FailedExpectationStopsTheRunWithExitCodeThree) {
   const auto outcome = Run("expect \"Nope\"\ntap Play\n");
@@ -193,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"press Nowhere/Play", "script test.txt line 2: no target Nowhere/Play"},
                       TargetCase{"tap \"Secret\"", "script test.txt line 2: no target \"Secret\""},
                       TargetCase{"tap \"Pla\"", "script test.txt line 2: no target \"Pla\""},  // whole texts only
-                      TargetCase{"tap Plain", "script test.txt line 2: target Plain has no RectTransform to press on"}));
+                      TargetCase{"tap Plain", "script test.txt line 2: target Plain has no RectTransform to press on"},
+                      // Quoted short, with control bytes escaped.
+                      TargetCase{"tap \"A\tB\"", "script test.txt line 2: no target \"A\\tB\""},
+                      TargetCase{"tap " + std::string(500, 'n'),
+                                 "script test.txt line 2: no target " + std::string(80, 'n') + "..."}));
 
 TEST_F(ScriptRunnerTest, QuitEndsTheRunAfterItsFrame) {
   const auto outcome = Run("quit\ntap Play\n");

@@ -2,6 +2,7 @@
 // (with its line number) for each kind of bad line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "main/Script.h"
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     Script, GoodLines,
     ::testing::Values(Good("wait 1.5", ScriptCommand::Wait, Kind::Name, "", 1.5),
                       Good("  wait\t0   # nothing", ScriptCommand::Wait, Kind::Name, "", 0),
+                      Good("wait 86400", ScriptCommand::Wait, Kind::Name, "", 86400),  // a day, the longest
                       Good("tap Play", ScriptCommand::Tap, Kind::Name, "Play"),
                       Good("tap MainUI/Panel/Play", ScriptCommand::Tap, Kind::Path, "MainUI/Panel/Play"),
                       Good("tap @540,960.5", ScriptCommand::Tap, Kind::Point, "@540,960.5"),
@@ -113,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"wait 1s", "'1s' is not a number of seconds"},
                       BadLine{"wait -1", "seconds must be 0 or more"},
                       BadLine{"wait inf", "is not a number of seconds"},
+                      BadLine{"wait nan", "is not a number of seconds"},
+                      BadLine{"wait -inf", "is not a number of seconds"},
+                      BadLine{"wait 1e400", "is not a number of seconds"},
+                      BadLine{"wait 1e12", "wait: at most 86400 seconds (a day of game time), got 1e12"},
+                      BadLine{"hold Play 86400.5", "hold: at most 86400 seconds"},
+                      BadLine{"hold Play -0.5", "hold: seconds must be 0 or more"},
                       BadLine{"wait \"1\"", "not a quoted text"},
                       BadLine{"tap", "expected tap TARGET"},
                       BadLine{"tap \"\"", "label is empty"},
@@ -134,6 +142,47 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"dump", "expected dump FILE"},
                       BadLine{"screenshot a.png b.png", "too many arguments"},
                       BadLine{"quit now", "quit with no argument"}));
+
+struct QuotedLine {
+  const char* what;
+  std::string line;
+  std::string quoted;  // how the message quotes the offending text
+};
+
+// A message quotes a short excerpt of the line with its control bytes escaped: a huge token does
+// not swamp it and a NUL byte does not cut it.
+TEST(Script, ErrorsQuoteAShortEscapedExcerpt) {
+  const QuotedLine cases[] = {
+      {"20 MB command", "jump" + std::string(20'000'000, 'x'), "unknown command 'jump" + std::string(76, 'x') + "...'"},
+      {"20 MB number", "wait " + std::string(20'000'000, '9'), "'" + std::string(80, '9') + "...' is not a number"},
+      {"NUL byte", std::string("ju\0mp now", 9), "unknown command 'ju\\x00mp' (expected wait"},
+      {"escape and DEL", "key Esc\x1b\x7f", "unknown key 'Esc\\x1B\\x7F' (expected"},
+      {"cut before a two-byte character", "key " + std::string(79, 'a') + "\xC3\xA9",
+       "'" + std::string(79, 'a') + "...'"},
+      {"exactly 80 bytes", "key " + std::string(80, 'k'), "unknown key '" + std::string(80, 'k') + "' (expected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseScript(c.line, "q.txt");
+      ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.quoted), std::string::npos) << message.substr(0, 300);
+      EXPECT_LT(message.size(), 300u);
+    }
+  }
+}
+
+TEST(Script, AFolderIsNotAScript) {
+  const auto folder = std::filesystem::temp_directory_path();
+  try {
+    LoadScript(folder.string());
+    FAIL() << "a folder was read as a script";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), "script " + folder.string() + ": is a folder, not a script file");
+  }
+}
 
 TEST(Script, MissingFileNamesTheFile) {
   try {

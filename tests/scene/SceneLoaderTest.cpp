@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/SceneLoader.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 using nlohmann::json;
@@ -115,6 +116,89 @@ TEST_F(SceneLoaderTest, InvalidJsonFileIsAnErrorNamingTheFile) {
     EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
   }
   std::filesystem::remove(file);
+}
+
+// An object `levels` deep: "n" inside "n" ..., the innermost named "leaf".
+std::string NestedObject(int levels) {
+  std::string text;
+  for (int i = 1; i < levels; ++i) text += R"({"name": "n", "children": [)";
+  text += R"({"name": "leaf"})";
+  for (int i = 1; i < levels; ++i) text += "]}";
+  return text;
+}
+
+struct NestingCase {
+  int levels;
+  bool loads;
+};
+
+// Files nested deeper than any real scene are refused with an error naming the file: the
+// deepest ones while parsing, before anything walks them, the rest by the loader's own limit.
+TEST_F(SceneLoaderTest, DeeplyNestedFilesAreRefusedNamingTheFile) {
+  testsupport::TempDir dir;
+  const NestingCase cases[] = {{20000, false}, {300, false}, {kMaxObjectDepth + 1, false}, {kMaxObjectDepth, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    const std::string file = dir.File("deep" + std::to_string(c.levels) + ".json");
+    std::ofstream(file) << R"({"objects": [)" << NestedObject(c.levels) << "]}";
+    try {
+      const auto roots = LoadSceneFile(file);
+      EXPECT_TRUE(c.loads) << "no error";
+      ASSERT_EQ(roots.size(), 1u);
+      const auto* leaf = SceneObject::Find("leaf");
+      ASSERT_NE(leaf, nullptr);
+      EXPECT_EQ(leaf->path().size(), 2u * (c.levels - 1) + 4);
+      Destroy(roots[0]);
+    } catch (const SceneFileError& e) {
+      EXPECT_FALSE(c.loads) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("deeper than"), std::string::npos) << e.what();
+    }
+    engine.RunFrame(1 / 60.f);
+    EXPECT_TRUE(engine.roots().empty());
+  }
+
+  // A template goes through the same parse.
+  std::filesystem::create_directories(dir.File("Buttons"));
+  std::ofstream(dir.File("Buttons/deep.json")) << NestedObject(20000);
+  Resources resources;
+  resources.AddRoot(dir.path().string());
+  try {
+    InstantiateResource("Buttons/deep");
+    ADD_FAILURE() << "no error";
+  } catch (const ResourceError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.File("Buttons/deep.json")), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(engine.roots().empty());
+}
+
+// Trees made in code have no file limit; paths, finds, activation and teardown walk them without
+// recursion, and saving one too deep to load again is refused.
+TEST_F(SceneLoaderTest, TreesDeeperThanAnyFileAreWalkedWithoutRecursion) {
+  constexpr int kLevels = 100000;
+  auto* root = SceneObject::Create("n");
+  auto* deepest = root;
+  for (int i = 1; i < kLevels; ++i) deepest = SceneObject::Create(i + 1 == kLevels ? "leaf" : "n", deepest);
+  auto* holder = deepest->AddComponent<Holder>();
+  EXPECT_EQ(deepest->path().size(), 2u * (kLevels - 1) + 4);
+  EXPECT_EQ(SceneObject::Find("leaf"), deepest);
+  root->SetActive(false);
+  EXPECT_FALSE(holder->isActiveAndEnabled());
+  EXPECT_EQ(SceneObject::Find("leaf"), nullptr);
+  root->SetActive(true);
+  EXPECT_TRUE(holder->isActiveAndEnabled());
+  try {
+    SaveObject(*root);
+    ADD_FAILURE() << "no error";
+  } catch (const SceneFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("deeper than 256"), std::string::npos) << e.what();
+  }
+  Destroy(root);
+  engine.RunFrame(1 / 60.f);
+  EXPECT_TRUE(engine.roots().empty());
+  // A second one is left to the engine's own teardown.
+  auto* other = SceneObject::Create("m");
+  for (int i = 1; i < kLevels; ++i) other = SceneObject::Create("m", other);
 }
 
 TEST_F(SceneLoaderTest, SaveWritesFieldsAndReferencesBack) {

@@ -31,14 +31,8 @@ class PreferenceFileTest : public storetest::ScratchDir {
   void SetUp() override {
     ScratchDir::SetUp();
     path_ = File("prefs.db");
-    Log::StartCapture();
-    Log::ClearCaptured();
   }
-  void TearDown() override {
-    Log::StopCapture();
-    Log::ClearCaptured();
-    ScratchDir::TearDown();
-  }
+  storetest::LogCapture log;
 
   // Error lines logged so far that name the store file.
   int ErrorsNamingFile() const {

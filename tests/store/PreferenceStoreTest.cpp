@@ -104,6 +104,46 @@ TEST_F(PreferenceStoreTest, DefaultsOfTheGetters) {
   EXPECT_EQ(store->GetString("missing"), "");
 }
 
+struct ReadCase {
+  const char* name;
+  std::function<void(const PreferenceStore&)> read;  // checks the answer
+  std::vector<std::string> errorNames;                // empty: nothing may be logged as an error
+};
+
+// A stored value of the other type still reads as the default, but never silently: a damaged or
+// foreign store would otherwise be overwritten on the next write without a word.
+TEST_F(PreferenceStoreTest, ReadingAKeyThatHoldsTheOtherTypeIsLoggedAsAnError) {
+  auto store = PreferenceStore::InMemory();
+  store->SetString("FavsCount", "3");
+  store->SetInt("favsList_0", 7);
+  const std::vector<ReadCase> cases = {
+      {"int read of a text", [](const PreferenceStore& s) { EXPECT_EQ(s.GetInt("FavsCount", 5), 5); },
+       {"'FavsCount'", "holds a text"}},
+      {"text read of an int", [](const PreferenceStore& s) { EXPECT_EQ(s.GetString("favsList_0", "d"), "d"); },
+       {"'favsList_0'", "holds an integer"}},
+      {"int read of an int", [](const PreferenceStore& s) { EXPECT_EQ(s.GetInt("favsList_0"), 7); }, {}},
+      {"text read of a text", [](const PreferenceStore& s) { EXPECT_EQ(s.GetString("FavsCount"), "3"); }, {}},
+      {"missing key",
+       [](const PreferenceStore& s) {
+         EXPECT_EQ(s.GetInt("absent", 1), 1);
+         EXPECT_EQ(s.GetString("absent", "x"), "x");
+       },
+       {}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    storetest::LogCapture log;
+    c.read(*store);
+    const auto errors = storetest::LogCapture::Errors();
+    if (c.errorNames.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    for (const auto& part : c.errorNames) EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+  }
+}
+
 TEST_F(PreferenceStoreTest, OnlyRealChangesArePending) {
   auto store = PreferenceStore::InMemory();
   EXPECT_FALSE(store->HasPendingChanges());

@@ -1,10 +1,13 @@
-// Helpers for the preference store tests: a scratch folder per test and a raw SQLite connection
-// that plays "another process" (locks, inspection, hand-made files). Test thread only.
+// Helpers for the preference store tests: a scratch folder per test, a log capture and a raw
+// SQLite connection that plays "another process" (locks, inspection, hand-made files). Test
+// thread only.
 #pragma once
 
 #include <optional>
 
+#include "engine/core/Log.h"
 #include "support/TempDir.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,7 +17,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace storetest {
 
@@ -30,6 +33,18 @@ class ScratchDir : public ::testing::Test {
 
   std::optional<testsupport::TempDir> scratch_;
   std::filesystem::path dir_;
+};
+
+// Keeps what the engine logs while it lives; the lines at error level are read with Errors().
+class LogCapture : public testsupport::LogCapture {
+ public:
+
+  static std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (const auto& line : engine::Log::Captured())
+      if (line.level == engine::LogLevel::Error) out.push_back(line.text);
+    return out;
+  }
 };
 
 // The file's bytes; empty for a missing file or a directory.

@@ -1,6 +1,6 @@
 // What the UI system reports and draws: the drawing order, visibility (activity, canvas-group
-// alpha, masks, canvases), effective alpha, the draw list with its transforms, and the types it
-// registers for scene files.
+// alpha, masks, canvases), effective alpha, the draw list with its transforms, a frame marked to
+// draw nothing, and the types it registers for scene files.
 #include "UiTestSupport.h"
 
 #include "engine/ui/Canvas.h"
@@ -94,6 +94,18 @@ TEST_F(UiSystemTest, RendererGetsEachGraphicWithItsRotationAboutThePivot) {
     EXPECT_NEAR(p.x, c.screen.x, 1e-3) << c.layout.x << "," << c.layout.y;
     EXPECT_NEAR(p.y, c.screen.y, 1e-3) << c.layout.x << "," << c.layout.y;
   }
+  ui.SetRenderer(nullptr);
+}
+
+TEST_F(UiSystemTest, ASkippedDrawSkipsThatFrameOnly) {
+  Load({FullCanvas("UI", 0, {Object("Card", {At(0, 0, 10, 10), {{"type", "Image"}}})})});
+  RecordingRenderer renderer;
+  ui.SetRenderer(&renderer);
+  ui.SkipNextDraw();
+  Frame();
+  EXPECT_TRUE(renderer.frames.empty()) << "the marked frame was drawn";
+  Frame();
+  EXPECT_EQ(renderer.frames.size(), 1u) << "the frame after the marked one was not drawn";
   ui.SetRenderer(nullptr);
 }
 

@@ -2,8 +2,9 @@
 // idle loop sleeps, how game time follows real time after a sleep), and the loop itself on a real
 // window of SDL's off-screen video driver: idle means no frames drawn, a click wakes it and
 // reaches the button, a routine's deadline wakes it, --continuous keeps drawing, a script's wait
-// sleeps the same way, and the window's screen reads back as drawn. The live cases drive the loop from the runtime's busy check, which
-// the loop calls on the main thread each time round.
+// sleeps the same way, a window runtime without a loop of its caller's still takes its window's
+// events, and the window's screen reads back as drawn. The live cases drive the loop from the
+// runtime's busy check, which the loop calls on the main thread each time round.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -19,14 +20,15 @@
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/WindowLoop.h"
 #include "engine/video/SdlVideo.h"
-#include "main/WindowLoop.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-using soundboard::FrameDemand;
-using soundboard::FrameSteps;
-using soundboard::Wake;
+using engine::FrameDemand;
+using engine::FrameSteps;
+using engine::Wake;
 
 TEST(WindowLoopDecisions, WhatKeepsFramesComing) {
   struct DemandCase {
@@ -49,14 +51,14 @@ TEST(WindowLoopDecisions, WhatKeepsFramesComing) {
       {"the last frame still changed the picture", with([](auto& d) { d.lastFrameChanged = true; }), true},
       {"frames owed to input", with([](auto& d) { d.framesAfterInput = 1; }), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(soundboard::NeedsNextFrame(c.demand), c.next) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(engine::NeedsNextFrame(c.demand), c.next) << c.what;
 }
 
 TEST(WindowLoopDecisions, IdleSleepsUntilTheDeadline) {
-  EXPECT_DOUBLE_EQ(soundboard::IdleWait(-1, 3.0), soundboard::kMaxIdleWait);  // no deadline: a look now and then
-  EXPECT_DOUBLE_EQ(soundboard::IdleWait(3.1, 3.0), 3.1 - 3.0);
-  EXPECT_DOUBLE_EQ(soundboard::IdleWait(10.0, 3.0), soundboard::kMaxIdleWait);
-  EXPECT_DOUBLE_EQ(soundboard::IdleWait(2.0, 3.0), 0.0);  // already due
+  EXPECT_DOUBLE_EQ(engine::IdleWait(-1, 3.0), engine::kMaxIdleWait);  // no deadline: a look now and then
+  EXPECT_DOUBLE_EQ(engine::IdleWait(3.1, 3.0), 3.1 - 3.0);
+  EXPECT_DOUBLE_EQ(engine::IdleWait(10.0, 3.0), engine::kMaxIdleWait);
+  EXPECT_DOUBLE_EQ(engine::IdleWait(2.0, 3.0), 0.0);  // already due
 }
 
 TEST(WindowLoopDecisions, GameTimeFollowsRealTime) {
@@ -66,10 +68,10 @@ TEST(WindowLoopDecisions, GameTimeFollowsRealTime) {
     Wake wake;
     FrameSteps steps;
   };
-  const float input = soundboard::kInputFrameStep;
+  const float input = engine::kInputFrameStep;
   const std::vector<StepCase> cases = {
       {"busy: the real step", 0.02, Wake::Busy, {0, 0.02f}},
-      {"busy: a stall is capped", 1.5, Wake::Busy, {0, soundboard::kMaxFrameStep}},
+      {"busy: a stall is capped", 1.5, Wake::Busy, {0, engine::kMaxFrameStep}},
       {"a deadline: the whole sleep in one frame", 2.0, Wake::Deadline, {0, 2.0f}},
       {"input after a sleep: the sleep first, then a normal step", 3.0, Wake::Input, {3.0f - input, input}},
       {"input right after a frame: no catch-up", 0.005, Wake::Input, {0, 0.005f}},
@@ -77,11 +79,11 @@ TEST(WindowLoopDecisions, GameTimeFollowsRealTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const FrameSteps s = soundboard::PlanFrameSteps(c.elapsed, c.wake);
+    const FrameSteps s = engine::PlanFrameSteps(c.elapsed, c.wake);
     EXPECT_FLOAT_EQ(s.catchUp, c.steps.catchUp);
     EXPECT_FLOAT_EQ(s.step, c.steps.step);
     EXPECT_NEAR(static_cast<double>(s.catchUp) + s.step,
-                c.wake == Wake::Busy ? std::min(std::max(c.elapsed, 0.0), double(soundboard::kMaxFrameStep)) : c.elapsed,
+                c.wake == Wake::Busy ? std::min(std::max(c.elapsed, 0.0), double(engine::kMaxFrameStep)) : c.elapsed,
                 1e-6);
   }
 }
@@ -122,8 +124,6 @@ class WindowLoopTest : public ::testing::Test {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     engine::TypeRegistry::Global().Register<ClickProbe>("ClickProbe").Method("Hit", &ClickProbe::Hit);
     engine::TypeRegistry::Global().Register<Alarm>("Alarm").Field("seconds", &Alarm::seconds);
-    engine::Log::StartCapture();
-    engine::Log::ClearCaptured();
     engine::RuntimeOptions options;
     options.profile = {200, 300, 160.0f};
     options.video = engine::VideoOutput::Window;
@@ -132,14 +132,11 @@ class WindowLoopTest : public ::testing::Test {
     video = dynamic_cast<engine::SdlVideo*>(runtime->video());
     ASSERT_NE(video, nullptr);
   }
-  void TearDown() override {
-    runtime.reset();
-    engine::Log::StopCapture();
-  }
+  void TearDown() override { runtime.reset(); }
 
   // Runs the loop; `drive` is called each time round with the seconds since the loop started.
   // After 10 s a quit is pushed whatever happens, so a loop that never wakes fails instead of hanging.
-  soundboard::WindowLoopResult Run(std::function<void(double)> drive, soundboard::FramePolicy policy = {}) {
+  engine::WindowLoopResult Run(std::function<void(double)> drive, engine::FramePolicy policy = {}) {
     const auto start = Clock::now();
     runtime->SetBusyCheck([&, drive] {
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
@@ -150,7 +147,7 @@ class WindowLoopTest : public ::testing::Test {
       drive(t);
       return false;
     });
-    return soundboard::RunWindowLoop(*runtime, {policy});
+    return engine::RunWindowLoop(*runtime, {policy});
   }
 
   static void PushQuit() {
@@ -171,6 +168,7 @@ class WindowLoopTest : public ::testing::Test {
   }
   ClickProbe* Probe() { return engine::SceneObject::Find("Probe")->GetComponent<ClickProbe>(); }
 
+  testsupport::LogCapture log;  // made before the runtime, gone after it
   std::unique_ptr<engine::Runtime> runtime;
   engine::SdlVideo* video = nullptr;
   bool guardFired = false;
@@ -196,6 +194,7 @@ TEST_F(WindowLoopTest, IdleDrawsNothingAndAClickWakesIt) {
   ASSERT_GE(idleStart, 1);
   EXPECT_EQ(idleEnd, idleStart) << "frames were drawn while nothing moved";
   EXPECT_GT(result.framesDrawn, idleEnd) << "the click drew no frame";
+  EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep before the click was drawn, not just caught up";
 }
 
 TEST_F(WindowLoopTest, ClicksOnTheBarsOrBesideTheButtonDoNothing) {
@@ -237,12 +236,12 @@ TEST_F(WindowLoopTest, ContinuousKeepsDrawingWhileNothingMoves) {
           PushQuit();
         }
       },
-      soundboard::FramePolicy::Continuous);
+      engine::FramePolicy::Continuous);
   EXPECT_FALSE(guardFired) << "no frames were drawn while idle in continuous mode";
 }
 
 TEST_F(WindowLoopTest, AsAScriptsFrameDriverAWaitSleepsAndATapStillClicks) {
-  soundboard::WindowLoop loop(*runtime);
+  engine::WindowLoop loop(*runtime);
   runtime->SetFrameDriver(&loop);
   runtime->RunFrame();
   const double start = engine::Time::time();
@@ -258,6 +257,22 @@ TEST_F(WindowLoopTest, AsAScriptsFrameDriverAWaitSleepsAndATapStillClicks) {
   runtime->RunFrame();
   EXPECT_EQ(Probe()->hits, 1);
   runtime->SetFrameDriver(nullptr);
+}
+
+TEST_F(WindowLoopTest, WithoutALoopOfItsOwnTheRuntimeTakesTheWindowsEventsOneButtonChangeAFrame) {
+  ASSERT_EQ(runtime->frameDriver(), nullptr);
+  PushClick({100, 150});
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->input().PrimaryDown()) << "the press did not reach the frame";
+  EXPECT_FALSE(runtime->input().PrimaryUp()) << "the press and its release reached the same frame";
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->input().PrimaryUp());
+  EXPECT_EQ(Probe()->hits, 1);
+
+  // Queued behind the click: taken by the very next frame, not the one after.
+  PushQuit();
+  runtime->RunFrame();
+  EXPECT_TRUE(runtime->engine().quitRequested()) << "closing the window did not ask the app to quit at once";
 }
 
 TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {

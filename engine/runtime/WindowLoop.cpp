@@ -1,13 +1,12 @@
 // The loop: decide, sleep or let the display pace, take the window's events, run the frame(s).
-#include "main/WindowLoop.h"
+#include "engine/runtime/WindowLoop.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/Time.h"
-#include "engine/video/SdlVideo.h"
 
-namespace soundboard {
+namespace engine {
 namespace {
 
 // Waking a hair early would find the routine not yet due and sleep again for nothing.
@@ -15,7 +14,7 @@ constexpr double kDeadlineSlack = 1e-6;
 // As the engine's own RunFor: game time in 1/60 s steps reaches a whole wait.
 constexpr double kTimeEpsilon = 1e-9;
 
-bool Hover(const engine::WindowInput& e) { return e.kind == engine::WindowInputKind::Move && !e.dragging; }
+bool Hover(const WindowInput& e) { return e.kind == WindowInputKind::Move && !e.dragging; }
 
 // The earlier of two deadlines, negative meaning none.
 double Earlier(double a, double b) {
@@ -48,15 +47,14 @@ FrameSteps PlanFrameSteps(double realElapsed, Wake wake) {
   return {0, elapsed};
 }
 
-WindowLoop::WindowLoop(engine::Runtime& runtime, WindowLoopOptions options)
-    : runtime_(runtime), video_(dynamic_cast<engine::SdlVideo*>(runtime.video())), options_(options) {
-  if (!video_) throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
-  video_->SetEventPumping(engine::EventPumping::ByLoop);
+WindowLoop::WindowLoop(Runtime& runtime, WindowLoopOptions options)
+    : runtime_(runtime), video_(runtime.video()), options_(options) {
+  if (runtime.options().video != VideoOutput::Window || !video_)
+    throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
 }
 
 WindowLoop::~WindowLoop() {
   if (runtime_.frameDriver() == this) runtime_.SetFrameDriver(nullptr);
-  video_->SetEventPumping(engine::EventPumping::EveryFrame);
 }
 
 WindowLoopResult WindowLoop::Run() {
@@ -64,7 +62,7 @@ WindowLoopResult WindowLoop::Run() {
   auto& engine = runtime_.engine();
   if (framesRun_ == 0) {
     lastFrame_ = Clock::now();
-    EngineFrame(kInputFrameStep, true);
+    EngineFrame(kInputFrameStep, FrameKind::Drawn);
   }
   while (!engine.quitRequested()) Turn(-1);
   return {framesRun_ - runBefore, video_->framesDrawn() - drawnBefore};
@@ -73,14 +71,14 @@ WindowLoopResult WindowLoop::Run() {
 void WindowLoop::RunFrame(float dt) {
   TakeEvents();
   lastFrame_ = Clock::now();
-  EngineFrame(dt, true);
+  EngineFrame(dt, FrameKind::Drawn);
   owed_ = kFramesAfterInput;  // a script's frames carry its input
 }
 
 void WindowLoop::RunFor(double seconds, float) {
   auto& engine = runtime_.engine();
-  const double end = engine::Time::time() + seconds - kTimeEpsilon;
-  while (engine::Time::time() < end && !engine.quitRequested()) Turn(end);
+  const double end = Time::time() + seconds - kTimeEpsilon;
+  while (Time::time() < end && !engine.quitRequested()) Turn(end);
 }
 
 double WindowLoop::SecondsSinceLastFrame() const {
@@ -89,25 +87,22 @@ double WindowLoop::SecondsSinceLastFrame() const {
 
 void WindowLoop::TakeEvents() {
   for (const auto& e : video_->TakeEvents()) {
-    if (e.kind == engine::WindowInputKind::Quit) runtime_.engine().RequestQuit();
-    else if (e.kind == engine::WindowInputKind::Redraw) redraw_ = true;
+    if (e.kind == WindowInputKind::Quit) runtime_.engine().RequestQuit();
+    else if (e.kind == WindowInputKind::Redraw) redraw_ = true;
     else if (Hover(e) && !pending_.empty() && Hover(pending_.back())) pending_.back() = e;  // only the last hover counts
     else pending_.push_back(e);
   }
 }
 
-void WindowLoop::EngineFrame(float dt, bool drawn) {
-  if (drawn) {
-    for (const auto& e : pending_) engine::ApplyToInput(e, runtime_.input());
+void WindowLoop::EngineFrame(float dt, FrameKind kind) {
+  if (kind == FrameKind::Drawn) {
+    for (const auto& e : pending_) ApplyToInput(e, runtime_.input());
     pending_.clear();
     redraw_ = false;  // the frame draws anyway
-    runtime_.engine().RunFrame(dt);
   } else {
-    // A frame that only lets time pass: nothing is drawn and the pending input waits.
-    runtime_.ui().SetRenderer(nullptr);
-    runtime_.engine().RunFrame(dt);
-    runtime_.ui().SetRenderer(video_);
+    runtime_.ui().SkipNextDraw();
   }
+  runtime_.engine().RunFrame(dt);
   ++framesRun_;
 }
 
@@ -126,12 +121,12 @@ void WindowLoop::Turn(double limit) {
   Wake wake = Wake::Busy;
   if (!NeedsNextFrame(demand)) {
     const double due = Earlier(deadline, limit);
-    if (video_->WaitForEvent(IdleWait(due, engine::Time::time() + SecondsSinceLastFrame()))) {
+    if (video_->WaitForEvent(IdleWait(due, Time::time() + SecondsSinceLastFrame()))) {
       wake = Wake::Input;
     } else {
       // The sleep ran out: a deadline fell due, a callback was posted meanwhile, or it was a look.
       const bool wants = engine.WantsFrame(deadline);
-      const double now = engine::Time::time() + SecondsSinceLastFrame();
+      const double now = Time::time() + SecondsSinceLastFrame();
       const double next = Earlier(deadline, limit);
       if (!wants && !(next >= 0 && now + kDeadlineSlack >= next)) return;
       wake = Wake::Deadline;
@@ -140,7 +135,7 @@ void WindowLoop::Turn(double limit) {
 
   TakeEvents();
   if (engine.quitRequested()) return;
-  const bool input = std::any_of(pending_.begin(), pending_.end(), engine::NeedsFrame);
+  const bool input = std::any_of(pending_.begin(), pending_.end(), NeedsFrame);
   if (input && wake == Wake::Deadline) wake = Wake::Input;  // input never shares a frame with a long sleep
   if (wake == Wake::Input && !input) {
     // Hovering or an uncovered window: nothing to run, at most the last picture to show again.
@@ -153,13 +148,13 @@ void WindowLoop::Turn(double limit) {
   const auto now = Clock::now();
   const FrameSteps steps = PlanFrameSteps(std::chrono::duration<double>(now - lastFrame_).count(), wake);
   lastFrame_ = now;
-  if (steps.catchUp > 0) EngineFrame(steps.catchUp, false);
-  EngineFrame(steps.step, true);
+  if (steps.catchUp > 0) EngineFrame(steps.catchUp, FrameKind::CatchUp);
+  EngineFrame(steps.step, FrameKind::Drawn);
   owed_ = input ? kFramesAfterInput : std::max(0, owed_ - 1);
 }
 
-WindowLoopResult RunWindowLoop(engine::Runtime& runtime, const WindowLoopOptions& options) {
+WindowLoopResult RunWindowLoop(Runtime& runtime, const WindowLoopOptions& options) {
   return WindowLoop(runtime, options).Run();
 }
 
-}  // namespace soundboard
+}  // namespace engine

@@ -2,10 +2,12 @@
 // or routine deadline and draws nothing; while something moves (a routine due, an animation, a
 // held button, a frame that still changed the picture, recent input) it runs frames paced by the
 // display. Game time follows real time: a busy frame advances by the real time since the last one
-// (capped), the time slept is caught up in a frame of its own. It runs interactively until the
-// window closes, or serves a script as the Runtime's frame driver (a script's wait sleeps the same
-// way). The pure decisions are exposed for tests. Main thread only; the Runtime is not owned and
-// must outlive the loop.
+// (capped), the time slept is caught up in a frame of its own. It is the one place where the
+// window's events enter the engine: each frame it runs hands them to the input module first. It
+// runs interactively until the window closes, or drives the Runtime's frames (RunFrame, RunFor:
+// a script's wait sleeps the same way); a Runtime with a window keeps one of its own for that. The
+// pure decisions are exposed for tests. Main thread only; the Runtime is not owned and must outlive
+// the loop.
 #pragma once
 
 #include <chrono>
@@ -16,10 +18,6 @@
 #include "engine/video/VideoBackend.h"
 
 namespace engine {
-class SdlVideo;
-}
-
-namespace soundboard {
 
 enum class FramePolicy { OnDemand, Continuous };
 
@@ -67,23 +65,21 @@ struct WindowLoopResult {
   std::int64_t framesDrawn = 0;  // frames the window drew while the loop ran
 };
 
-class WindowLoop : public engine::FrameDriver {
+class WindowLoop : public FrameDriver {
  public:
-  // Takes the window's events over from the video. The runtime must have been made with
-  // VideoOutput::Window; throws std::logic_error otherwise.
-  WindowLoop(engine::Runtime& runtime, WindowLoopOptions options = {});
+  // The runtime must have been made with VideoOutput::Window; throws std::logic_error otherwise.
+  explicit WindowLoop(Runtime& runtime, WindowLoopOptions options = {});
   ~WindowLoop() override;
   WindowLoop(const WindowLoop&) = delete;
   WindowLoop& operator=(const WindowLoop&) = delete;
 
   // Runs until the window is closed or the app quits.
   WindowLoopResult Run();
-  // FrameDriver, for scripts: one frame of `dt` now with the window's pending events.
+  // FrameDriver (a script's steps, a window Runtime's own RunFrame): one frame of `dt` now with the
+  // window's pending events.
   void RunFrame(float dt) override;
-  // FrameDriver, for scripts: frames on demand until `seconds` of game time have passed.
+  // FrameDriver: frames on demand until `seconds` of game time have passed.
   void RunFor(double seconds, float dt) override;
-
-  std::int64_t framesRun() const { return framesRun_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -91,14 +87,19 @@ class WindowLoop : public engine::FrameDriver {
   // One time round: decide, sleep (at most until game time `limit`, negative: none) or not, take
   // the window's events, run the frame(s) if there is cause.
   void Turn(double limit);
+  // The window's intake: its events up to the first button change (the next waits for the next
+  // frame) join the pending input; a close asks the app to quit, a redraw is noted.
   void TakeEvents();
-  void EngineFrame(float dt, bool drawn);
+  // Drawn: the pending input goes in and the frame is drawn. CatchUp: a frame that only lets time
+  // pass; nothing is drawn and the pending input waits for the drawn frame after it.
+  enum class FrameKind { Drawn, CatchUp };
+  void EngineFrame(float dt, FrameKind kind);
   double SecondsSinceLastFrame() const;
 
-  engine::Runtime& runtime_;
-  engine::SdlVideo* video_;
+  Runtime& runtime_;
+  VideoBackend* video_;
   WindowLoopOptions options_;
-  std::vector<engine::WindowInput> pending_;
+  std::vector<WindowInput> pending_;
   bool redraw_ = false;
   int owed_ = kFramesAfterInput;  // the first frames start the scene and lay it out
   Clock::time_point lastFrame_ = Clock::now();
@@ -106,6 +107,6 @@ class WindowLoop : public engine::FrameDriver {
 };
 
 // WindowLoop(runtime, options).Run().
-WindowLoopResult RunWindowLoop(engine::Runtime& runtime, const WindowLoopOptions& options = {});
+WindowLoopResult RunWindowLoop(Runtime& runtime, const WindowLoopOptions& options = {});
 
-}  // namespace soundboard
+}  // namespace engine
