@@ -2,9 +2,11 @@
 // icons made and laid out, to show that the cost grows with the icon count and no faster. Frames:
 // what the UI does each frame (the layout pass, the draw list and a raycast under the pointer) on a
 // board of 10,000 icons against the default board of 18 in the same run, once with nothing
-// changed and once with the content scrolled by a unit. Prints the ratios after the table.
+// changed and once with the content scrolled by a unit. Prints the ratios of the fastest runs after
+// the table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -116,8 +118,19 @@ void BM_Frame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 
-BENCHMARK(BM_GridBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The machine is shared: each figure is the fastest of five runs, the one least disturbed.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_GridBuild)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Frame)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
     ->Args({kDefaultBoard, 0})
     ->Args({10000, 0})
     ->Args({kDefaultBoard, 1})
@@ -129,7 +142,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs)
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (!run.error_occurred && run.aggregate_name == "min")
+        times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
