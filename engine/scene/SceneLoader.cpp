@@ -21,7 +21,7 @@ class FileLoadContext : public LoadContext {
   explicit FileLoadContext(std::string file) : file_(std::move(file)) {}
 
   void Defer(std::function<void()> fixup) override {
-    deferred_.push_back({where_, std::move(fixup)});
+    deferred_.push_back({field_.Text(), std::move(fixup)});
   }
 
   SceneObject* ResolveObject(std::string_view reference) override {
@@ -58,7 +58,16 @@ class FileLoadContext : public LoadContext {
   }
 
   const std::string& file() const { return file_; }
-  std::string where_;
+  // The field being loaded, for the messages of its errors and of the work it defers.
+  struct FieldPlace {
+    const std::string* path = nullptr;
+    const std::string* type = nullptr;
+    const std::string* key = nullptr;
+    std::string Text() const {
+      if (!path) return {};
+      return "object '" + *path + "', component " + *type + ", field '" + *key + "'";
+    }
+  } field_;
   std::vector<SceneObject*> roots_;
 
  private:
@@ -70,58 +79,62 @@ class FileLoadContext : public LoadContext {
   throw SceneFileError(ctx.file() + ": " + where + ": " + what);
 }
 
+// The texts naming where an error is are made only when there is an error: a board loads
+// thousands of components.
 void LoadComponent(const nlohmann::json& j, SceneObject& object, const std::string& path, FileLoadContext& ctx) {
-  const std::string where = "object '" + path + "'";
-  if (!j.is_object()) Fail(ctx, where, "a component must be a JSON object");
+  const auto where = [&path] { return "object '" + path + "'"; };
+  if (!j.is_object()) Fail(ctx, where(), "a component must be a JSON object");
   auto typeIt = j.find("type");
-  if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where, "a component needs a \"type\" text");
-  const auto typeName = typeIt->get<std::string>();
+  if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where(), "a component needs a \"type\" text");
+  const auto& typeName = typeIt->get_ref<const std::string&>();
   const auto* info = TypeRegistry::Global().Find(typeName);
-  if (!info || !info->create) Fail(ctx, where, "unknown component type \"" + typeName + "\"");
+  if (!info || !info->create) Fail(ctx, where(), "unknown component type \"" + typeName + "\"");
   auto* component = object.AddComponent(info->create());
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (it.key() == "type") continue;
-    const auto fieldWhere = where + ", component " + typeName + ", field '" + it.key() + "'";
-    const auto* field = info->FindField(it.key());
-    if (!field) Fail(ctx, where + ", component " + typeName, "unknown field '" + it.key() + "'");
-    ctx.where_ = fieldWhere;
+    const std::string& key = it.key();
+    if (key == "type") continue;
+    const auto* field = info->FindField(key);
+    if (!field) Fail(ctx, where() + ", component " + typeName, "unknown field '" + key + "'");
+    ctx.field_ = {&path, &typeName, &key};
     try {
       field->load(*component, it.value(), ctx);
     } catch (const SceneFileError&) {
       throw;
     } catch (const std::exception& e) {
-      Fail(ctx, fieldWhere, e.what());
+      Fail(ctx, ctx.field_.Text(), e.what());
     }
   }
+  ctx.field_ = {};
 }
 
 // `depth` is the object's level, a root being 1; it bounds the recursion over children.
 SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadContext& ctx,
                         const std::string& parentPath, int depth) {
-  const std::string under = parentPath.empty() ? "top level" : "under '" + parentPath + "'";
-  if (!j.is_object()) Fail(ctx, under, "an object must be a JSON object");
+  const auto under = [&parentPath] { return parentPath.empty() ? std::string("top level") : "under '" + parentPath + "'"; };
+  if (!j.is_object()) Fail(ctx, under(), "an object must be a JSON object");
   auto nameIt = j.find("name");
-  if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under, "an object needs a \"name\" text");
-  const std::string path = (parentPath.empty() ? "" : parentPath + "/") + nameIt->get<std::string>();
-  const std::string where = "object '" + path + "'";
+  if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under(), "an object needs a \"name\" text");
+  const auto& name = nameIt->get_ref<const std::string&>();
+  const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  const auto where = [&path] { return "object '" + path + "'"; };
   if (depth > kMaxObjectDepth)
-    Fail(ctx, where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    Fail(ctx, where(), "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children")
-      Fail(ctx, where, "unknown key '" + it.key() + "'");
-  auto* object = SceneObject::Create(nameIt->get<std::string>(), parent);
+      Fail(ctx, where(), "unknown key '" + it.key() + "'");
+  auto* object = SceneObject::Create(name, parent);
   if (!parent) ctx.roots_.push_back(object);
   if (auto a = j.find("active"); a != j.end()) {
-    if (!a->is_boolean()) Fail(ctx, where, "\"active\" must be true or false");
+    if (!a->is_boolean()) Fail(ctx, where(), "\"active\" must be true or false");
     // Set before the creation hooks run, so an inactive object wakes only when shown.
     object->SetActive(a->get<bool>());
   }
   if (auto c = j.find("components"); c != j.end()) {
-    if (!c->is_array()) Fail(ctx, where, "\"components\" must be an array");
+    if (!c->is_array()) Fail(ctx, where(), "\"components\" must be an array");
     for (const auto& component : *c) LoadComponent(component, *object, path, ctx);
   }
   if (auto c = j.find("children"); c != j.end()) {
-    if (!c->is_array()) Fail(ctx, where, "\"children\" must be an array");
+    if (!c->is_array()) Fail(ctx, where(), "\"children\" must be an array");
     for (const auto& child : *c) LoadObject(child, object, ctx, path, depth + 1);
   }
   return object;
