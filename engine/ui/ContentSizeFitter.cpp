@@ -24,6 +24,10 @@ void ContentSizeFitter::Fit() {
   rt->sizeDelta = sizeDelta;
 }
 
+void ContentSizeFitter::OnAttach() {
+  if (auto* rt = gameObject()->rectTransform()) ++rt->fitters_;
+}
+
 void ContentSizeFitter::OnEnable() { LayoutPass::MarkResized(*gameObject()); }
 void ContentSizeFitter::OnDisable() { LayoutPass::MarkResized(*gameObject()); }
 

@@ -32,6 +32,7 @@ class ContentSizeFitter : public Behaviour {
   static void Describe(TypeBuilder<ContentSizeFitter>& type);
 
  protected:
+  void OnAttach() override;
   void OnEnable() override;
   void OnDisable() override;
 };

@@ -74,11 +74,12 @@ void LayoutPass::Fit(SceneObject& object, std::size_t& runs) {
   for (std::size_t i = 0; i < children.size(); ++i) Fit(*children[i], runs);
   // A fitter sizes its object's RectTransform: without one it has nothing to do.
   if (!rt || !rt->fitMarked_) return;
-  for (const auto& c : object.components())
-    if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c.get()); fitter && fitter->enabled()) {
-      fitter->Fit();
-      ++runs;
-    }
+  if (rt->fitters_ > 0)
+    for (const auto& c : object.components())
+      if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c.get()); fitter && fitter->enabled()) {
+        fitter->Fit();
+        ++runs;
+      }
   // Cleared after the fitters: their own write of the size asks nothing more of them.
   rt->fitMarked_ = false;
 }

@@ -10,6 +10,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutPass.h"
 
@@ -89,7 +90,10 @@ Rect RectTransform::RectIn(const Rect& parent) const {
 // that a deep object costs no recursion.
 void RectTransform::Validate() const {
   if (rectStamp_ == gRectEpoch) return;
-  std::vector<const RectTransform*> stale{this};
+  // Kept between calls: Compute reads the rect above without coming back here.
+  static std::vector<const RectTransform*> stale;
+  stale.clear();
+  stale.push_back(this);
   for (const auto* p = gameObject() ? gameObject()->parent() : nullptr; p; p = p->parent())
     if (const auto* rt = p->rectTransform()) {
       if (rt->rectStamp_ == gRectEpoch) break;
@@ -193,17 +197,24 @@ void RectTransform::DropBoundsFrom(const SceneObject* object) {
 void RectTransform::HierarchyChanged(SceneObject& object) {
   DropAllRects();
   DropBoundsFrom(object.parent());
-  std::vector<SceneObject*> pending{&object};
-  while (!pending.empty()) {
-    SceneObject* o = pending.back();
-    pending.pop_back();
-    if (auto* rt = o->rectTransform()) {
+  auto drop = [](SceneObject& o) {
+    if (auto* rt = o.rectTransform()) {
       rt->boundsValid_ = false;
       rt->index_.children.clear();
       rt->index_.sortedY = false;
     }
-    LayoutPass::Mark(*o);
-    for (const auto& child : o->children()) pending.push_back(child.get());
+    LayoutPass::Mark(o);
+  };
+  drop(object);
+  if (!object.children().empty()) {
+    std::vector<SceneObject*> pending;
+    for (const auto& child : object.children()) pending.push_back(child.get());
+    while (!pending.empty()) {
+      SceneObject* o = pending.back();
+      pending.pop_back();
+      drop(*o);
+      for (const auto& child : o->children()) pending.push_back(child.get());
+    }
   }
   if (object.parent()) LayoutPass::MarkChildrenChanged(*object.parent());
 }
@@ -213,11 +224,13 @@ void RectTransform::OnAttach() {
   if (self->rectTransform_) return;
   self->rectTransform_ = this;
   hasCanvas_ = self->GetComponent<Canvas>() != nullptr;
-  for (const auto& c : self->components())
+  for (const auto& c : self->components()) {
     if (auto* group = dynamic_cast<LayoutGroup*>(c.get())) {
       if (!group_) group_ = group;
       ++groups_;
     }
+    if (dynamic_cast<ContentSizeFitter*>(c.get())) ++fitters_;
+  }
   // The object's children now lay out in this rect, and its parent's group has a new child.
   HierarchyChanged(*self);
 }

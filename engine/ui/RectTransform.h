@@ -140,6 +140,7 @@ class RectTransform : public Component {
   friend class RectVector::Coordinate;
   friend class Canvas;
   friend class LayoutGroup;
+  friend class ContentSizeFitter;
   friend class LayoutPass;
 
   Rect AnchorBox(const Rect& parent) const;
@@ -170,6 +171,8 @@ class RectTransform : public Component {
   // and how many there are.
   LayoutGroup* group_ = nullptr;
   std::uint8_t groups_ = 0;
+  // How many content size fitters the object has, so that most objects are passed without a look.
+  std::uint8_t fitters_ = 0;
   // Layout marks (LayoutPass): the object's fitters, its groups, something below.
   bool fitMarked_ = false;
   bool placeMarked_ = false;
