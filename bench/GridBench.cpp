@@ -1,9 +1,9 @@
 // The icon grid's costs on the headless app. Builds: the favourites grid of 100, 1,000 and 10,000
-// icons made and laid out, to show that the cost grows with the icon count and no faster. Frames:
-// what the UI does each frame (the layout pass, the draw list and a raycast under the pointer) on a
-// board of 10,000 icons against the default board of 18 in the same run, once with nothing
-// changed and once with the content scrolled by a unit. Prints the ratios of the fastest runs after
-// the table.
+// icons made and laid out, to show that the cost grows with the icon count and no faster, and the
+// layout of 1,000 alone. Frames: what the UI does each frame (the layout pass, the draw list and a
+// raycast under the pointer) on a board of 10,000 icons against the default board of 18 in the
+// same run, once with nothing changed and once with the content scrolled by a unit. Prints the
+// ratios of the fastest runs after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,12 +42,17 @@ class Board {
 
   // The favourites grid of `icons` icons, the built-in ones over and over, laid out.
   void Build(int icons) {
+    Make(icons);
+    Layout();
+  }
+  // The same grid, not laid out yet.
+  void Make(int icons) {
     auto& favourites = *PanelIcons::favIcons;
     favourites.clear();
     for (int i = 0; i < icons; ++i) favourites.push_back(names_[static_cast<std::size_t>(i) % names_.size()]);
     panel_->LoadFavIcons();
-    runtime_->ui().Layout();
   }
+  void Layout() { runtime_->ui().Layout(); }
   // Takes the grid down and frees it (a frame frees what was destroyed).
   void Clear() {
     PanelIcons::favIcons->clear();
@@ -97,6 +102,21 @@ void BM_GridBuild(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+// The first layout of a grid just made, alone.
+void BM_GridLayout(benchmark::State& state) {
+  Board board;
+  const int icons = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    board.Make(icons);
+    state.ResumeTiming();
+    board.Layout();
+    state.PauseTiming();
+    board.Clear();
+    state.ResumeTiming();
+  }
+}
+
 // range(0): icons on the board; range(1): 1 to scroll the content by a unit before each frame.
 void BM_Frame(benchmark::State& state) {
   Board board;
@@ -128,6 +148,11 @@ BENCHMARK(BM_GridBuild)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GridLayout)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_Frame)
     ->Repetitions(5)
     ->ComputeStatistics("min", Fastest)
@@ -153,6 +178,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("grid build + layout: 100 icons %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms; "
                   "1,000/100 = %.1fx, 10,000/1,000 = %.1fx (10x is linear)\n",
                   b100, b1k, b10k, b1k / b100, b10k / b1k);
+    if (const double layout = At("BM_GridLayout/1000"); layout > 0)
+      std::printf("of which the first layout of 1,000 icons: %.2f ms\n", layout);
     for (const char* kind : {"0", "1"}) {
       const double small = At("BM_Frame/18/" + std::string(kind)), big = At("BM_Frame/10000/" + std::string(kind));
       if (small > 0 && big > 0)
