@@ -1,6 +1,7 @@
 # Front door of the soundboard build: `make test` (sanitized debug build, whole suite),
-# `make build` / `make run ARGS=...` (release build and the app), `make bench`, `make clean`.
-# Each build type has its own directory under build/, configured once and rebuilt after.
+# `make build` / `make run ARGS=...` (release build and the app), `make bench` (the same build
+# type, with the benchmarks), `make clean`.
+# Each build has its own directory under build/, configured once and rebuilt after.
 
 NPROC := $(shell nproc)
 # Ninja schedules every target's objects across all cores at once.
@@ -10,6 +11,9 @@ ARGS ?=
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
+# What `make run` ships and what `make bench` measures: one build type for both. A build folder
+# configured with another type is configured again.
+SHIPPED_BUILD_TYPE := Release
 
 .PHONY: deps test build run bench clean
 
@@ -22,14 +26,14 @@ test: deps
 	ctest --test-dir $(TEST_DIR) --output-on-failure --no-tests=error -j$(NPROC)
 
 build: deps
-	@test -f $(RELEASE_DIR)/CMakeCache.txt || cmake $(GENERATOR) -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUNDBOARD_TESTS=OFF
+	@grep -qx 'CMAKE_BUILD_TYPE:STRING=$(SHIPPED_BUILD_TYPE)' $(RELEASE_DIR)/CMakeCache.txt 2>/dev/null || cmake $(GENERATOR) -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=$(SHIPPED_BUILD_TYPE) -DSOUNDBOARD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(NPROC)
 
 run: build
 	$(RELEASE_DIR)/main/soundboard $(ARGS)
 
 bench: deps
-	@test -f $(BENCH_DIR)/CMakeCache.txt || cmake $(GENERATOR) -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUNDBOARD_BENCH=ON -DSOUNDBOARD_TESTS=OFF
+	@grep -qx 'CMAKE_BUILD_TYPE:STRING=$(SHIPPED_BUILD_TYPE)' $(BENCH_DIR)/CMakeCache.txt 2>/dev/null || cmake $(GENERATOR) -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=$(SHIPPED_BUILD_TYPE) -DSOUNDBOARD_BENCH=ON -DSOUNDBOARD_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j$(NPROC)
 	@set -e; found=0; \
 	for bench in $(BENCH_DIR)/bench/bench_*; do \

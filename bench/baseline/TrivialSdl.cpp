@@ -2,8 +2,9 @@
 // window, presents one frame, and on each click release queues a short tone on a 48 kHz stereo
 // float device with the same buffer as the app's. It prints, on standard error and in the app's
 // debug-log wording, when it first presented and when a tone's first sample was rendered, on the
-// steady clock, so that a benchmark can set them beside the app's. Exits on a close or a key.
-// Usage: trivial_sdl [--audio-buffer FRAMES]
+// steady clock, so that a benchmark can set them beside the app's. With --no-audio it opens no
+// device and only waits for window events: the CPU floor of an idle window. Exits on a close or a
+// key. Usage: trivial_sdl [--audio-buffer FRAMES] [--no-audio]
 #include <SDL.h>
 
 #include <atomic>
@@ -47,9 +48,12 @@ void Render(void*, Uint8* stream, int bytes) {
 
 int main(int argc, char** argv) {
   int buffer = 256;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--audio-buffer") == 0) buffer = std::atoi(argv[i + 1]);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+  bool audio = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--audio-buffer") == 0 && i + 1 < argc) buffer = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--no-audio") == 0) audio = false;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) != 0) {
     std::fprintf(stderr, "trivial_sdl: %s\n", SDL_GetError());
     return 1;
   }
@@ -61,12 +65,12 @@ int main(int argc, char** argv) {
   want.channels = 2;
   want.samples = static_cast<Uint16>(buffer);
   want.callback = Render;
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (!renderer || device == 0) {
+  const SDL_AudioDeviceID device = audio ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
+  if (!renderer || (audio && device == 0)) {
     std::fprintf(stderr, "trivial_sdl: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_PauseAudioDevice(device, 0);
+  if (audio) SDL_PauseAudioDevice(device, 0);
   SDL_SetRenderDrawColor(renderer, 40, 40, 60, 255);
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
   long long reported = 0;
   for (bool running = true; running;) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 5)) {
+    // With audio it looks every 5 ms for a tone to report; without, it sleeps until an event.
+    if (audio ? SDL_WaitEventTimeout(&e, 5) : SDL_WaitEvent(&e)) {
       if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN) running = false;
       if (e.type == SDL_MOUSEBUTTONUP) gToneRequested.store(true);
     }
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
       reported = started;
     }
   }
-  SDL_CloseAudioDevice(device);
+  if (audio) SDL_CloseAudioDevice(device);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

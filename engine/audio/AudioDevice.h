@@ -1,5 +1,7 @@
 // The interface of an audio output that drives AudioEngine::Render: a real sound card or an
-// offline renderer. A device holds a reference to its engine, which must outlive it; all
+// offline renderer. While the engine is silent (AudioEngine::Silent) a device calls no Render and
+// keeps its place in time, so that silence costs no wake-ups and the next sound starts within one
+// buffer of its Play. A device holds a reference to its engine, which must outlive it; all
 // methods belong to the main thread.
 #pragma once
 

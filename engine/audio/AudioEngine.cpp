@@ -1,9 +1,12 @@
-// The voice pool and the mixer loop. The main thread sends Play/Stop through a lock-free queue
-// and volumes through per-slot atomics; the audio thread reports a finished voice by storing
-// its id in the slot, after which the main thread may drop the clip. Render() is real-time safe.
+// The engine's main-thread half: the voice pool's bookkeeping. Plays go to the audio thread
+// through a lock-free queue, stops and volumes through per-slot atomics; the audio thread reports
+// a voice fading or finished by storing its id in the slot, after which the main thread may take
+// the slot again or drop the clip. The audio thread's half is AudioEngineRender.cpp.
 #include "engine/audio/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,13 +16,14 @@
 namespace engine {
 namespace {
 
-constexpr int kSlotBits = 16;
+constexpr int kSlotBits = 17;
 constexpr VoiceId kSlotMask = (VoiceId{1} << kSlotBits) - 1;
+constexpr int kMaxVoices = 65535;
 
 int CheckedVoiceCount(int maxVoices) {
-  if (maxVoices < 1 || static_cast<VoiceId>(maxVoices) > kSlotMask)
+  if (maxVoices < 1 || maxVoices > kMaxVoices)
     throw std::invalid_argument("AudioEngine: maxVoices must be within 1.." +
-                                std::to_string(kSlotMask) + ", got " + std::to_string(maxVoices));
+                                std::to_string(kMaxVoices) + ", got " + std::to_string(maxVoices));
   return maxVoices;
 }
 
@@ -33,25 +37,48 @@ int CheckedRate(int sampleRate) {
 // Also maps NaN to 0.
 float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// A quarter cosine, 0 to 1: it leaves the old gain with zero slope, and a sine faded out with it
+// steps no more than it does on its own if its quarter period is at most the ramp (from 42 Hz
+// up at 6 ms).
+std::vector<float> RampShape(int frames) {
+  std::vector<float> shape(static_cast<std::size_t>(frames + 1) * 2);
+  for (int i = 0; i <= frames; ++i) {
+    const double s = i == frames ? 1.0 : 1.0 - std::cos(std::numbers::pi / 2 * i / frames);
+    shape[static_cast<std::size_t>(i) * 2] = shape[static_cast<std::size_t>(i) * 2 + 1] =
+        static_cast<float>(s);
+  }
+  return shape;
+}
+
 }  // namespace
 
 AudioEngine::AudioEngine(int sampleRate, int maxVoices)
     : sampleRate_(CheckedRate(sampleRate)),
       maxVoices_(CheckedVoiceCount(maxVoices)),
-      held_(static_cast<std::size_t>(maxVoices_)),
-      shared_(std::make_unique<SharedSlot[]>(static_cast<std::size_t>(maxVoices_))),
-      voices_(static_cast<std::size_t>(maxVoices_)),
-      commands_(static_cast<std::size_t>(maxVoices_) * 4) {}
+      slots_(2 * maxVoices_),
+      rampFrames_(std::max(1, static_cast<int>(std::lround(kRampSeconds * sampleRate_)))),
+      held_(static_cast<std::size_t>(slots_)),
+      shared_(std::make_unique<SharedSlot[]>(static_cast<std::size_t>(slots_))),
+      rampShape_(RampShape(rampFrames_)),
+      voices_(static_cast<std::size_t>(slots_)),
+      batch_(static_cast<std::size_t>(slots_)),
+      batchGains_(static_cast<std::size_t>(slots_)),
+      ending_(static_cast<std::size_t>(slots_)),
+      limiter_(sampleRate_),
+      commands_(static_cast<std::size_t>(slots_)) {}
 
 AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::SetMixer(std::shared_ptr<AudioMixer> mixer) { mixer_ = std::move(mixer); }
 
-bool AudioEngine::Send(const Command& command) {
-  if (commands_.TryPush(command)) return true;
-  // Cannot happen while the capacity bound holds; never wait for the audio thread here.
+bool AudioEngine::Send(const PlayCommand& command) {
+  if (commands_.TryPush(command)) {
+    InterruptWait();  // the queued Play ends a device's wait for sound
+    return true;
+  }
+  // Cannot happen: a slot takes a Play only after the audio thread has taken its last one.
   Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) +
-             " entries); command for voice " + std::to_string(command.id) + " dropped");
+             " entries); clip '" + command.clip->name() + "' not played");
   return false;
 }
 
@@ -68,29 +95,47 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   if (!clip->ready() && undecoded_ == UndecodedClips::Wait) clip->WaitUntilDecoded();
   if (clip->failed()) throw std::invalid_argument(clip->error());
 
-  ReleaseFinishedVoices();
-  int slot = -1;
-  for (int i = 0; i < maxVoices_; ++i) {
-    const int candidate = (nextSlot_ + i) % maxVoices_;
-    if (held_[candidate].id == kNoVoice) {
-      slot = candidate;
-      break;
+  ReleaseFinished();
+  int live = 0;
+  int freeSlot = -1;
+  int oldestFade = -1;
+  for (int i = 0; i < slots_; ++i) {
+    const int candidate = nextSlot_ + i < slots_ ? nextSlot_ + i : nextSlot_ + i - slots_;
+    const HeldSlot& held = held_[candidate];
+    if (held.id == kNoVoice) {
+      if (freeSlot < 0) freeSlot = candidate;
+    } else if (!held.stopRequested) {
+      ++live;
+    } else if (shared_[candidate].fadingId.load(std::memory_order_acquire) == held.id &&
+               (oldestFade < 0 || held.stopOrder < held_[oldestFade].stopOrder)) {
+      oldestFade = candidate;
     }
   }
-  if (slot < 0) {
+  if (live >= maxVoices_) {
     Log::Error("AudioEngine: all " + std::to_string(maxVoices_) + " voices are busy; clip '" +
                clip->name() + "' not played");
     return kNoVoice;
   }
-  nextSlot_ = (slot + 1) % maxVoices_;
+  const int slot = freeSlot >= 0 ? freeSlot : oldestFade;
+  if (slot < 0) {
+    // Only when more than maxVoices voices were stopped since the audio thread last rendered.
+    Log::Error("AudioEngine: every voice slot holds a voice stopped but not yet fading; clip '" +
+               clip->name() + "' not played");
+    return kNoVoice;
+  }
+  nextSlot_ = slot + 1 < slots_ ? slot + 1 : 0;
+  HeldSlot& held = held_[slot];
+  if (held.id != kNoVoice)  // the oldest fade, cut short when the audio thread takes this Play
+    retired_.push_back({slot, held.id, std::move(held.clip), std::move(held.mixer)});
 
   const VoiceId id = (nextSequence_++ << kSlotBits) | static_cast<VoiceId>(slot);
   // The volume is published before the command, so the audio thread sees it with the voice.
   shared_[slot].volume.store(Clamp01(volume), std::memory_order_relaxed);
   const bool waiting = !clip->ready();
-  if (!waiting && !Send({CommandType::Play, slot, id, clip.get(), group})) return kNoVoice;
-
-  HeldSlot& held = held_[slot];
+  if (!waiting && !Send({slot, id, clip.get(), group})) {
+    held = HeldSlot{};
+    return kNoVoice;
+  }
   held.id = id;
   held.stopRequested = false;
   held.waitingForClip = waiting;
@@ -102,7 +147,7 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
 
 void AudioEngine::Stop(VoiceId id) {
   const VoiceId slot = id & kSlotMask;
-  if (id == kNoVoice || slot >= static_cast<VoiceId>(maxVoices_)) return;
+  if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_)) return;
   HeldSlot& held = held_[slot];
   if (held.id != id || held.stopRequested) return;
   if (held.waitingForClip) {  // the audio thread never saw it
@@ -110,90 +155,66 @@ void AudioEngine::Stop(VoiceId id) {
     return;
   }
   held.stopRequested = true;
-  if (shared_[slot].finishedId.load(std::memory_order_acquire) != id)
-    Send({CommandType::Stop, static_cast<int>(slot), id, nullptr, nullptr});
-  ReleaseFinishedVoices();
+  held.stopOrder = ++stopCount_;
+  shared_[slot].stopId.store(id, std::memory_order_release);
+  ReleaseFinished();
 }
 
 void AudioEngine::SetVolume(VoiceId id, float volume) {
   const VoiceId slot = id & kSlotMask;
-  if (id == kNoVoice || slot >= static_cast<VoiceId>(maxVoices_)) return;
-  if (held_[slot].id != id) return;
+  if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_)) return;
+  if (held_[slot].id != id || held_[slot].stopRequested) return;
   shared_[slot].volume.store(Clamp01(volume), std::memory_order_relaxed);
 }
 
 bool AudioEngine::IsPlaying(VoiceId id) const {
   const VoiceId slot = id & kSlotMask;
-  if (id == kNoVoice || slot >= static_cast<VoiceId>(maxVoices_)) return false;
+  if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_)) return false;
   const HeldSlot& held = held_[slot];
-  return held.id == id && !held.stopRequested &&
-         shared_[slot].finishedId.load(std::memory_order_acquire) != id;
+  return held.id == id && !held.stopRequested && !Finished(static_cast<int>(slot), id);
 }
 
-void AudioEngine::ReleaseFinishedVoices() {
-  for (int slot = 0; slot < maxVoices_; ++slot) {
+// Ids in one slot only grow, and a voice ends before the next one in its slot starts, so the
+// slot's last finished id at or past `id` means that voice is done.
+bool AudioEngine::Finished(int slot, VoiceId id) const {
+  return shared_[slot].finishedId.load(std::memory_order_acquire) >= id;
+}
+
+void AudioEngine::ReleaseFinished() {
+  for (int slot = 0; slot < slots_; ++slot) {
     HeldSlot& held = held_[slot];
     if (held.id == kNoVoice) continue;
     if (held.waitingForClip) {
       if (held.clip->failed()) {
         Log::Error("AudioEngine: " + held.clip->error() + "; not played");
         held = HeldSlot{};
-      } else if (held.clip->ready() && Send({CommandType::Play, slot, held.id, held.clip.get(), held.group})) {
+      } else if (held.clip->ready() && Send({slot, held.id, held.clip.get(), held.group})) {
         held.waitingForClip = false;
       }
       continue;
     }
-    if (shared_[slot].finishedId.load(std::memory_order_acquire) != held.id) continue;
-    held = HeldSlot{};  // the audio thread has let go: the clip may be freed here
+    // The audio thread has let go: the clip may be freed here.
+    if (Finished(slot, held.id)) held = HeldSlot{};
   }
+  std::erase_if(retired_, [this](const Retired& r) { return Finished(r.slot, r.id); });
 }
+
+void AudioEngine::ReleaseFinishedVoices() { ReleaseFinished(); }
 
 bool AudioEngine::HasVoicesWaitingForClips() const {
   return std::any_of(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.waitingForClip; });
 }
 
+void AudioEngine::InterruptWait() {
+  // Release: a waiter that sees the new value also sees the Play queued before it.
+  wakeSignal_.fetch_add(1, std::memory_order_release);
+  wakeSignal_.notify_all();
+}
+
 int AudioEngine::heldVoices() const {
-  return static_cast<int>(std::count_if(held_.begin(), held_.end(),
+  return static_cast<int>(retired_.size()) +
+         static_cast<int>(std::count_if(held_.begin(), held_.end(),
                                         [](const HeldSlot& h) { return h.id != kNoVoice; }));
-}
-
-void AudioEngine::FinishVoice(Voice& voice, int slot) {
-  // Release: every read of the clip's samples happens before the main thread may free it.
-  shared_[slot].finishedId.store(voice.id, std::memory_order_release);
-  voice = Voice{};
-}
-
-void AudioEngine::Render(float* out, int frames) {
-  if (!out || frames <= 0) return;
-
-  Command command;
-  while (commands_.TryPop(command)) {
-    Voice& voice = voices_[command.slot];
-    if (command.type == CommandType::Play) {
-      voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
-                    command.group};
-    } else if (voice.id == command.id) {
-      FinishVoice(voice, command.slot);
-    }
-  }
-
-  const std::size_t samples = static_cast<std::size_t>(frames) * 2;
-  std::fill(out, out + samples, 0.0f);
-  for (int slot = 0; slot < maxVoices_; ++slot) {
-    Voice& voice = voices_[slot];
-    if (voice.id == kNoVoice) continue;
-    float gain = shared_[slot].volume.load(std::memory_order_relaxed);
-    if (voice.group) gain *= voice.group->EffectiveGain();
-    const std::int64_t count = std::min<std::int64_t>(frames, voice.frames - voice.position);
-    const float* source = voice.samples + voice.position * 2;
-    for (std::int64_t i = 0; i < count * 2; ++i) out[i] += source[i] * gain;
-    voice.position += count;
-    if (voice.position >= voice.frames) FinishVoice(voice, slot);
-  }
-
-  // A hard limit: loud mixes flatten at full scale instead of wrapping around.
-  for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-  framesRendered_.fetch_add(frames, std::memory_order_release);
 }
 
 }  // namespace engine

@@ -1,8 +1,11 @@
 // The mixing graph: a fixed pool of voices, each playing one clip through a mixer group, mixed
-// to interleaved stereo float. Render() belongs to the audio thread and never allocates, locks
-// or waits; everything else is main-thread API, and the engine keeps each playing clip (and its
-// group's mixer) alive until the audio thread has let go, then releases it on the main thread.
-// The device calling Render() must be stopped or destroyed before the engine.
+// to interleaved stereo float and passed through the master limiter. Every gain change (a voice's
+// volume, a group's gain, a stop) ramps over kRampSeconds, so that none clicks. Render() belongs
+// to the audio thread and never allocates, locks or waits; everything else is main-thread API,
+// and the engine keeps each playing clip (and its group's mixer) alive until the audio thread
+// has let go, then releases it on the main thread. While nothing sounds the device may stop
+// calling Render() until the next Play (Silent, WaitWhileSilent). The device calling Render()
+// must be stopped or destroyed before the engine.
 #pragma once
 
 #include <atomic>
@@ -11,12 +14,13 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioLimiter.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/SpscQueue.h"
 
 namespace engine {
 
-// Identifies one Play() call; never reused. The low 16 bits are the voice slot.
+// Identifies one Play() call; never reused. The low 17 bits are the voice slot.
 using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
@@ -27,7 +31,13 @@ enum class UndecodedClips { Wait, StartWhenReady };
 
 class AudioEngine {
  public:
-  // maxVoices is the number of voices that can sound at once (1..65535).
+  // How long a gain change takes to arrive, and a stopped voice to fade out.
+  static constexpr double kRampSeconds = 0.006;
+
+  // maxVoices is the number of voices that can sound at once (1..65535). A stopped voice fades
+  // out on the audio thread in a slot of its own (there are as many again for that), so its
+  // fade counts toward no limit; only when more than maxVoices fade at once does a Play take
+  // the slot of the oldest fade, cutting it short.
   explicit AudioEngine(int sampleRate = 48000, int maxVoices = 64);
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
@@ -35,6 +45,8 @@ class AudioEngine {
 
   int sampleRate() const { return sampleRate_; }
   int maxVoices() const { return maxVoices_; }
+  // kRampSeconds in frames.
+  int rampFrames() const { return rampFrames_; }
 
   // Main thread. Groups passed to Play() must come from this mixer. Voices already playing
   // keep their group (and the old mixer stays alive until they finish).
@@ -45,36 +57,52 @@ class AudioEngine {
   void SetUndecodedClips(UndecodedClips policy) { undecoded_ = policy; }
   // Main thread. Starts `clip` from its first frame at the next rendered sample, through
   // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1).
-  // Returns kNoVoice, logging an error, when every voice is busy. Throws std::invalid_argument
-  // for a null clip, a clip at another sample rate, or a group not in the current mixer.
+  // Returns kNoVoice, logging an error, when maxVoices voices are playing. Throws
+  // std::invalid_argument for a null clip, a clip at another sample rate, or a group not in
+  // the current mixer.
   VoiceId Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume);
-  // Main thread. Silences the voice from the next rendered sample; unknown or finished ids
-  // are ignored.
+  // Main thread. The voice fades out from the next rendered sample over kRampSeconds (a voice
+  // that has not sounded yet is dropped silently); it is no longer playing from this call on.
+  // Unknown or finished ids are ignored.
   void Stop(VoiceId id);
-  // Main thread. Applies from the next rendered buffer; kept within 0..1.
+  // Main thread. Kept within 0..1; the voice ramps to it from the next rendered buffer.
   void SetVolume(VoiceId id, float volume);
   // Main thread. True from Play() until Stop() or until a Render() has passed the clip's end.
   bool IsPlaying(VoiceId id) const;
-  // Main thread. Drops the clips of voices the audio thread has finished with, and starts the
-  // voices whose clips have finished decoding (or drops them, logging why, when decoding failed).
-  // Play() and Stop() do this too; calling it once per frame frees clip memory promptly.
+  // Main thread. Drops the clips of voices the audio thread has finished with (fades included),
+  // and starts the voices whose clips have finished decoding (or drops them, logging why, when
+  // decoding failed). Play() and Stop() do this too; calling it once per frame frees clip memory
+  // promptly.
   void ReleaseFinishedVoices();
   // Main thread. True while a played voice waits for its clip to be decoded.
   bool HasVoicesWaitingForClips() const;
-  // Main thread. Voices not yet released (playing, or finished but not yet collected).
+  // Main thread. Voices not yet released (playing, fading out, or finished but not collected).
   int heldVoices() const;
 
   // Audio thread. Writes `frames` stereo frames (2 * frames floats) into `out`: the sum of all
-  // voices, each scaled by its volume and the gain of its group and every ancestor, clamped
-  // to [-1, 1].
+  // voices, each scaled by its volume and the gain of its group and every ancestor, through the
+  // master limiter (so no sample reaches full scale).
   void Render(float* interleavedStereoOut, int frames);
+  // Audio thread. True when a Render now would mix nothing but silence: no voice sounds or
+  // fades and no Play is queued. A device then need not call Render until a Play comes (it
+  // keeps its place in time itself, so that sound starts as it would have).
+  bool Silent() const;
+  // Audio thread, before Render: while Silent() and `keepWaiting` holds, blocks without waking
+  // up until a Play is queued or InterruptWait() is called. Returns at once otherwise.
+  void WaitWhileSilent(const std::atomic<bool>& keepWaiting);
+  // Any thread. Ends a WaitWhileSilent, for a device about to stop (clear its `keepWaiting`
+  // first, so that it does not wait again).
+  void InterruptWait();
+  // Any thread. Render() calls since construction.
+  std::int64_t renderCalls() const { return renderCalls_.load(std::memory_order_relaxed); }
   // Any thread. Frames rendered since construction.
   std::int64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+  // Any thread. When Render() last took a Play command, just before it mixed that voice's first
+  // sample (steady clock, nanoseconds since its epoch; 0 before any), for timing lines.
+  std::int64_t lastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_relaxed); }
 
  private:
-  enum class CommandType : std::uint8_t { Play, Stop };
-  struct Command {
-    CommandType type;
+  struct PlayCommand {
     int slot;
     VoiceId id;
     const AudioClip* clip;
@@ -87,38 +115,82 @@ class AudioEngine {
     std::int64_t frames = 0;
     std::int64_t position = 0;
     const AudioMixerGroup* group = nullptr;
+    // The gain ramps from `from` to `target`; rampPos frames of it are done (rampFrames_: none
+    // running, the gain is `target`).
+    float from = 0.0f;
+    float target = 0.0f;
+    int rampPos = 0;
+    bool stopping = false;
   };
   // Written by one thread, read by the other.
   struct SharedSlot {
-    std::atomic<float> volume{0.0f};           // main -> audio
-    std::atomic<VoiceId> finishedId{kNoVoice};  // audio -> main: the voice that has ended here
+    std::atomic<float> volume{0.0f};            // main -> audio
+    std::atomic<VoiceId> stopId{kNoVoice};      // main -> audio: the voice asked to stop here
+    std::atomic<VoiceId> fadingId{kNoVoice};    // audio -> main: the voice fading out here
+    std::atomic<VoiceId> finishedId{kNoVoice};  // audio -> main: the last voice that ended here
   };
   // Owned by the main thread: what keeps a voice's memory alive.
   struct HeldSlot {
     VoiceId id = kNoVoice;
     bool stopRequested = false;
     bool waitingForClip = false;  // played before its clip was decoded; not yet sent
+    std::uint64_t stopOrder = 0;  // the order of stops, to find the oldest fade
     const AudioMixerGroup* group = nullptr;
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<AudioMixer> mixer;
   };
+  // A fade whose slot a Play took: its clip is held until the audio thread has cut it.
+  struct Retired {
+    int slot;
+    VoiceId id;
+    std::shared_ptr<const AudioClip> clip;
+    std::shared_ptr<AudioMixer> mixer;
+  };
 
+  void ReleaseFinished();
+  // False, logging why, if the queue is full.
+  bool Send(const PlayCommand& command);
+  bool Finished(int slot, VoiceId id) const;
+  // Audio thread.
+  void TakeCommands();
+  // Mixes what it can at once and queues a voice at a constant gain over the whole buffer in
+  // the batch; true when the voice ends with this buffer (FinishVoice, after the batch).
+  bool MixVoice(Voice& voice, int slot, float* out, int frames);
+  void MixBatch(float* out, int frames);
+  void BeginRamp(Voice& voice, float target) const;
   void FinishVoice(Voice& voice, int slot);
-  bool Send(const Command& command);
 
   int sampleRate_;
   int maxVoices_;
+  int slots_;
+  int rampFrames_;
   std::shared_ptr<AudioMixer> mixer_;
   UndecodedClips undecoded_ = UndecodedClips::StartWhenReady;
   std::uint64_t nextSequence_ = 1;
+  std::uint64_t stopCount_ = 0;
   int nextSlot_ = 0;
   std::vector<HeldSlot> held_;
+  std::vector<Retired> retired_;
   std::unique_ptr<SharedSlot[]> shared_;
+  // The ramp's shape, 0 to 1 over rampFrames_ + 1 points, each value twice (left, right).
+  std::vector<float> rampShape_;
   std::vector<Voice> voices_;
-  // Per slot at most three commands are ever unread (a late Stop for the voice that just ended
-  // there, then Play and Stop for the next one), so a capacity of 4 * maxVoices never fills.
-  SpscQueue<Command> commands_;
+  int activeVoices_ = 0;  // audio thread: voices in voices_
+  // Audio thread, one buffer's: the voices left to mix (samples, gain) and those that end.
+  std::vector<const float*> batch_;
+  std::vector<float> batchGains_;
+  int batchSize_ = 0;
+  std::vector<int> ending_;
+  AudioLimiter limiter_;
+  // A slot takes a Play only once the audio thread has taken the slot's previous one (it has
+  // reported that voice finished or fading), so at most one Play per slot is ever unread.
+  SpscQueue<PlayCommand> commands_;
   std::atomic<std::int64_t> framesRendered_{0};
+  std::atomic<std::int64_t> lastVoiceStartNs_{0};
+  std::atomic<std::int64_t> renderCalls_{0};
+  // Bumped, with a notify, after each Play is queued and by InterruptWait: what WaitWhileSilent
+  // waits on.
+  std::atomic<std::uint32_t> wakeSignal_{0};
 };
 
 }  // namespace engine

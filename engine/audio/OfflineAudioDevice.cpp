@@ -102,8 +102,22 @@ void OfflineAudioDevice::AdvanceTo(double seconds) {
   // A hair of tolerance so that a time meant to sit on a frame (0.3 s * 48000) is not lost to
   // rounding of the product.
   const double clockFrames = seconds * engine_.sampleRate() + 1e-6;
-  while (static_cast<double>(engine_.framesRendered() + bufferFrames_) <= clockFrames) {
-    engine_.Render(buffer_.data(), bufferFrames_);
+  while (static_cast<double>(framesPlayed_ + bufferFrames_) <= clockFrames) {
+    const bool silent = engine_.Silent();
+    if (silent && recording_ == OfflineRecording::Off && !stream_) {
+      // Nothing to mix and nothing to write: on to the clock's last whole buffer at once.
+      framesPlayed_ += static_cast<std::int64_t>((clockFrames - static_cast<double>(framesPlayed_)) /
+                                                 bufferFrames_) * bufferFrames_;
+      break;
+    }
+    if (!silent) {
+      engine_.Render(buffer_.data(), bufferFrames_);
+      bufferSilent_ = false;
+    } else if (!bufferSilent_) {
+      std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+      bufferSilent_ = true;
+    }
+    framesPlayed_ += bufferFrames_;
     if (recording_ == OfflineRecording::Keep) recorded_.insert(recorded_.end(), buffer_.begin(), buffer_.end());
     if (stream_) stream_->Write(buffer_.data(), bufferFrames_);
   }

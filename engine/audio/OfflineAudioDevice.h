@@ -1,7 +1,10 @@
 // An audio device with no sound card, for headless runs and tests: it renders on the caller's
-// (main) thread in whole buffers, in step with the engine clock. What it renders can be streamed
-// to a WAV file as it is mixed (headless runs: memory does not grow with the run), or kept in
-// memory and written at the end (tests). It holds a reference to the engine, which must outlive it.
+// (main) thread in whole buffers, in step with the engine clock. While the engine is silent it
+// calls no Render (as the sound card device sleeps) and plays its buffers as silence, so that its
+// place in time and the recording go on and the next sound starts where it would have. What it
+// renders can be streamed to a WAV file as it is mixed (headless runs: memory does not grow with
+// the run), or kept in memory and written at the end (tests). It holds a reference to the engine,
+// which must outlive it.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +37,12 @@ class OfflineAudioDevice : public AudioDevice {
   int sampleRate() const override { return engine_.sampleRate(); }
   int bufferFrames() const override { return bufferFrames_; }
 
-  // While started: renders whole buffers as long as
-  // (engine.framesRendered() + bufferFrames) <= seconds * sampleRate, so it never renders ahead
-  // of the clock. A sound started after AdvanceTo(t) therefore begins at the next unrendered
-  // buffer boundary, engine.framesRendered(). Does nothing while stopped.
+  // While started: plays whole buffers as long as (framesPlayed() + bufferFrames) <= seconds *
+  // sampleRate, so it never renders ahead of the clock. A sound started after AdvanceTo(t)
+  // therefore begins at the next buffer boundary, framesPlayed(). Does nothing while stopped.
   void AdvanceTo(double seconds);
+  // The device's place in time: frames played since construction, the silent ones included.
+  std::int64_t framesPlayed() const { return framesPlayed_; }
 
   // Everything rendered while recording (OfflineRecording::Keep), interleaved stereo.
   const std::vector<float>& recorded() const { return recorded_; }
@@ -66,6 +70,8 @@ class OfflineAudioDevice : public AudioDevice {
   int bufferFrames_;
   OfflineRecording recording_;
   bool running_ = false;
+  std::int64_t framesPlayed_ = 0;
+  bool bufferSilent_ = false;  // buffer_ holds zeros from the last silent buffer
   std::vector<float> buffer_;
   std::vector<float> recorded_;
   std::unique_ptr<WavStream> stream_;

@@ -1,5 +1,8 @@
 // The SDL2 adapter behind SdlAudioDevice; the only audio file that includes SDL. The callback
-// runs on SDL's audio thread and does nothing but call the engine's real-time Render.
+// runs on SDL's audio thread and does nothing but wait while the engine is silent, then call its
+// real-time Render. SDL holds its device lock around the callback, and pausing or closing the
+// device takes that lock, so both first end the wait. (Pausing SDL's device alone would not do:
+// a paused device's thread still wakes for every buffer, to play silence.)
 #include "engine/audio/SdlAudioDevice.h"
 
 #include <SDL.h>
@@ -36,17 +39,30 @@ SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames) : engine_(
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+  EndWait();
   SDL_CloseAudioDevice(device_);  // waits for a running callback to return
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::Start() { SDL_PauseAudioDevice(device_, 0); }
+void SdlAudioDevice::Start() {
+  waitForSound_.store(true, std::memory_order_release);
+  SDL_PauseAudioDevice(device_, 0);
+}
 
 // Pausing takes the lock SDL holds around each callback, so once it returns none is running.
-void SdlAudioDevice::Stop() { SDL_PauseAudioDevice(device_, 1); }
+void SdlAudioDevice::Stop() {
+  EndWait();
+  SDL_PauseAudioDevice(device_, 1);
+}
+
+void SdlAudioDevice::EndWait() {
+  waitForSound_.store(false, std::memory_order_release);
+  engine_.InterruptWait();
+}
 
 void SdlAudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<SdlAudioDevice*>(self);
+  device->engine_.WaitWhileSilent(device->waitForSound_);
   device->engine_.Render(reinterpret_cast<float*>(stream),
                          bytes / static_cast<int>(2 * sizeof(float)));
 }

@@ -1,8 +1,12 @@
 // Sound card output through SDL2: stereo float at the engine's rate, whose callback (on SDL's
-// audio thread) calls AudioEngine::Render. The device is opened, paused, in the constructor and
-// closed in the destructor; Start/Stop belong to the main thread. The engine must outlive it.
+// audio thread) calls AudioEngine::Render. While the engine is silent the callback waits inside
+// for the next Play, so SDL's thread sleeps (no wake-ups) with the device open; the Play's sound
+// then goes into the buffer SDL is waiting for, with no buffer of silence ahead of it. The device
+// is opened, paused, in the constructor and closed in the destructor; Start/Stop belong to the
+// main thread. The engine must outlive it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/audio/AudioDevice.h"
@@ -27,11 +31,16 @@ class SdlAudioDevice : public AudioDevice {
 
  private:
   static void Callback(void* self, std::uint8_t* stream, int bytes);
+  // Lets a callback waiting for sound return, so that SDL can pause or close the device (both
+  // wait for the callback).
+  void EndWait();
 
   AudioEngine& engine_;
   std::uint32_t device_ = 0;
   int sampleRate_ = 0;
   int bufferFrames_ = 0;
+  // While set, the callback waits for sound when the engine is silent.
+  std::atomic<bool> waitForSound_{false};
 };
 
 }  // namespace engine

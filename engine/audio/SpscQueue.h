@@ -38,6 +38,11 @@ class SpscQueue {
     return true;
   }
 
+  // Consumer thread: true when TryPop would find nothing.
+  bool Empty() const {
+    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire);
+  }
+
   // Consumer thread only. False when the queue is empty.
   bool TryPop(T& out) {
     const std::size_t head = head_.load(std::memory_order_relaxed);

@@ -49,6 +49,15 @@ class Component {
   virtual void Update() {}
   virtual void OnDestroy() {}
 
+  // Notices of the hierarchy for engine components that keep something computed from it (the UI's
+  // rects and layout). They run at once, whether or not the object is active, and must not throw:
+  // OnAttach when the component has just been added (before its fields are set or any hook runs),
+  // OnParentChanged on every component of an object that moved under another parent and of its
+  // descendants, OnChildrenChanged when the object gained or lost a child.
+  virtual void OnAttach() {}
+  virtual void OnParentChanged() {}
+  virtual void OnChildrenChanged() {}
+
  private:
   friend class SceneObject;
   friend class Engine;

@@ -55,6 +55,15 @@ void Log::SetLevel(LogLevel level) {
   State().logger->set_level(kMap[static_cast<int>(level)]);
 }
 
+bool Log::Enabled(LogLevel level) {
+  auto& s = State();
+  if (level == LogLevel::Off) return false;
+  static constexpr spdlog::level::level_enum kMap[] = {spdlog::level::debug, spdlog::level::info, spdlog::level::err};
+  if (s.logger->should_log(kMap[static_cast<int>(level)])) return true;
+  std::lock_guard lock(s.mutex);
+  return s.capturing;
+}
+
 bool Log::ParseLevel(std::string_view name, LogLevel& out) {
   if (name == "debug") out = LogLevel::Debug;
   else if (name == "info") out = LogLevel::Info;

@@ -23,6 +23,9 @@ class Log {
   static void Error(std::string_view text);
 
   static void SetLevel(LogLevel level);
+  // True when a message at `level` would be printed or captured: callers skip building costly
+  // messages (per-frame tracing) when it is not.
+  static bool Enabled(LogLevel level);
   // Parses "debug", "info", "error", "off"; false for anything else.
   static bool ParseLevel(std::string_view name, LogLevel& out);
 

@@ -101,6 +101,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(object));
+    parent->NotifyChildrenChanged();
   } else {
     engine.roots_.push_back(std::move(object));
   }
@@ -203,11 +204,15 @@ void SceneObject::SetParent(SceneObject* newParent) {
   const bool wasLive = activeInHierarchy();
   auto self = std::move(*it);
   from.erase(it);
+  auto* oldParent = parent_;
   parent_ = newParent;
   if (newParent)
     newParent->children_.push_back(std::move(self));
   else
     engine.roots_.push_back(std::move(self));
+  if (oldParent) oldParent->NotifyChildrenChanged();
+  if (newParent) newParent->NotifyChildrenChanged();
+  NotifyParentChanged();
   const bool nowLive = activeInHierarchy();
   if (wasLive != nowLive) SetHierarchyLive(nowLive);
 }
@@ -224,8 +229,23 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   auto* raw = component.get();
   raw->owner_ = this;
   components_.push_back(std::move(component));
+  raw->OnAttach();
   if (auto* engine = Service<Engine>()) engine->RegisterComponent(raw);
   return raw;
+}
+
+void SceneObject::NotifyChildrenChanged() {
+  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->OnChildrenChanged();
+}
+
+void SceneObject::NotifyParentChanged() {
+  std::vector<SceneObject*> pending{this};
+  while (!pending.empty()) {
+    SceneObject* object = pending.back();
+    pending.pop_back();
+    for (std::size_t i = 0; i < object->components_.size(); ++i) object->components_[i]->OnParentChanged();
+    for (const auto& child : object->children_) pending.push_back(child.get());
+  }
 }
 
 void SceneObject::MarkDestroyed() {
@@ -249,16 +269,18 @@ void Destroy(SceneObject* object) {
   auto& engine = RequireEngine();
   if (object->activeInHierarchy()) object->SetHierarchyLive(false);
   object->MarkDestroyed();
+  // Searched from the end: a list is usually cleared from its last child back.
   auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-    auto it = std::find_if(list.begin(), list.end(), [object](auto& o) { return o.get() == object; });
-    if (it == list.end()) return false;
+    auto found = std::find_if(list.rbegin(), list.rend(), [object](auto& o) { return o.get() == object; });
+    if (found == list.rend()) return false;
+    auto it = std::next(found).base();
     auto owned = std::move(*it);
     list.erase(it);
     engine.ObjectDestroyed(std::move(owned));
     return true;
   };
   if (object->parent_) {
-    take(object->parent_->children_);
+    if (take(object->parent_->children_)) object->parent_->NotifyChildrenChanged();
   } else if (!take(engine.roots_)) {
     take(engine.keptRoots_);
   }

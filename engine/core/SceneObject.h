@@ -15,6 +15,7 @@
 namespace engine {
 
 class Component;
+class RectTransform;
 class SceneObject;
 
 // The transform of a scene object: position, rotation and scale relative to its parent. The
@@ -98,6 +99,9 @@ class SceneObject {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The object's first RectTransform, or null. The UI sets it, so that walking the hierarchy for
+  // rects needs no search of the components.
+  RectTransform* rectTransform() const { return rectTransform_; }
 
   // Calls the method registered under `method` on every component of this object that has one;
   // no receiver is an error in the log.
@@ -106,10 +110,13 @@ class SceneObject {
  private:
   friend class Engine;
   friend class Transform;
+  friend class RectTransform;
   friend void Destroy(SceneObject* object);
 
   void SetHierarchyLive(bool live);
   void MarkDestroyed();
+  void NotifyChildrenChanged();
+  void NotifyParentChanged();
 
   std::string name_;
   bool active_ = true;
@@ -118,6 +125,7 @@ class SceneObject {
   Transform transform_{*this};
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  RectTransform* rectTransform_ = nullptr;
 };
 
 // Detaches the object at once; it is freed after the frame's update step.

@@ -1,9 +1,11 @@
-// The loop: decide, sleep or let the display pace, take the window's events, run the frame(s).
+// The loop: decide, sleep or wait for the present to be due (input ends the wait), take the
+// window's events, run the frame(s).
 #include "engine/runtime/WindowLoop.h"
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -15,6 +17,9 @@ constexpr double kDeadlineSlack = 1e-6;
 constexpr double kTimeEpsilon = 1e-9;
 
 bool Hover(const WindowInput& e) { return e.kind == WindowInputKind::Move && !e.dragging; }
+bool ButtonChange(const WindowInput& e) {
+  return e.kind == WindowInputKind::Press || e.kind == WindowInputKind::Release;
+}
 
 // The earlier of two deadlines, negative meaning none.
 double Earlier(double a, double b) {
@@ -27,12 +32,25 @@ double Earlier(double a, double b) {
 
 bool NeedsNextFrame(const FrameDemand& d) {
   return d.continuous || d.engineWantsFrame || d.uiAnimating || d.appBusy || d.primaryHeld || d.lastFrameChanged ||
-         d.framesAfterInput > 0;
+         d.framesAfterInput > 0 || d.inputWaiting;
 }
 
 double IdleWait(double nextDeadline, double gameNow) {
   if (nextDeadline < 0) return kMaxIdleWait;
   return std::clamp(nextDeadline - gameNow, 0.0, kMaxIdleWait);
+}
+
+LoopWait PlanWait(const FrameDemand& demand, double nextDeadline, double gameNow, double untilPresent) {
+  if (!NeedsNextFrame(demand)) return {WaitKind::Idle, IdleWait(nextDeadline, gameNow)};
+  if (demand.inputWaiting || !(untilPresent > 0)) return {WaitKind::None, 0};
+  return {WaitKind::Pacing, untilPresent};
+}
+
+InputBatch NextInputBatch(const std::vector<WindowInput>& pending) {
+  const auto change = std::find_if(pending.begin(), pending.end(), ButtonChange);
+  if (change == pending.end()) return {pending.size(), true};
+  const auto count = static_cast<std::size_t>(change - pending.begin()) + 1;
+  return {count, std::none_of(change + 1, pending.end(), ButtonChange)};
 }
 
 FrameSteps PlanFrameSteps(double realElapsed, Wake wake) {
@@ -51,6 +69,7 @@ WindowLoop::WindowLoop(Runtime& runtime, WindowLoopOptions options)
     : runtime_(runtime), video_(runtime.video()), options_(options) {
   if (runtime.options().video != VideoOutput::Window || !video_)
     throw std::logic_error("WindowLoop: the runtime has no window (make it with VideoOutput::Window)");
+  if (options_.policy == FramePolicy::Continuous) video_->RepaintUnchangedFrames(true);
 }
 
 WindowLoop::~WindowLoop() {
@@ -60,18 +79,16 @@ WindowLoop::~WindowLoop() {
 WindowLoopResult WindowLoop::Run() {
   const std::int64_t drawnBefore = video_->framesDrawn(), runBefore = framesRun_;
   auto& engine = runtime_.engine();
-  if (framesRun_ == 0) {
-    lastFrame_ = Clock::now();
-    EngineFrame(kInputFrameStep, FrameKind::Drawn);
-  }
+  if (framesRun_ == 0) lastFrame_ = Clock::now();
   while (!engine.quitRequested()) Turn(-1);
+  ReportFirstSound();
   return {framesRun_ - runBefore, video_->framesDrawn() - drawnBefore};
 }
 
 void WindowLoop::RunFrame(float dt) {
   TakeEvents();
   lastFrame_ = Clock::now();
-  EngineFrame(dt, FrameKind::Drawn);
+  EngineFrame(dt, {NextInputBatch(pending_).count, true});
   owed_ = kFramesAfterInput;  // a script's frames carry its input
 }
 
@@ -79,6 +96,7 @@ void WindowLoop::RunFor(double seconds, float) {
   auto& engine = runtime_.engine();
   const double end = Time::time() + seconds - kTimeEpsilon;
   while (Time::time() < end && !engine.quitRequested()) Turn(end);
+  ReportFirstSound();
 }
 
 double WindowLoop::SecondsSinceLastFrame() const {
@@ -89,39 +107,71 @@ void WindowLoop::TakeEvents() {
   for (const auto& e : video_->TakeEvents()) {
     if (e.kind == WindowInputKind::Quit) runtime_.engine().RequestQuit();
     else if (e.kind == WindowInputKind::Redraw) redraw_ = true;
+    else if (e.kind == WindowInputKind::Focus && e.focused == FocusAfterPending()) continue;  // changes nothing
     else if (Hover(e) && !pending_.empty() && Hover(pending_.back())) pending_.back() = e;  // only the last hover counts
     else pending_.push_back(e);
   }
 }
 
-void WindowLoop::EngineFrame(float dt, FrameKind kind) {
-  if (kind == FrameKind::Drawn) {
-    for (const auto& e : pending_) ApplyToInput(e, runtime_.input());
-    pending_.clear();
-    redraw_ = false;  // the frame draws anyway
-  } else {
-    runtime_.ui().SkipNextDraw();
-  }
+bool WindowLoop::FocusAfterPending() const {
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+    if (it->kind == WindowInputKind::Focus) return it->focused;
+  return runtime_.input().focused();
+}
+
+bool WindowLoop::InputWaiting() const { return std::any_of(pending_.begin(), pending_.end(), NeedsFrame); }
+
+void WindowLoop::EngineFrame(float dt, InputBatch batch) {
+  const auto taken = pending_.begin() + static_cast<std::ptrdiff_t>(std::min(batch.count, pending_.size()));
+  for (auto it = pending_.begin(); it != taken; ++it) ApplyToInput(*it, runtime_.input());
+  pending_.erase(pending_.begin(), taken);
+  if (batch.drawn) redraw_ = false;  // the frame draws anyway
+  else runtime_.ui().SkipNextDraw();
   runtime_.engine().RunFrame(dt);
   ++framesRun_;
 }
 
-void WindowLoop::Turn(double limit) {
-  auto& engine = runtime_.engine();
-  double deadline = -1;
+void WindowLoop::ReportFirstSound() {
+  const std::int64_t started = runtime_.audio().lastVoiceStartNs();
+  if (started == reportedSound_) return;
+  reportedSound_ = started;
+  if (Log::Enabled(LogLevel::Debug)) Log::Debug("timing: first sound at " + std::to_string(started) + " ns");
+}
+
+FrameDemand WindowLoop::Demand(double& nextDeadline) const {
   FrameDemand demand;
   demand.continuous = options_.policy == FramePolicy::Continuous;
-  demand.engineWantsFrame = engine.WantsFrame(deadline);
+  demand.engineWantsFrame = runtime_.engine().WantsFrame(nextDeadline);
   demand.uiAnimating = runtime_.ui().IsAnimating();
   demand.appBusy = runtime_.AppBusy();
   demand.primaryHeld = runtime_.input().PrimaryHeld();
   demand.lastFrameChanged = video_->lastFrameChanged();
   demand.framesAfterInput = owed_;
+  demand.inputWaiting = InputWaiting();
+  return demand;
+}
+
+void WindowLoop::Pace(double seconds) {
+  const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    const double left = std::chrono::duration<double>(due - Clock::now()).count();
+    if (left <= 0 || !video_->WaitForEvent(left)) return;
+    TakeEvents();
+    if (InputWaiting() || runtime_.engine().quitRequested()) return;
+  }
+}
+
+void WindowLoop::Turn(double limit) {
+  auto& engine = runtime_.engine();
+  ReportFirstSound();
+  double deadline = -1;
+  const FrameDemand demand = Demand(deadline);
+  const LoopWait wait = PlanWait(demand, Earlier(deadline, limit), Time::time() + SecondsSinceLastFrame(),
+                                 video_->SecondsToNextPresent());
 
   Wake wake = Wake::Busy;
-  if (!NeedsNextFrame(demand)) {
-    const double due = Earlier(deadline, limit);
-    if (video_->WaitForEvent(IdleWait(due, Time::time() + SecondsSinceLastFrame()))) {
+  if (wait.kind == WaitKind::Idle) {
+    if (video_->WaitForEvent(wait.seconds)) {
       wake = Wake::Input;
     } else {
       // The sleep ran out: a deadline fell due, a callback was posted meanwhile, or it was a look.
@@ -131,11 +181,13 @@ void WindowLoop::Turn(double limit) {
       if (!wants && !(next >= 0 && now + kDeadlineSlack >= next)) return;
       wake = Wake::Deadline;
     }
+  } else if (wait.kind == WaitKind::Pacing) {
+    Pace(wait.seconds);
   }
 
   TakeEvents();
   if (engine.quitRequested()) return;
-  const bool input = std::any_of(pending_.begin(), pending_.end(), NeedsFrame);
+  const bool input = InputWaiting();
   if (input && wake == Wake::Deadline) wake = Wake::Input;  // input never shares a frame with a long sleep
   if (wake == Wake::Input && !input) {
     // Hovering or an uncovered window: nothing to run, at most the last picture to show again.
@@ -148,8 +200,8 @@ void WindowLoop::Turn(double limit) {
   const auto now = Clock::now();
   const FrameSteps steps = PlanFrameSteps(std::chrono::duration<double>(now - lastFrame_).count(), wake);
   lastFrame_ = now;
-  if (steps.catchUp > 0) EngineFrame(steps.catchUp, FrameKind::CatchUp);
-  EngineFrame(steps.step, FrameKind::Drawn);
+  if (steps.catchUp > 0) EngineFrame(steps.catchUp, {0, false});
+  EngineFrame(steps.step, NextInputBatch(pending_));
   owed_ = input ? kFramesAfterInput : std::max(0, owed_ - 1);
 }
 

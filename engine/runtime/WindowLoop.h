@@ -1,16 +1,20 @@
 // The window loop with frames on demand: while nothing moves it sleeps until the next window event
 // or routine deadline and draws nothing; while something moves (a routine due, an animation, a
 // held button, a frame that still changed the picture, recent input) it runs frames paced by the
-// display. Game time follows real time: a busy frame advances by the real time since the last one
-// (capped), the time slept is caught up in a frame of its own. It is the one place where the
-// window's events enter the engine: each frame it runs hands them to the input module first. It
-// runs interactively until the window closes, or drives the Runtime's frames (RunFrame, RunFor:
-// a script's wait sleeps the same way); a Runtime with a window keeps one of its own for that. The
+// display, waiting for window input until the next present is due, so that input never waits for
+// the pacing: a frame for it runs at once. Game time follows real time: a busy frame advances by
+// the real time since the last one (capped), the time slept is caught up in a frame of its own. It
+// is the one place where the window's events enter the engine: it takes them all as they come,
+// and each frame hands the input module those up to the next press or release of the button, so a
+// press and its release that came together reach two frames, run one after the other. It runs
+// interactively until the window closes, or drives the Runtime's frames (RunFrame, RunFor: a
+// script's wait sleeps the same way); a Runtime with a window keeps one of its own for that. The
 // pure decisions are exposed for tests. Main thread only; the Runtime is not owned and must outlive
 // the loop.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +33,9 @@ inline constexpr float kInputFrameStep = 1.0f / 60.0f;
 inline constexpr double kMaxIdleWait = 0.25;
 // Frames drawn after any input, so that what the input started is seen.
 inline constexpr int kFramesAfterInput = 2;
+// Frames the loop runs before anything asks for one: the first, which starts the scene, lays it out
+// and shows it; after it the loop waits for a cause (the first frame has no picture to settle from).
+inline constexpr int kFramesAtStart = 1;
 
 // What tells whether the next frame runs without waiting.
 struct FrameDemand {
@@ -38,9 +45,35 @@ struct FrameDemand {
   bool appBusy = false;           // Runtime::AppBusy
   bool primaryHeld = false;       // the pointer's button is down
   bool lastFrameChanged = false;  // the last frame drawn looked different from the one before
-  int framesAfterInput = 0;       // frames still owed to recent input
+  int framesAfterInput = 0;       // frames still owed to recent input (or to the start)
+  bool inputWaiting = false;      // window input that needs a frame has been taken and waits for it
 };
 bool NeedsNextFrame(const FrameDemand& demand);
+
+// How the loop waits before it looks again. Idle: for a window event, at most `seconds` (IdleWait).
+// Pacing: a frame is due once the present is, in `seconds`; window input that needs a frame ends
+// the wait at once. None: the frame runs now.
+enum class WaitKind { Idle, Pacing, None };
+struct LoopWait {
+  WaitKind kind = WaitKind::None;
+  double seconds = 0;
+  friend bool operator==(const LoopWait&, const LoopWait&) = default;
+};
+// The wait for `demand`, with the next routine deadline in game time (negative: none), the game
+// time now, and the seconds until the display takes the next present.
+LoopWait PlanWait(const FrameDemand& demand, double nextDeadline, double gameNow, double untilPresent);
+
+// What the next frame takes of the window input waiting for it (in order): the events up to and
+// including the first press or release of the button, so that a press and its release never share
+// a frame (the button's state changes once per frame). The frame is not drawn when another press or
+// release waits behind those: the frame that takes it runs straight after and is drawn instead, so
+// no present (and no display pacing) comes between them.
+struct InputBatch {
+  std::size_t count = 0;
+  bool drawn = true;
+  friend bool operator==(const InputBatch&, const InputBatch&) = default;
+};
+InputBatch NextInputBatch(const std::vector<WindowInput>& pending);
 
 // How long an idle loop may sleep at game time `gameNow`: until `nextDeadline` (negative: none),
 // never below zero and never above kMaxIdleWait. In window mode a game second is a real one.
@@ -84,26 +117,35 @@ class WindowLoop : public FrameDriver {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // One time round: decide, sleep (at most until game time `limit`, negative: none) or not, take
-  // the window's events, run the frame(s) if there is cause.
+  // One time round: decide, wait (idle: at most until game time `limit`, negative: none; busy:
+  // until the present is due or input comes) or not, take the window's events, run the frame(s) if
+  // there is cause.
   void Turn(double limit);
-  // The window's intake: its events up to the first button change (the next waits for the next
-  // frame) join the pending input; a close asks the app to quit, a redraw is noted.
+  FrameDemand Demand(double& nextDeadline) const;
+  // Waits up to `seconds` for window input that needs a frame, taking what comes meanwhile.
+  void Pace(double seconds);
+  // The window's intake: all its events join the pending input, but for a focus event that repeats
+  // the focus state (the window gaining the focus it was assumed to have at start, say), which is
+  // no input; a close asks the app to quit, a redraw is noted.
   void TakeEvents();
-  // Drawn: the pending input goes in and the frame is drawn. CatchUp: a frame that only lets time
-  // pass; nothing is drawn and the pending input waits for the drawn frame after it.
-  enum class FrameKind { Drawn, CatchUp };
-  void EngineFrame(float dt, FrameKind kind);
+  bool FocusAfterPending() const;
+  bool InputWaiting() const;
+  // Hands the first `batch.count` pending events to the input module and runs a frame of `dt`,
+  // drawn or not. A catch-up frame only lets time pass: no input, not drawn.
+  void EngineFrame(float dt, InputBatch batch);
   double SecondsSinceLastFrame() const;
+  // Logs the audio thread's latest voice start once (debug level).
+  void ReportFirstSound();
 
   Runtime& runtime_;
   VideoBackend* video_;
   WindowLoopOptions options_;
   std::vector<WindowInput> pending_;
   bool redraw_ = false;
-  int owed_ = kFramesAfterInput;  // the first frames start the scene and lay it out
+  int owed_ = kFramesAtStart;
   Clock::time_point lastFrame_ = Clock::now();
   std::int64_t framesRun_ = 0;
+  std::int64_t reportedSound_ = 0;
 };
 
 // WindowLoop(runtime, options).Run().

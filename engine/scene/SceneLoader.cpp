@@ -2,10 +2,13 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -21,7 +24,7 @@ class FileLoadContext : public LoadContext {
   explicit FileLoadContext(std::string file) : file_(std::move(file)) {}
 
   void Defer(std::function<void()> fixup) override {
-    deferred_.push_back({where_, std::move(fixup)});
+    deferred_.push_back({field_.Text(), std::move(fixup)});
   }
 
   SceneObject* ResolveObject(std::string_view reference) override {
@@ -58,7 +61,16 @@ class FileLoadContext : public LoadContext {
   }
 
   const std::string& file() const { return file_; }
-  std::string where_;
+  // The field being loaded, for the messages of its errors and of the work it defers.
+  struct FieldPlace {
+    const std::string* path = nullptr;
+    const std::string* type = nullptr;
+    const std::string* key = nullptr;
+    std::string Text() const {
+      if (!path) return {};
+      return "object '" + *path + "', component " + *type + ", field '" + *key + "'";
+    }
+  } field_;
   std::vector<SceneObject*> roots_;
 
  private:
@@ -70,58 +82,67 @@ class FileLoadContext : public LoadContext {
   throw SceneFileError(ctx.file() + ": " + where + ": " + what);
 }
 
+// Loads one field's value; the texts naming where an error is are made only when there is an
+// error: a board loads thousands of fields.
+void LoadField(const FieldInfo& field, Component& component, const nlohmann::json& value, const std::string& path,
+               const std::string& typeName, const std::string& key, FileLoadContext& ctx) {
+  ctx.field_ = {&path, &typeName, &key};
+  try {
+    field.load(component, value, ctx);
+  } catch (const SceneFileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(ctx, ctx.field_.Text(), e.what());
+  }
+  ctx.field_ = {};
+}
+
 void LoadComponent(const nlohmann::json& j, SceneObject& object, const std::string& path, FileLoadContext& ctx) {
-  const std::string where = "object '" + path + "'";
-  if (!j.is_object()) Fail(ctx, where, "a component must be a JSON object");
+  const auto where = [&path] { return "object '" + path + "'"; };
+  if (!j.is_object()) Fail(ctx, where(), "a component must be a JSON object");
   auto typeIt = j.find("type");
-  if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where, "a component needs a \"type\" text");
-  const auto typeName = typeIt->get<std::string>();
+  if (typeIt == j.end() || !typeIt->is_string()) Fail(ctx, where(), "a component needs a \"type\" text");
+  const auto& typeName = typeIt->get_ref<const std::string&>();
   const auto* info = TypeRegistry::Global().Find(typeName);
-  if (!info || !info->create) Fail(ctx, where, "unknown component type \"" + typeName + "\"");
+  if (!info || !info->create) Fail(ctx, where(), "unknown component type \"" + typeName + "\"");
   auto* component = object.AddComponent(info->create());
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (it.key() == "type") continue;
-    const auto fieldWhere = where + ", component " + typeName + ", field '" + it.key() + "'";
-    const auto* field = info->FindField(it.key());
-    if (!field) Fail(ctx, where + ", component " + typeName, "unknown field '" + it.key() + "'");
-    ctx.where_ = fieldWhere;
-    try {
-      field->load(*component, it.value(), ctx);
-    } catch (const SceneFileError&) {
-      throw;
-    } catch (const std::exception& e) {
-      Fail(ctx, fieldWhere, e.what());
-    }
+    const std::string& key = it.key();
+    if (key == "type") continue;
+    const auto* field = info->FindField(key);
+    if (!field) Fail(ctx, where() + ", component " + typeName, "unknown field '" + key + "'");
+    LoadField(*field, *component, it.value(), path, typeName, key, ctx);
   }
 }
 
 // `depth` is the object's level, a root being 1; it bounds the recursion over children.
 SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadContext& ctx,
                         const std::string& parentPath, int depth) {
-  const std::string under = parentPath.empty() ? "top level" : "under '" + parentPath + "'";
-  if (!j.is_object()) Fail(ctx, under, "an object must be a JSON object");
+  const auto under = [&parentPath] { return parentPath.empty() ? std::string("top level") : "under '" + parentPath + "'"; };
+  if (!j.is_object()) Fail(ctx, under(), "an object must be a JSON object");
   auto nameIt = j.find("name");
-  if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under, "an object needs a \"name\" text");
-  const std::string path = (parentPath.empty() ? "" : parentPath + "/") + nameIt->get<std::string>();
-  const std::string where = "object '" + path + "'";
+  if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under(), "an object needs a \"name\" text");
+  const auto& name = nameIt->get_ref<const std::string&>();
+  const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  const auto where = [&path] { return "object '" + path + "'"; };
   if (depth > kMaxObjectDepth)
-    Fail(ctx, where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    Fail(ctx, where(), "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children")
-      Fail(ctx, where, "unknown key '" + it.key() + "'");
-  auto* object = SceneObject::Create(nameIt->get<std::string>(), parent);
+      Fail(ctx, where(), "unknown key '" + it.key() + "'");
+  auto* object = SceneObject::Create(name, parent);
   if (!parent) ctx.roots_.push_back(object);
   if (auto a = j.find("active"); a != j.end()) {
-    if (!a->is_boolean()) Fail(ctx, where, "\"active\" must be true or false");
+    if (!a->is_boolean()) Fail(ctx, where(), "\"active\" must be true or false");
     // Set before the creation hooks run, so an inactive object wakes only when shown.
     object->SetActive(a->get<bool>());
   }
   if (auto c = j.find("components"); c != j.end()) {
-    if (!c->is_array()) Fail(ctx, where, "\"components\" must be an array");
+    if (!c->is_array()) Fail(ctx, where(), "\"components\" must be an array");
     for (const auto& component : *c) LoadComponent(component, *object, path, ctx);
   }
   if (auto c = j.find("children"); c != j.end()) {
-    if (!c->is_array()) Fail(ctx, where, "\"children\" must be an array");
+    if (!c->is_array()) Fail(ctx, where(), "\"children\" must be an array");
     for (const auto& child : *c) LoadObject(child, object, ctx, path, depth + 1);
   }
   return object;
@@ -190,6 +211,113 @@ nlohmann::json SaveTree(const SceneObject& object, FileSaveContext& ctx, int dep
   return out;
 }
 
+// A template checked once, with its types and fields looked up, so that each copy only makes the
+// objects and loads the values, in the order LoadObject does. A template that does not check out
+// is loaded by LoadObject, which reports what is wrong.
+struct CompiledField {
+  std::size_t index;  // in the type's fields
+  const std::string* key;
+  const nlohmann::json* value;
+};
+struct CompiledComponent {
+  const TypeInfo* info;
+  const std::string* typeName;
+  std::vector<CompiledField> fields;
+};
+struct CompiledObject {
+  const std::string* name;
+  const nlohmann::json* active = nullptr;
+  std::vector<CompiledComponent> components;
+  std::vector<CompiledObject> children;
+};
+
+bool CompileComponent(const nlohmann::json& j, CompiledComponent& out) {
+  if (!j.is_object()) return false;
+  auto typeIt = j.find("type");
+  if (typeIt == j.end() || !typeIt->is_string()) return false;
+  out.typeName = &typeIt->get_ref<const std::string&>();
+  out.info = TypeRegistry::Global().Find(*out.typeName);
+  if (!out.info || !out.info->create) return false;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "type") continue;
+    const auto* field = out.info->FindField(it.key());
+    if (!field) return false;
+    out.fields.push_back({static_cast<std::size_t>(field - out.info->fields.data()), &it.key(), &it.value()});
+  }
+  return true;
+}
+
+// Iterative, like every walk of a file that may nest deep: a too deep template does not compile.
+bool Compile(const nlohmann::json& root, CompiledObject& out) {
+  std::vector<std::pair<const nlohmann::json*, CompiledObject*>> pending{{&root, &out}};
+  std::vector<int> depths{1};
+  while (!pending.empty()) {
+    auto [j, c] = pending.back();
+    const int depth = depths.back();
+    pending.pop_back();
+    depths.pop_back();
+    if (!j->is_object() || depth > kMaxObjectDepth) return false;
+    auto nameIt = j->find("name");
+    if (nameIt == j->end() || !nameIt->is_string()) return false;
+    c->name = &nameIt->get_ref<const std::string&>();
+    for (auto it = j->begin(); it != j->end(); ++it)
+      if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children") return false;
+    if (auto a = j->find("active"); a != j->end()) {
+      if (!a->is_boolean()) return false;
+      c->active = &*a;
+    }
+    if (auto list = j->find("components"); list != j->end()) {
+      if (!list->is_array()) return false;
+      c->components.resize(list->size());
+      for (std::size_t i = 0; i < list->size(); ++i)
+        if (!CompileComponent((*list)[i], c->components[i])) return false;
+    }
+    if (auto list = j->find("children"); list != j->end()) {
+      if (!list->is_array()) return false;
+      c->children.resize(list->size());
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        pending.emplace_back(&(*list)[i], &c->children[i]);
+        depths.push_back(depth + 1);
+      }
+    }
+  }
+  return true;
+}
+
+SceneObject* Build(const CompiledObject& c, SceneObject* parent, FileLoadContext& ctx, const std::string& parentPath) {
+  const std::string path = parentPath.empty() ? *c.name : parentPath + "/" + *c.name;
+  auto* object = SceneObject::Create(*c.name, parent);
+  if (!parent) ctx.roots_.push_back(object);
+  // Set before the creation hooks run, so an inactive object wakes only when shown.
+  if (c.active) object->SetActive(c.active->get<bool>());
+  for (const auto& component : c.components) {
+    auto* made = object->AddComponent(component.info->create());
+    for (const auto& f : component.fields)
+      LoadField(component.info->fields[f.index], *made, *f.value, path, *component.typeName, *f.key, ctx);
+  }
+  for (const auto& child : c.children) Build(child, object, ctx, path);
+  return object;
+}
+
+// The compiled templates of the current context, by the asset they were compiled from (kept
+// alive by the resources, and checked to be the same asset still).
+struct CompiledTemplate {
+  std::weak_ptr<const SceneAsset> asset;
+  CompiledObject root;
+};
+const PerContext<std::map<const SceneAsset*, CompiledTemplate>> gCompiled;
+
+const CompiledObject* CompiledFor(const std::shared_ptr<const SceneAsset>& asset) {
+  auto& cache = gCompiled.get();
+  if (auto it = cache.find(asset.get()); it != cache.end()) {
+    if (it->second.asset.lock() == asset) return &it->second.root;
+    cache.erase(it);
+  }
+  CompiledTemplate compiled{asset, {}};
+  if (!Compile(asset->root, compiled.root)) return nullptr;
+  return &cache.emplace(asset.get(), std::move(compiled)).first->second.root;
+}
+
 }  // namespace
 
 std::vector<SceneObject*> LoadScene(const SceneAsset& asset) {
@@ -223,7 +351,15 @@ SceneObject* Instantiate(const SceneAsset& asset, SceneObject* parent) {
 SceneObject* InstantiateResource(std::string_view path, SceneObject* parent) {
   auto* resources = Service<Resources>();
   if (!resources) throw ResourceError("no resources are loaded");
-  return Instantiate(*resources->LoadTemplate(path), parent);
+  const auto asset = resources->LoadTemplate(path);
+  const auto* compiled = CompiledFor(asset);
+  if (!compiled) return Instantiate(*asset, parent);
+  SceneObject* made = nullptr;
+  LoadTrees(asset->file, [&](FileLoadContext& ctx) {
+    made = Build(*compiled, nullptr, ctx, "");
+    if (parent) made->SetParent(parent);
+  });
+  return made;
 }
 
 nlohmann::json SaveObject(const SceneObject& object) {

@@ -142,7 +142,8 @@ void SqliteBackend::Exec(const char* sql) {
   if (rc != SQLITE_OK) ThrowOpenError(ErrorText(db_, rc));
 }
 
-int SqliteBackend::QueryInt(const char* sql) {
+template <typename Read>
+auto SqliteBackend::QueryOne(const char* sql, Read read) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
@@ -151,24 +152,20 @@ int SqliteBackend::QueryInt(const char* sql) {
     sqlite3_finalize(stmt);
     ThrowOpenError(text);
   }
-  const int value = sqlite3_column_int(stmt, 0);
+  auto value = read(stmt);
   sqlite3_finalize(stmt);
   return value;
 }
 
+int SqliteBackend::QueryInt(const char* sql) {
+  return QueryOne(sql, [](sqlite3_stmt* stmt) { return sqlite3_column_int(stmt, 0); });
+}
+
 std::string SqliteBackend::QueryText(const char* sql) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-  if (rc != SQLITE_ROW) {
-    std::string text = ErrorText(db_, rc);
-    sqlite3_finalize(stmt);
-    ThrowOpenError(text);
-  }
-  const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-  std::string result = value != nullptr ? value : "";
-  sqlite3_finalize(stmt);
-  return result;
+  return QueryOne(sql, [](sqlite3_stmt* stmt) {
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    return std::string(value != nullptr ? value : "");
+  });
 }
 
 void SqliteBackend::ValidateOrCreateSchema() {

@@ -40,6 +40,9 @@ class SqliteBackend final : public PreferenceBackend {
   [[noreturn]] void ThrowOpenError(const std::string& reason) const;
   // Open-time statements; each throws PreferenceStoreError naming the path.
   void Exec(const char* sql);
+  // Runs a statement that yields one row and reads it with read(stmt); an error is an open error.
+  template <typename Read>
+  auto QueryOne(const char* sql, Read read);
   int QueryInt(const char* sql);
   std::string QueryText(const char* sql);
 

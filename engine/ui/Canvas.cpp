@@ -1,15 +1,32 @@
 // Canvas lookups along the hierarchy.
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 namespace {
 std::uint64_t gNextCanvas = 0;
+const PerContext<std::vector<Canvas*>> gCanvases;
 }  // namespace
 
 Canvas::Canvas() : creationIndex_(gNextCanvas++) {}
+
+Canvas::~Canvas() {
+  if (listed_) std::erase(gCanvases.get(), this);
+}
+
+const std::vector<Canvas*>& Canvas::All() { return gCanvases.get(); }
+
+void Canvas::OnAttach() {
+  gCanvases->push_back(this);
+  listed_ = true;
+  auto* self = gameObject();
+  if (auto* rt = self->rectTransform()) rt->hasCanvas_ = true;
+  RectTransform::HierarchyChanged(*self);
+}
 
 bool Canvas::isSortingRoot() const {
   if (overrideSorting) return true;

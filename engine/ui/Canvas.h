@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/reflect/TypeBuilderFwd.h"
@@ -14,6 +15,7 @@ namespace engine {
 class Canvas : public Behaviour {
  public:
   Canvas();
+  ~Canvas() override;
 
   int sortingOrder = 0;
   bool overrideSorting = false;
@@ -27,11 +29,19 @@ class Canvas : public Behaviour {
   static bool IsRootCanvas(const SceneObject& object);
   // The nearest canvas on the object or an ancestor, or null.
   static Canvas* FindCanvas(const SceneObject& object);
+  // Every canvas on an object of the current context, in no particular order.
+  static const std::vector<Canvas*>& All();
 
   static void Describe(TypeBuilder<Canvas>& type);
 
+ protected:
+  // A new canvas can make its object a root canvas, which covers the screen, and its
+  // descendants no longer root canvases: every rect below it may move.
+  void OnAttach() override;
+
  private:
   std::uint64_t creationIndex_;
+  bool listed_ = false;
 };
 
 }  // namespace engine

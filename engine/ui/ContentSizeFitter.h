@@ -1,5 +1,5 @@
 // Sizes its object to the preferred size of the object's layout group, per axis. The UI system
-// fits every object bottom-up before the groups place their children. Main thread only.
+// fits the objects marked for layout bottom-up before the groups place their children. Main thread only.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/reflect/TypeBuilderFwd.h"
+#include "engine/ui/LayoutSetting.h"
 
 namespace engine {
 
@@ -21,13 +22,19 @@ constexpr auto EnumNames(FitMode) {
 
 class ContentSizeFitter : public Behaviour {
  public:
-  FitMode horizontalFit = FitMode::Unconstrained;
-  FitMode verticalFit = FitMode::Unconstrained;
+  // Each setting marks the object's layout when it changes.
+  LayoutSetting<FitMode> horizontalFit{this, FitMode::Unconstrained};
+  LayoutSetting<FitMode> verticalFit{this, FitMode::Unconstrained};
 
   // Sets the fitted axes of the object's size; the others keep their sizeDelta.
   void Fit();
 
   static void Describe(TypeBuilder<ContentSizeFitter>& type);
+
+ protected:
+  void OnAttach() override;
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/LayoutPass.h"
+#include "engine/ui/LayoutSettingFields.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -15,9 +17,20 @@ float At(const Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
 }  // namespace
 
+void LayoutGroup::OnAttach() {
+  auto* self = gameObject();
+  if (auto* rt = self->rectTransform()) {
+    if (!rt->group_) rt->group_ = this;
+    ++rt->groups_;
+  }
+  LayoutPass::MarkResized(*self);
+}
+
+void LayoutGroup::OnEnable() { LayoutPass::MarkResized(*gameObject()); }
+void LayoutGroup::OnDisable() { LayoutPass::MarkResized(*gameObject()); }
+
 Vector2 LayoutGroup::PreferredSizeOf(const SceneObject& object) {
-  for (const auto& c : object.components())
-    if (const auto* g = dynamic_cast<const LayoutGroup*>(c.get()); g && g->enabled()) return g->PreferredSize();
+  if (const auto* g = LayoutPass::EnabledGroup(object)) return g->PreferredSize();
   const Rect r = RectTransform::RectOf(object);
   return {r.width, r.height};
 }
@@ -27,7 +40,7 @@ std::vector<LayoutGroup::Child> LayoutGroup::Children() const {
   if (!gameObject()) return out;
   for (const auto& child : gameObject()->children()) {
     if (!child->activeSelf()) continue;
-    auto* rt = child->GetComponent<RectTransform>();
+    auto* rt = child->rectTransform();
     if (!rt) continue;
     const Vector2 current = rt->size();
     const Vector2 preferred = PreferredSizeOf(*child);
@@ -38,7 +51,7 @@ std::vector<LayoutGroup::Child> LayoutGroup::Children() const {
 
 Vector2 LayoutGroup::PreferredSize() const {
   const auto children = Children();
-  Vector2 out{static_cast<float>(padding.horizontal()), static_cast<float>(padding.vertical())};
+  Vector2 out{static_cast<float>(padding->horizontal()), static_cast<float>(padding->vertical())};
   const int cross = 1 - axis_;
   float along = 0, across = 0;
   for (const auto& c : children) {
@@ -57,8 +70,8 @@ void LayoutGroup::SetLayout() {
   if (children.empty()) return;
   const Rect own = RectTransform::RectOf(*gameObject());
   const Vector2 ownSize{own.width, own.height};
-  const Vector2 padStart{static_cast<float>(padding.left), static_cast<float>(padding.top)};
-  const Vector2 padTotal{static_cast<float>(padding.horizontal()), static_cast<float>(padding.vertical())};
+  const Vector2 padStart{static_cast<float>(padding->left), static_cast<float>(padding->top)};
+  const Vector2 padTotal{static_cast<float>(padding->horizontal()), static_cast<float>(padding->vertical())};
   const Vector2 align = AlignmentFraction(childAlignment);
   const bool control[2] = {childControlWidth, childControlHeight};
   const bool expand[2] = {childForceExpandWidth, childForceExpandHeight};

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 #include "engine/ui/Alignment.h"
+#include "engine/ui/LayoutSetting.h"
 #include "engine/ui/RectOffset.h"
 
 namespace engine {
@@ -18,13 +19,14 @@ class RectTransform;
 
 class LayoutGroup : public Behaviour {
  public:
-  RectOffset padding;
-  float spacing = 0.0f;
-  Alignment childAlignment = Alignment::UpperLeft;
-  bool childControlWidth = false;
-  bool childControlHeight = false;
-  bool childForceExpandWidth = false;
-  bool childForceExpandHeight = false;
+  // Each setting marks the group's layout when it changes.
+  LayoutSetting<RectOffset> padding{this, {}};
+  LayoutSetting<float> spacing{this, 0.0f};
+  LayoutSetting<Alignment> childAlignment{this, Alignment::UpperLeft};
+  LayoutSetting<bool> childControlWidth{this, false};
+  LayoutSetting<bool> childControlHeight{this, false};
+  LayoutSetting<bool> childForceExpandWidth{this, false};
+  LayoutSetting<bool> childForceExpandHeight{this, false};
 
   // Padding plus the children (their preferred size where controlled, else their current
   // size) plus the spacing between them; across the axis, the largest child.
@@ -45,6 +47,12 @@ class LayoutGroup : public Behaviour {
  protected:
   // 0: children side by side along x; 1: stacked along y.
   explicit LayoutGroup(int axis) : axis_(axis) {}
+
+  // Enabling, disabling or adding a group changes the layout of its object and of the groups
+  // that size themselves from it.
+  void OnAttach() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   struct Child {

@@ -22,6 +22,7 @@ constexpr float kSnapDistance = 0.5f;
 constexpr float kVelocityFollow = 10.0f;
 
 float& At(Vector2& v, int axis) { return axis == 0 ? v.x : v.y; }
+RectVector::Coordinate& At(RectVector& v, int axis) { return axis == 0 ? v.x : v.y; }
 float Lead(const Rect& r, int axis) { return axis == 0 ? r.x : r.y; }
 float Extent(const Rect& r, int axis) { return axis == 0 ? r.width : r.height; }
 
@@ -129,7 +130,7 @@ void ScrollRect::DragTo(Vector2 point) {
   const Rect view = ViewportRect();
   for (int axis = 0; axis < 2; ++axis) {
     if (!Scrolls(axis)) continue;
-    float& position = At(c->anchoredPosition, axis);
+    auto& position = At(c->anchoredPosition, axis);
     position = At(dragStartPosition_, axis) + At(point, axis) - At(dragStartPointer_, axis);
     const float o = Overshoot(*c, axis);
     if (o != 0) position += elasticity > 0 ? o - RubberBand(o, Extent(view, axis)) : o;
@@ -172,7 +173,7 @@ void ScrollRect::Step(float deltaTime) {
       v = 0;
       continue;
     }
-    float& position = At(c->anchoredPosition, axis);
+    auto& position = At(c->anchoredPosition, axis);
     if (!inertia) v = 0;
     if (v != 0 && deltaTime > 0) {
       v *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f), deltaTime);

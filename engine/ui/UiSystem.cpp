@@ -9,36 +9,15 @@
 #include "engine/input/InputModule.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutPass.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiTraversal.h"
 
 namespace engine {
 namespace {
-
-template <class T, class F>
-void ForEachEnabled(SceneObject& object, F&& f) {
-  for (const auto& c : object.components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) f(*t);
-}
-
-// Sizes depend on the children's sizes: fit the children first.
-void FitBottomUp(SceneObject& object) {
-  if (!object.activeSelf() || object.destroyed()) return;
-  for (const auto& child : object.children()) FitBottomUp(*child);
-  ForEachEnabled<ContentSizeFitter>(object, [](ContentSizeFitter& f) { f.Fit(); });
-}
-
-// Positions depend on the parent's rect: place the parents first.
-void PlaceTopDown(SceneObject& object) {
-  if (!object.activeSelf() || object.destroyed()) return;
-  ForEachEnabled<LayoutGroup>(object, [](LayoutGroup& g) { g.SetLayout(); });
-  for (const auto& child : object.children()) PlaceTopDown(*child);
-}
 
 // Rotation and scale of the object about its pivot, in layout space.
 Affine2 LocalTransform(const SceneObject& object) {
@@ -47,7 +26,7 @@ Affine2 LocalTransform(const SceneObject& object) {
   const float sx = t.localScale.x, sy = t.localScale.y;
   if (degrees == 0 && sx == 1 && sy == 1) return {};
   const Rect r = RectTransform::RectOf(object);
-  const auto* rt = object.GetComponent<RectTransform>();
+  const auto* rt = object.rectTransform();
   const Vector2 pivot = rt ? Vector2{r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y} : r.center();
   const float radians = degrees * 3.14159265358979f / 180.0f;
   const float cs = std::cos(radians), sn = std::sin(radians);
@@ -124,12 +103,7 @@ bool UiSystem::IsAnimating() const {
 }
 
 void UiSystem::Layout() {
-  auto* engine = Service<Engine>();
-  if (!engine) return;
-  for (const auto* roots : {&engine->roots(), &engine->keptRoots()}) {
-    for (const auto& root : *roots) FitBottomUp(*root);
-    for (const auto& root : *roots) PlaceTopDown(*root);
-  }
+  if (auto* engine = Service<Engine>()) LayoutPass::Run(*engine);
 }
 
 std::vector<UiDrawItem> UiSystem::BuildDrawList() const {

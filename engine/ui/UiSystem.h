@@ -12,9 +12,9 @@
 namespace engine {
 
 // Step 4 feeds this frame's pointer events, then its wheel motion, to the current EventDispatcher.
-// Step 8 advances the live Animators, runs the layout pass (fitters bottom-up, then groups
-// top-down), steps the live ScrollRects and hands the draw list to the renderer, unless the frame
-// was marked to draw nothing.
+// Step 8 advances the live Animators, runs the layout pass over what changed (fitters bottom-up,
+// then groups top-down), steps the live ScrollRects and hands the draw list to the renderer,
+// unless the frame was marked to draw nothing.
 class UiSystem : public EngineModule {
  public:
   UiSystem();

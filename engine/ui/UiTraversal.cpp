@@ -2,6 +2,7 @@
 #include "engine/ui/UiTraversal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
@@ -51,28 +52,96 @@ UiNode Inherited(const SceneObject& object) {
   return node;
 }
 
+// True when nothing of a box placed at `origin` can meet `clip`. The boxes are computed relative to
+// their objects and the rects from the screen, so the two may differ by rounding: the test leaves
+// a margin that grows with the coordinates, and whatever it keeps is tested exactly afterwards.
+float CullMargin(Vector2 origin, const Rect& clip) {
+  const float scale = std::max({std::abs(origin.x), std::abs(origin.y), std::abs(clip.x), std::abs(clip.y),
+                                clip.width, clip.height});
+  return 1.0f + scale * 1e-4f;
+}
+
+bool ClippedAway(const RectTransform::Bounds& b, Vector2 origin, const Rect& clip) {
+  const float margin = CullMargin(origin, clip);
+  return origin.x + b.x1 < clip.x - margin || origin.x + b.x0 > clip.x + clip.width + margin ||
+         origin.y + b.y1 < clip.y - margin || origin.y + b.y0 > clip.y + clip.height + margin;
+}
+
+void Emit(SceneObject& object, UiNode node, std::vector<UiNode>& out);
+
+void EmitChild(SceneObject& child, const UiNode& down, std::vector<UiNode>& out) {
+  if (!child.activeSelf()) return;
+  // A disabled canvas hides its subtree; one that sorts on its own is drawn in its own turn.
+  if (const auto* canvas = child.GetComponent<Canvas>(); canvas && (!canvas->enabled() || canvas->overrideSorting))
+    return;
+  Emit(child, down, out);
+}
+
+// Under a clip, a child whose whole subtree lies outside it is drawn nowhere and hit nowhere, so it
+// is left out without a visit. Many children sorted from top to bottom (the rows of a scrolled
+// list) are searched for the first one that reaches the clip.
+void EmitClippedChildren(SceneObject& object, const UiNode& down, std::vector<UiNode>& out) {
+  const Rect own = RectTransform::RectOf(object);
+  const Vector2 origin{own.x, own.y};
+  const auto* rt = object.rectTransform();
+  if (rt && object.children().size() >= RectTransform::kIndexedChildren) {
+    const auto& index = rt->childIndex();
+    const float margin = CullMargin(origin, down.clip);
+    auto first = index.children.begin();
+    if (index.sortedY) {
+      const float top = down.clip.y - margin - origin.y;
+      first = std::lower_bound(index.children.begin(), index.children.end(), top,
+                               [](const RectTransform::ChildBounds& c, float y) { return c.bounds.y1 < y; });
+    }
+    for (auto it = first; it != index.children.end(); ++it) {
+      if (ClippedAway(it->bounds, origin, down.clip)) {
+        if (index.sortedY && origin.y + it->bounds.y0 > down.clip.y + down.clip.height + margin) break;
+        continue;
+      }
+      EmitChild(*it->child, down, out);
+    }
+    return;
+  }
+  const Vector2 size{own.width, own.height};
+  for (const auto& child : object.children()) {
+    if (!child->activeSelf()) continue;
+    if (ClippedAway(RectTransform::ChildBoundsIn(*child, size), origin, down.clip)) continue;
+    EmitChild(*child, down, out);
+  }
+}
+
 void Emit(SceneObject& object, UiNode node, std::vector<UiNode>& out) {
   ApplyGroups(object, node);
   node.object = &object;
   out.push_back(node);
   const UiNode down = ForChildren(object, node);
-  for (const auto& child : object.children()) {
-    if (!child->activeSelf()) continue;
-    // A disabled canvas hides its subtree; one that sorts on its own is drawn in its own turn.
-    if (const auto* canvas = child->GetComponent<Canvas>(); canvas && (!canvas->enabled() || canvas->overrideSorting))
-      continue;
-    Emit(*child, down, out);
+  if (down.hasClip) {
+    EmitClippedChildren(object, down, out);
+    return;
   }
+  for (const auto& child : object.children()) EmitChild(*child, down, out);
 }
 
-void FindSortingCanvases(SceneObject& object, bool underCanvas, std::vector<Canvas*>& out) {
-  if (!object.activeSelf() || object.destroyed()) return;
-  auto* canvas = object.GetComponent<Canvas>();
-  if (canvas) {
-    if (!canvas->enabled()) return;
-    if (!underCanvas || canvas->overrideSorting) out.push_back(canvas);
+// The canvases drawn in their own turn: enabled, on an object whose ancestors are all active and
+// carry no disabled canvas, and either with no canvas above them or sorting on their own. (Only an
+// object's first canvas counts.)
+std::vector<Canvas*> SortingCanvases() {
+  std::vector<Canvas*> out;
+  for (auto* canvas : Canvas::All()) {
+    const SceneObject* object = canvas->gameObject();
+    if (!object || !canvas->enabled() || object->GetComponent<Canvas>() != canvas) continue;
+    bool drawn = true, underCanvas = false;
+    for (const SceneObject* o = object; o && drawn; o = o->parent()) {
+      if (!o->activeSelf() || o->destroyed()) drawn = false;
+      else if (o == object) continue;
+      else if (const auto* above = o->GetComponent<Canvas>()) {
+        if (!above->enabled()) drawn = false;
+        underCanvas = true;
+      }
+    }
+    if (drawn && (!underCanvas || canvas->overrideSorting)) out.push_back(canvas);
   }
-  for (const auto& child : object.children()) FindSortingCanvases(*child, underCanvas || canvas, out);
+  return out;
 }
 
 }  // namespace
@@ -93,9 +162,8 @@ std::vector<UiNode> CollectUiNodes() {
   std::vector<UiNode> out;
   auto* engine = Service<Engine>();
   if (!engine) return out;
-  std::vector<Canvas*> canvases;
-  for (const auto* roots : {&engine->roots(), &engine->keptRoots()})
-    for (const auto& root : *roots) FindSortingCanvases(*root, false, canvases);
+  RectTransform::CheckScreen();
+  std::vector<Canvas*> canvases = SortingCanvases();
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->creationIndex() < b->creationIndex();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -43,6 +44,13 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
+// A picture a frame will draw, at the size (screen units) it will be drawn.
+struct PictureDraw {
+  std::string file;
+  Vector2 size;
+  friend bool operator==(const PictureDraw&, const PictureDraw&) = default;
+};
+
 class DrawSurface {
  public:
   virtual ~DrawSurface() = default;
@@ -55,6 +63,9 @@ class DrawSurface {
   virtual std::optional<Vector2> PictureSize(const std::string& file) = 0;
   // The picture stretched over the quad, its colours multiplied by `tint` and its alpha by tint.a.
   virtual void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) = 0;
+  // Told before a frame's drawing what pictures it will draw, so that a surface can decode those it
+  // lacks all at once (in parallel) instead of one by one as they are drawn. Nothing by default.
+  virtual void PreparePictures(const std::vector<PictureDraw>& /*pictures*/) {}
   // The size the text block takes when drawn at its font size (zero for an empty text).
   virtual Vector2 MeasureText(const TextStyle& style) = 0;
   // The text block stretched over the quad (normally of its measured size), in `color`.

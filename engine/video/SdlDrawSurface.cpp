@@ -6,15 +6,19 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/video/PictureHeader.h"
 #include "engine/video/SdlSupport.h"
 
 namespace engine {
@@ -24,6 +28,8 @@ namespace {
 constexpr std::uint64_t kUnusedFrames = 600;
 // The largest raster made for an SVG, per side.
 constexpr int kMaxRaster = 4096;
+// The most threads that rasterise a frame's new SVGs together (the main thread among them).
+constexpr unsigned kMaxRasterThreads = 16;
 
 using sdl::SurfacePtr;
 using sdl::TexturePtr;
@@ -48,6 +54,21 @@ bool IsSvg(const std::string& file) {
 }
 
 int RasterSide(float size) { return std::clamp(static_cast<int>(std::ceil(size - 0.01f)), 1, kMaxRaster); }
+
+// An SVG's cache key: the file and the whole-pixel size it is rasterised at.
+std::string SvgKey(const std::string& file, int w, int h) {
+  return file + "@" + std::to_string(w) + "x" + std::to_string(h);
+}
+
+// The SVG rasterised at w x h, or null (SDL's error set, on the calling thread). Touches no
+// renderer and no shared state, so it runs on any thread.
+SurfacePtr RasteriseSvg(const std::string& file, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return nullptr;
+  SurfacePtr surface(IMG_LoadSizedSVG_RW(rw, w, h));
+  SDL_RWclose(rw);
+  return surface;
+}
 
 SDL_FRect DestOf(const DrawQuad& quad) {
   return {quad.center.x - quad.size.x * 0.5f, quad.center.y - quad.size.y * 0.5f, quad.size.x, quad.size.y};
@@ -113,14 +134,74 @@ class SdlDrawSurface::Impl {
     SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
   }
 
+  // From the file's header; only a file whose header does not tell is decoded for it, and a raster
+  // picture then keeps what was decoded for drawing.
   std::optional<Vector2> PictureSize(const std::string& file) {
     if (const auto it = naturalSizes_.find(file); it != naturalSizes_.end()) return it->second;
-    std::optional<Vector2> size;
-    SurfacePtr loaded(IMG_Load(file.c_str()));
-    if (loaded) size = Vector2{static_cast<float>(loaded->w), static_cast<float>(loaded->h)};
-    else ReportOnce(file, IMG_GetError());
+    std::optional<Vector2> size = PictureSizeOfFile(file);
+    if (!size && !reported_.count(file)) {
+      SurfacePtr loaded(IMG_Load(file.c_str()));
+      ++decoded_;
+      if (loaded) {
+        size = Vector2{static_cast<float>(loaded->w), static_cast<float>(loaded->h)};
+        if (!IsSvg(file) && !Store(pictures_, file, loaded.get())) ReportOnce(file, SDL_GetError());
+      } else {
+        ReportOnce(file, IMG_GetError());
+      }
+    }
     naturalSizes_[file] = size;
     return size;
+  }
+
+  // The frame's SVGs not rasterised yet at their drawn size, rasterised side by side on a few
+  // threads (the textures are then made here, on the renderer's thread). One alone is left to
+  // DrawPicture, which does the same.
+  void PreparePictures(const std::vector<PictureDraw>& pictures) {
+    struct Job {
+      std::string file, key;
+      int w = 0, h = 0;
+      SurfacePtr surface;
+      std::string error;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> keys;
+    for (const auto& p : pictures) {
+      if (!IsSvg(p.file) || p.size.x <= 0 || p.size.y <= 0 || reported_.count(p.file)) continue;
+      const int w = RasterSide(p.size.x), h = RasterSide(p.size.y);
+      std::string key = SvgKey(p.file, w, h);
+      if (pictures_.count(key) || !keys.insert(key).second) continue;
+      jobs.push_back({p.file, std::move(key), w, h, nullptr, {}});
+    }
+    if (jobs.size() < 2) return;
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i; (i = next++) < jobs.size();) {
+        jobs[i].surface = RasteriseSvg(jobs[i].file, jobs[i].w, jobs[i].h);
+        if (!jobs[i].surface) jobs[i].error = IMG_GetError();
+      }
+    };
+    const unsigned threads =
+        std::min({static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMaxRasterThreads});
+    {
+      std::vector<std::jthread> helpers;
+      try {
+        // SDL keeps per-thread state (its error text) that only SDL_TLSCleanup frees on a thread
+        // SDL did not start, so each helper cleans up before it ends.
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([&work] {
+          work();
+          SDL_TLSCleanup();
+        });
+      } catch (const std::system_error&) {
+        // No more threads to be had: those running and this one share the work.
+      }
+      work();
+    }
+    for (auto& job : jobs) {
+      ++decoded_;
+      if (!job.surface) ReportOnce(job.file, job.error);
+      else if (!Store(pictures_, job.key, job.surface.get())) ReportOnce(job.file, SDL_GetError());
+    }
   }
 
   void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
@@ -167,6 +248,7 @@ class SdlDrawSurface::Impl {
   }
 
   std::size_t cachedTextures() const { return pictures_.size() + texts_.size(); }
+  std::size_t picturesDecoded() const { return decoded_; }
 
  private:
   struct ClipRect {
@@ -205,24 +287,21 @@ class SdlDrawSurface::Impl {
     return &entry;
   }
 
+  // An SVG is rasterised at the whole-pixel size it is drawn and cached by file and size; another
+  // picture is decoded once and scaled when drawn.
   CachedTexture* Picture(const std::string& file, Vector2 size) {
     const bool svg = IsSvg(file);
     const int w = RasterSide(size.x), h = RasterSide(size.y);
-    const std::string key = svg ? file + "@" + std::to_string(w) + "x" + std::to_string(h) : file;
+    const std::string key = svg ? SvgKey(file, w, h) : file;
     if (const auto it = pictures_.find(key); it != pictures_.end()) {
       it->second.lastUsed = frame_;
       return &it->second;
     }
     if (reported_.count(file)) return nullptr;
     SurfacePtr surface;
-    if (svg) {
-      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-        surface.reset(IMG_LoadSizedSVG_RW(rw, w, h));
-        SDL_RWclose(rw);
-      }
-    } else {
-      surface.reset(IMG_Load(file.c_str()));
-    }
+    ++decoded_;
+    if (svg) surface = RasteriseSvg(file, w, h);
+    else surface.reset(IMG_Load(file.c_str()));
     if (!surface) {
       ReportOnce(file, IMG_GetError());
       return nullptr;
@@ -285,6 +364,7 @@ class SdlDrawSurface::Impl {
   std::set<std::string> reported_;
   std::vector<ClipRect> clips_;
   std::uint64_t frame_ = 0;
+  std::size_t decoded_ = 0;
 };
 
 SdlDrawSurface::SdlDrawSurface(SDL_Renderer* renderer, FontFiles fonts)
@@ -294,6 +374,7 @@ SdlDrawSurface::~SdlDrawSurface() = default;
 void SdlDrawSurface::Clear(Color color) { impl_->Clear(color); }
 void SdlDrawSurface::FillQuad(const DrawQuad& quad, Color color) { impl_->FillQuad(quad, color); }
 std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
+void SdlDrawSurface::PreparePictures(const std::vector<PictureDraw>& pictures) { impl_->PreparePictures(pictures); }
 void SdlDrawSurface::DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
   impl_->DrawPicture(file, quad, tint);
 }
@@ -305,5 +386,6 @@ void SdlDrawSurface::PushClip(const Rect& clip) { impl_->PushClip(clip); }
 void SdlDrawSurface::PopClip() { impl_->PopClip(); }
 void SdlDrawSurface::EndFrame() { impl_->EndFrame(); }
 std::size_t SdlDrawSurface::cachedTextures() const { return impl_->cachedTextures(); }
+std::size_t SdlDrawSurface::picturesDecoded() const { return impl_->picturesDecoded(); }
 
 }  // namespace engine

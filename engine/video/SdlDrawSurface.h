@@ -1,8 +1,10 @@
 // The DrawSurface on an SDL renderer: a window's renderer (drawing into its render target) or a
 // software renderer on a plain surface (headless), with the same code for both. Pictures load with
-// SDL_image (SVGs rasterised at the size they are drawn, cached by file and size; other formats
-// once per file), text renders with SDL_ttf in the UI fonts, cached by text, size, weight, wrap
-// width and alignment. Main thread only; the renderer is not owned and must outlive the surface.
+// SDL_image: an SVG is rasterised once per size it is drawn at, cached by file and size (the new
+// ones of a frame side by side on a few threads), another format decoded once per file; a picture's
+// natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf in the UI fonts, cached by text,
+// size, weight, wrap width and alignment. Main thread only; the renderer is not owned and must
+// outlive the surface.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,7 @@ class SdlDrawSurface : public DrawSurface {
   void Clear(Color color) override;
   void FillQuad(const DrawQuad& quad, Color color) override;
   std::optional<Vector2> PictureSize(const std::string& file) override;
+  void PreparePictures(const std::vector<PictureDraw>& pictures) override;
   void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) override;
   Vector2 MeasureText(const TextStyle& style) override;
   void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) override;
@@ -37,6 +40,8 @@ class SdlDrawSurface : public DrawSurface {
   void EndFrame();
   // Textures held in the caches (pictures and texts).
   std::size_t cachedTextures() const;
+  // Pictures decoded or rasterised so far (each one an SDL_image load).
+  std::size_t picturesDecoded() const;
 
  private:
   class Impl;

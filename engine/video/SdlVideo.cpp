@@ -5,8 +5,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/video/SdlDrawSurface.h"
 #include "engine/video/SdlSupport.h"
 #include "engine/video/UiPainter.h"
@@ -73,12 +73,9 @@ class SdlVideo::Impl {
     const int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
     period_ = std::chrono::duration<double>(1.0 / (rate > 0 ? rate : kFallbackRefreshRate));
 
-    // Until the first frame is drawn the window shows the bars' colour, not leftover pixels.
-    SDL_SetRenderTarget(renderer_.get(), target_.get());
-    draw_->Clear({kBars.r / 255.0f, kBars.g / 255.0f, kBars.b / 255.0f, 1});
-    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    // Nothing is presented before the first frame: a present of an empty screen would only delay
+    // it (with vsync by up to a refresh period).
     lastPresent_ = Clock::now() - std::chrono::seconds(1);
-    Present();
   }
 
   ~Impl() {
@@ -103,14 +100,21 @@ class SdlVideo::Impl {
     return pixels;
   }
 
-  // Shows the render target scaled into the window. Presents are spaced by the display's refresh
-  // period: with vsync the present itself waits for the display (the sleep only stops drivers that
-  // claim vsync without waiting from spinning), without it the sleep is the pacing.
-  void Present() {
-    SDL_SetRenderTarget(renderer_.get(), nullptr);
+  // Presents are spaced by the display's refresh period: with vsync the present itself waits for
+  // the display (the spacing only stops drivers that claim vsync without waiting from spinning),
+  // without it the spacing is the pacing. The loop waits it out before a frame, watching for input.
+  double SecondsToNextPresent() const {
     const auto spacing = vsync_ ? period_ * 0.9 : period_;
     const auto next = lastPresent_ + std::chrono::duration_cast<Clock::duration>(spacing);
-    if (Clock::now() < next) std::this_thread::sleep_until(next);
+    return std::max(0.0, std::chrono::duration<double>(next - Clock::now()).count());
+  }
+
+  // A frame that shows nothing new takes its place in the pacing without a present.
+  void KeepPresent() { lastPresent_ = Clock::now(); }
+
+  // Shows the render target scaled into the window, at once.
+  void Present() {
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
     const Letterbox fit = Letterbox::Fit({float(w), float(h)}, screen_);
@@ -122,6 +126,10 @@ class SdlVideo::Impl {
     SDL_RenderCopyF(renderer_.get(), target_.get(), nullptr, &dest);
     SDL_RenderPresent(renderer_.get());
     lastPresent_ = Clock::now();
+  }
+
+  std::int64_t LastPresentNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent_.time_since_epoch()).count();
   }
 
   Letterbox PointerFit() const {
@@ -151,12 +159,23 @@ SdlVideo::SdlVideo(int width, int height, const std::string& title, FontFiles fo
 SdlVideo::~SdlVideo() = default;
 
 void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
+  CountFrame(items);
+  // A frame that looks like the one on screen leaves it there: painting and presenting it again
+  // would show nothing new and cost a present, during which input would wait.
+  if (targetShown_ && !lastFrameChanged() && !repaintUnchanged_) {
+    impl_->KeepPresent();
+    return;
+  }
   impl_->Paint(items);
   impl_->Present();
-  CountFrame(items);
+  targetShown_ = true;
+  if (Log::Enabled(LogLevel::Debug))
+    Log::Debug("timing: frame presented at " + std::to_string(impl_->LastPresentNs()) + " ns, " +
+               std::to_string(items.size()) + " items");
 }
 
 ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
+  targetShown_ = false;  // the render target now holds the capture
   impl_->Paint(items);
   return impl_->ReadBack();
 }
@@ -175,19 +194,17 @@ bool SdlVideo::WaitForEvent(double seconds) {
 std::vector<WindowInput> SdlVideo::TakeEvents() {
   std::vector<WindowInput> out;
   const Letterbox fit = impl_->PointerFit();
-  // One pump, then the queue as it stands. SDL_PollEvent would stop at the end-of-pump marker a
-  // previous call left behind when it stopped at a button change, so what came after that change
-  // would wait for the call after next.
+  // One pump, then the whole queue as it stands.
   SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    const auto in = sdl::Translate(e, fit);
-    if (!in) continue;
-    out.push_back(*in);
-    if (in->kind == WindowInputKind::Press || in->kind == WindowInputKind::Release) break;
-  }
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    if (const auto in = sdl::Translate(e, fit)) out.push_back(*in);
   return out;
 }
+
+double SdlVideo::SecondsToNextPresent() const { return impl_->SecondsToNextPresent(); }
+
+void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repaint; }
 
 void SdlVideo::Refresh() { impl_->Present(); }
 

@@ -1,6 +1,9 @@
 // The app's window: a resizable SDL window sized to fit the emulated screen on the desktop. Each
 // frame the UI is painted into a render target of the emulated size, which is then scaled into
-// the window with its aspect kept (bars on the free sides) and shown, paced to the display. The
+// the window with its aspect kept (bars on the free sides) and shown at once; a frame that looks
+// like the one on screen is neither painted nor presented again (but with RepaintUnchangedFrames).
+// The window tells when the next present is due by the display's pacing, and the window loop
+// waits for that. The
 // window's mouse (and touch, which SDL reports as the mouse), wheel, keys and focus become
 // WindowInput in layout units, which the window loop takes (TakeEvents) and hands to the input
 // module. Main thread only.
@@ -32,6 +35,8 @@ class SdlVideo : public VideoBackend {
   bool WaitForEvent(double seconds) override;
   std::vector<WindowInput> TakeEvents() override;
   void Refresh() override;
+  double SecondsToNextPresent() const override;
+  void RepaintUnchangedFrames(bool repaint) override;
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
@@ -39,6 +44,8 @@ class SdlVideo : public VideoBackend {
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
+  bool targetShown_ = false;  // the render target holds the picture on screen
+  bool repaintUnchanged_ = false;
 };
 
 }  // namespace engine

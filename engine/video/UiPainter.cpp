@@ -16,6 +16,9 @@ constexpr float kDegreesPerRadian = 180.0f / 3.14159265358979f;
 // Below half a step of an 8-bit alpha nothing would show.
 bool Invisible(const Color& c) { return c.a * 255.0f < 0.5f; }
 
+// An item drawn inside an empty clip draws nothing at all.
+bool ClippedAway(const UiDrawItem& item) { return item.hasClip && (item.clip.width <= 0 || item.clip.height <= 0); }
+
 TextAlign HorizontalAlign(Alignment alignment) {
   const float x = AlignmentFraction(alignment).x;
   return x < 0.25f ? TextAlign::Left : x > 0.75f ? TextAlign::Right : TextAlign::Center;
@@ -71,16 +74,38 @@ Vector2 UiPainter::Place(const Rect& box, Vector2 size, Vector2 fraction) {
   return {box.x + (box.width - size.x) * fraction.x, box.y + (box.height - size.y) * fraction.y};
 }
 
-void UiPainter::Paint(const std::vector<UiDrawItem>& items) {
+std::vector<PictureDraw> UiPainter::PicturesOf(const std::vector<UiDrawItem>& items) {
+  std::vector<PictureDraw> pictures;
   for (const auto& item : items) {
-    if (item.hasClip) {
-      if (item.clip.width <= 0 || item.clip.height <= 0) continue;
-      surface_.PushClip(item.clip);
-    }
+    const auto* image = dynamic_cast<const Image*>(item.graphic);
+    if (!image || ClippedAway(item)) continue;
+    if (const auto quad = PictureQuad(item, *image)) pictures.push_back({image->sprite.file, quad->size});
+  }
+  return pictures;
+}
+
+void UiPainter::Paint(const std::vector<UiDrawItem>& items) {
+  surface_.PreparePictures(PicturesOf(items));
+  for (const auto& item : items) {
+    if (ClippedAway(item)) continue;
+    if (item.hasClip) surface_.PushClip(item.clip);
     if (const auto* image = dynamic_cast<const Image*>(item.graphic)) PaintImage(item, *image);
     else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) PaintText(item, *text);
     if (item.hasClip) surface_.PopClip();
   }
+}
+
+std::optional<DrawQuad> UiPainter::PictureQuad(const UiDrawItem& item, const Image& image) {
+  Color color = image.color;
+  color.a *= item.alpha;
+  if (!image.sprite || Invisible(color) || item.rect.width <= 0 || item.rect.height <= 0) return std::nullopt;
+  Rect rect = item.rect;
+  if (image.preserveAspect) {
+    const auto size = surface_.PictureSize(image.sprite.file);
+    if (!size) return std::nullopt;
+    rect = FitAspect(rect, *size);
+  }
+  return QuadOf(rect, item.transform);
 }
 
 void UiPainter::PaintImage(const UiDrawItem& item, const Image& image) {
@@ -91,13 +116,7 @@ void UiPainter::PaintImage(const UiDrawItem& item, const Image& image) {
     surface_.FillQuad(QuadOf(item.rect, item.transform), color);
     return;
   }
-  Rect rect = item.rect;
-  if (image.preserveAspect) {
-    const auto size = surface_.PictureSize(image.sprite.file);
-    if (!size) return;
-    rect = FitAspect(rect, *size);
-  }
-  surface_.DrawPicture(image.sprite.file, QuadOf(rect, item.transform), color);
+  if (const auto quad = PictureQuad(item, image)) surface_.DrawPicture(image.sprite.file, *quad, color);
 }
 
 void UiPainter::PaintText(const UiDrawItem& item, const Text& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/ui/UiRenderer.h"
@@ -19,8 +20,11 @@ class UiPainter {
  public:
   explicit UiPainter(DrawSurface& surface) : surface_(surface) {}
 
-  // Paints every item in order over what the surface holds (the caller clears it first).
+  // Paints every item in order over what the surface holds (the caller clears it first), after
+  // telling the surface which pictures that takes (DrawSurface::PreparePictures).
   void Paint(const std::vector<UiDrawItem>& items);
+  // The pictures Paint(items) draws, in order, at the sizes it draws them.
+  std::vector<PictureDraw> PicturesOf(const std::vector<UiDrawItem>& items);
 
   // A hash of everything that decides how the items look: two lists with the same signature draw
   // the same picture (as far as a 64-bit hash tells).
@@ -34,6 +38,8 @@ class UiPainter {
   static Vector2 Place(const Rect& box, Vector2 size, Vector2 alignmentFraction);
 
  private:
+  // Where the item's picture is drawn; none when nothing of it is (no picture, invisible, no size).
+  std::optional<DrawQuad> PictureQuad(const UiDrawItem& item, const Image& image);
   void PaintImage(const UiDrawItem& item, const Image& image);
   void PaintText(const UiDrawItem& item, const Text& text);
 

@@ -42,7 +42,7 @@ std::vector<WindowInput> VideoBackend::TakeEvents() { return {}; }
 void VideoBackend::CountFrame(const std::vector<UiDrawItem>& items) {
   ++framesDrawn_;
   const std::uint64_t signature = UiPainter::Signature(items);
-  lastFrameChanged_ = !hasSignature_ || signature != signature_;
+  lastFrameChanged_ = hasSignature_ && signature != signature_;
   signature_ = signature;
   hasSignature_ = true;
 }

@@ -68,14 +68,22 @@ class VideoBackend : public UiRenderer {
 
   // Waits up to `seconds` for a window event without taking it; true when one is waiting.
   virtual bool WaitForEvent(double seconds);
-  // The window's pending events, up to and including the first press or release of the primary
-  // button (so that a press and its release never reach the same frame); the rest stay queued.
+  // The window's pending events, in the order they happened.
   virtual std::vector<WindowInput> TakeEvents();
   // Shows the last drawn frame again (after the window was uncovered or resized).
   virtual void Refresh() {}
+  // Seconds until a frame drawn now would be presented on time: presents are spaced by the
+  // display's refresh period, and whoever runs frames waits this long before the next (a window
+  // never sleeps for the pacing itself). Zero when one is due, and always off-screen.
+  virtual double SecondsToNextPresent() const { return 0; }
+  // A window keeps a frame that looks like the one it shows on screen without painting it again;
+  // told to repaint, it paints and presents every frame (continuous drawing). Nothing off-screen.
+  virtual void RepaintUnchangedFrames(bool /*repaint*/) {}
 
+  // Frames handed to Draw, whether or not a window had to paint them again.
   std::int64_t framesDrawn() const { return framesDrawn_; }
-  // The last frame drawn differs from the one before it (the first frame always does).
+  // The last frame drawn differs from the one drawn before it; false after the first frame, which
+  // had nothing before it to differ from (and so shows no motion).
   bool lastFrameChanged() const { return lastFrameChanged_; }
 
  protected:
@@ -84,7 +92,7 @@ class VideoBackend : public UiRenderer {
 
  private:
   std::int64_t framesDrawn_ = 0;
-  bool lastFrameChanged_ = true;
+  bool lastFrameChanged_ = false;
   bool hasSignature_ = false;
   std::uint64_t signature_ = 0;
 };

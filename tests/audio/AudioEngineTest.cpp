@@ -1,14 +1,18 @@
 // Tests of AudioEngine: gains through the group chain, sample-exact starts, the output limit,
-// the end of a clip, Stop and SetVolume, voice ids, clip lifetime across threads, and that
-// Render neither allocates nor frees memory.
+// the end of a clip, Stop's fade and SetVolume's ramp (no step larger than the ramp allows),
+// fades that hold back no Play, voice ids, clip lifetime across threads, and that Render neither
+// allocates nor frees memory.
 #include "engine/audio/AudioEngine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <numbers>
 #include <set>
 #include <thread>
 
@@ -66,6 +70,9 @@ class AudioEngineTest : public ::testing::Test {
     return groups.empty() ? nullptr : groups.back();
   }
 
+  // Renders until any ramp started by the last change has arrived.
+  void Settle() { Render(engine_.rampFrames()); }
+
   AudioEngine engine_;
   std::shared_ptr<AudioMixer> mixer_;
 };
@@ -111,6 +118,31 @@ TEST_F(AudioEngineTest, VoicesAreSummed) {
   EXPECT_FLOAT_EQ(out[1], -0.125f);
 }
 
+// Voices that sound through the whole buffer are mixed several to a pass; each must still bring
+// its own samples at its own gain, added in the order of the voices (of their plays, on a fresh
+// engine), as one pass each would.
+TEST(AudioEngineMixTest, ManyVoicesAddUpExactlyInVoiceOrder) {
+  constexpr int kFrames = 40;
+  for (int voices = 1; voices <= 9; ++voices) {
+    SCOPED_TRACE(voices);
+    AudioEngine engine(48000, 16);
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    std::vector<float> gains;
+    for (int v = 0; v < voices; ++v) {
+      clips.push_back(RampClip(kFrames, 1.0f / static_cast<float>(1000 + 37 * v)));
+      gains.push_back(0.3f + 0.07f * static_cast<float>(v));
+      ASSERT_NE(engine.Play(clips.back(), nullptr, gains.back()), kNoVoice);
+    }
+    std::vector<float> out(kFrames * 2);
+    engine.Render(out.data(), kFrames);
+    for (int i = 0; i < kFrames * 2; ++i) {
+      float expected = 0.0f;
+      for (int v = 0; v < voices; ++v) expected += clips[v]->samples()[i] * gains[v];
+      ASSERT_EQ(out[i], expected) << "sample " << i;
+    }
+  }
+}
+
 TEST_F(AudioEngineTest, APlayStartsAtTheNextRenderedSampleAndContinuesAcrossBuffers) {
   Render(10);
   const auto clip = RampClip(200);
@@ -125,19 +157,20 @@ TEST_F(AudioEngineTest, APlayStartsAtTheNextRenderedSampleAndContinuesAcrossBuff
   EXPECT_EQ(engine_.framesRendered(), 10 + 128);
 }
 
-TEST_F(AudioEngineTest, LoudMixesAreLimitedToFullScaleWithoutWrapping) {
+TEST_F(AudioEngineTest, LoudMixesStayBelowFullScaleWithoutWrapping) {
   ASSERT_TRUE(mixer_->SetFloat("MasterVol", 10.0f));
   engine_.Play(ConstantClip(0.9f, -0.9f, 16), Group("Master"), 1.0f);
   auto out = Render(16);
-  for (int i = 0; i < 16; ++i) {
-    ASSERT_EQ(out[i * 2], 1.0f) << "frame " << i;
-    ASSERT_EQ(out[i * 2 + 1], -1.0f) << "frame " << i;
-  }
   // The same when the overload comes from several voices summed.
   for (int v = 0; v < 4; ++v) engine_.Play(ConstantClip(0.9f, -0.9f, 16), nullptr, 1.0f);
-  out = Render(16);
-  EXPECT_EQ(out[0], 1.0f);
-  EXPECT_EQ(out[1], -1.0f);
+  const auto summed = Render(16);
+  out.insert(out.end(), summed.begin(), summed.end());
+  for (std::size_t i = 0; i < out.size(); i += 2) {
+    ASSERT_GT(out[i], AudioLimiter::kThreshold) << "frame " << i / 2;
+    ASSERT_LT(out[i], 1.0f) << "frame " << i / 2;
+    ASSERT_LT(out[i + 1], -AudioLimiter::kThreshold) << "frame " << i / 2;
+    ASSERT_GT(out[i + 1], -1.0f) << "frame " << i / 2;
+  }
 }
 
 struct EndCase {
@@ -166,29 +199,119 @@ TEST_F(AudioEngineTest, IsPlayingTurnsFalseAsSoonAsTheRenderHasPassedTheEnd) {
   }
 }
 
-TEST_F(AudioEngineTest, StopSilencesOnlyThatVoiceFromTheNextSample) {
-  const VoiceId stopped = engine_.Play(ConstantClip(0.25f, 0.25f, 1000), nullptr, 1.0f);
-  const VoiceId kept = engine_.Play(ConstantClip(0.125f, 0.125f, 1000), nullptr, 1.0f);
+TEST_F(AudioEngineTest, StopFadesOnlyThatVoiceOutFromTheNextSample) {
+  const VoiceId stopped = engine_.Play(ConstantClip(0.25f, 0.25f, 2000), nullptr, 1.0f);
+  const VoiceId kept = engine_.Play(ConstantClip(0.125f, 0.125f, 2000), nullptr, 1.0f);
   EXPECT_FLOAT_EQ(Render(32)[0], 0.375f);
   engine_.Stop(stopped);
   EXPECT_FALSE(engine_.IsPlaying(stopped));  // at once, before the audio thread has seen it
   EXPECT_TRUE(engine_.IsPlaying(kept));
-  const auto out = Render(32);
-  for (float s : out) ASSERT_FLOAT_EQ(s, 0.125f);
+  const int ramp = engine_.rampFrames();
+  const auto out = Render(ramp + 32);
+  EXPECT_LT(out[0], 0.375f) << "the fade starts with the next sample";
+  for (int i = 1; i < ramp + 32; ++i) ASSERT_LE(out[i * 2], out[i * 2 - 2]) << "frame " << i;
+  for (int i = ramp; i < ramp + 32; ++i) ASSERT_EQ(out[i * 2], 0.125f) << "frame " << i;
   engine_.Stop(kept);
+  Settle();
   for (float s : Render(32)) ASSERT_EQ(s, 0.0f);
 }
 
-TEST_F(AudioEngineTest, SetVolumeAppliesFromTheNextBufferWithinZeroToOne) {
-  const VoiceId id = engine_.Play(ConstantClip(0.5f, 0.5f, 1000), nullptr, 1.0f);
+TEST_F(AudioEngineTest, SetVolumeRampsToTheNewLevelWithinZeroToOne) {
+  const VoiceId id = engine_.Play(ConstantClip(0.5f, 0.5f, 4000), nullptr, 1.0f);
   EXPECT_FLOAT_EQ(Render(8)[0], 0.5f);
-  engine_.SetVolume(id, 0.5f);
-  EXPECT_FLOAT_EQ(Render(8)[0], 0.25f);
-  engine_.SetVolume(id, 7.0f);
-  EXPECT_FLOAT_EQ(Render(8)[0], 0.5f);
-  engine_.SetVolume(id, -2.0f);
-  EXPECT_FLOAT_EQ(Render(8)[0], 0.0f);
+  const std::pair<float, float> cases[] = {{0.5f, 0.25f}, {7.0f, 0.5f}, {-2.0f, 0.0f}};
+  for (const auto& [volume, level] : cases) {
+    engine_.SetVolume(id, volume);
+    Settle();
+    EXPECT_FLOAT_EQ(Render(8)[0], level) << "volume " << volume;
+  }
   EXPECT_TRUE(engine_.IsPlaying(id));  // silent is not stopped
+}
+
+struct RampCase {
+  const char* label;
+  const char* parameter;  // null: the voice's own volume
+  float value;            // the new volume, or the parameter's dB
+  float gain;             // the gain that results
+};
+
+// A constant clip makes any step in the output a step in the gain.
+TEST_F(AudioEngineTest, AGainChangeRampsWithNoStepLargerThanTheRampAllows) {
+  const RampCase cases[] = {
+      {"voice volume down", nullptr, 0.1f, 0.1f},
+      {"voice volume up from silence", nullptr, 1.0f, 1.0f},
+      {"MasterVol -20 dB", "MasterVol", -20.0f, 0.1f},
+      {"SFXVol +6 dB", "SFXVol", 6.0f, 1.9952623f},
+  };
+  const int ramp = engine_.rampFrames();
+  constexpr float kLevel = 0.25f;
+  for (const RampCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(mixer_->SetFloat("MasterVol", 0.0f));
+    ASSERT_TRUE(mixer_->SetFloat("SFXVol", 0.0f));
+    const float startVolume = c.parameter ? 1.0f : (c.value > 0.5f ? 0.0f : 1.0f);
+    const VoiceId id = engine_.Play(ConstantClip(kLevel, -kLevel, 4 * ramp), Group("SFX"), startVolume);
+    std::vector<float> out = Render(16);
+    if (c.parameter) {
+      ASSERT_TRUE(mixer_->SetFloat(c.parameter, c.value));
+      float readBack = 0.0f;
+      ASSERT_TRUE(mixer_->GetFloat(c.parameter, readBack));
+      EXPECT_EQ(readBack, c.value) << "a parameter reads back at once";
+    } else {
+      engine_.SetVolume(id, c.value);
+    }
+    const auto after = Render(ramp + 16);
+    out.insert(out.end(), after.begin(), after.end());
+
+    const float change = std::abs(c.gain - startVolume) * kLevel;
+    // A ramp of `ramp` frames moves on average change / ramp a frame; its steepest step is
+    // allowed twice that. Without a ramp the whole change lands in one step.
+    float largest = 0.0f;
+    for (std::size_t i = 2; i < out.size(); ++i) largest = std::max(largest, std::abs(out[i] - out[i - 2]));
+    EXPECT_LE(largest, 2.0f * change / static_cast<float>(ramp));
+    EXPECT_EQ(out[15 * 2], startVolume * kLevel) << "the last frame before the change";
+    const float middle = out[(16 + ramp / 2) * 2];
+    EXPECT_GT(middle, std::min(startVolume, c.gain) * kLevel);
+    EXPECT_LT(middle, std::max(startVolume, c.gain) * kLevel);
+    EXPECT_NEAR(out.back(), -c.gain * kLevel, 1e-6f) << "arrived after the ramp";
+    engine_.Stop(id);
+    Settle();
+  }
+}
+
+// The steepest a sine gets is its own largest step; a stop must not add a steeper one (a click),
+// wherever in the cycle it lands.
+TEST_F(AudioEngineTest, StoppingALowSineMidCycleStepsNoMoreThanTheSineItself) {
+  constexpr int kRate = 48000;
+  constexpr double kHz = 50.0;
+  constexpr float kAmplitude = 0.85f;  // -1.4 dBFS
+  std::vector<float> pcm;
+  for (int i = 0; i < kRate; ++i) {
+    const float s = kAmplitude * static_cast<float>(std::sin(2 * std::numbers::pi * kHz * i / kRate));
+    pcm.push_back(s);
+    pcm.push_back(-s);
+  }
+  const auto sine = AudioClip::FromSamples("sine", pcm, 2, kRate, kRate);
+  float ownStep = 0.0f;
+  for (std::size_t i = 2; i < pcm.size(); ++i) ownStep = std::max(ownStep, std::abs(pcm[i] - pcm[i - 2]));
+
+  // Stop points every 60 frames across one 960-frame cycle: peaks, zero crossings and between.
+  for (int stopFrame = 1920; stopFrame < 2880; stopFrame += 60) {
+    SCOPED_TRACE(stopFrame);
+    const VoiceId id = engine_.Play(sine, nullptr, 1.0f);
+    std::vector<float> out = Render(stopFrame);
+    for (int i = 0; i < stopFrame * 2; ++i)
+      ASSERT_EQ(out[i], sine->samples()[i]) << "before the stop, sample " << i;
+    engine_.Stop(id);
+    const auto after = Render(engine_.rampFrames() + 16);
+    out.insert(out.end(), after.begin(), after.end());
+    float largest = 0.0f;
+    for (std::size_t i = 2; i < out.size(); ++i) largest = std::max(largest, std::abs(out[i] - out[i - 2]));
+    EXPECT_LE(largest, ownStep);
+    EXPECT_EQ(out.back(), 0.0f) << "the fade has ended";
+    engine_.ReleaseFinishedVoices();
+    EXPECT_EQ(engine_.heldVoices(), 0);
+  }
 }
 
 class AudioEngineOneVoiceTest : public AudioEngineTest {
@@ -196,25 +319,51 @@ class AudioEngineOneVoiceTest : public AudioEngineTest {
   AudioEngineOneVoiceTest() : AudioEngineTest(1) {}
 };
 
-// With one slot every voice reuses the same slot: an old id must not reach the new voice.
+// With one voice every play reuses one of two slots (one for a voice, one for a fade): an old id
+// must not reach the new voice.
 TEST_F(AudioEngineOneVoiceTest, IdsAreNeverReusedAndStaleIdsDoNotTouchTheNewVoice) {
   std::set<VoiceId> seen;
-  VoiceId previous = kNoVoice;
   for (int i = 0; i < 50; ++i) {
     const VoiceId id = engine_.Play(ConstantClip(0.5f, 0.5f, 1000), nullptr, 1.0f);
     ASSERT_NE(id, kNoVoice) << "play " << i;
-    EXPECT_TRUE(seen.insert(id).second) << "id reused: " << id;
-    if (previous != kNoVoice) {
-      engine_.Stop(previous);
-      engine_.SetVolume(previous, 0.0f);
-      EXPECT_FALSE(engine_.IsPlaying(previous));
+    for (const VoiceId old : seen) {
+      engine_.Stop(old);
+      engine_.SetVolume(old, 0.0f);
+      EXPECT_FALSE(engine_.IsPlaying(old));
     }
+    EXPECT_TRUE(seen.insert(id).second) << "id reused: " << id;
     EXPECT_TRUE(engine_.IsPlaying(id));
     EXPECT_FLOAT_EQ(Render(4)[0], 0.5f) << "play " << i;
     engine_.Stop(id);
-    Render(4);
-    previous = id;
+    Settle();
   }
+}
+
+// A stopped voice's fade sounds on without holding back the next Play, even on a one-voice
+// engine; with more fades than slots for them, the oldest is cut short.
+TEST_F(AudioEngineOneVoiceTest, AFadeCountsTowardNoLimit) {
+  std::weak_ptr<const AudioClip> firstClip;
+  VoiceId last = kNoVoice;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto clip = ConstantClip(0.25f, 0.25f, 4000);
+    if (i == 0) firstClip = clip;
+    if (last != kNoVoice) engine_.Stop(last);
+    last = engine_.Play(std::move(clip), nullptr, 1.0f);
+    ASSERT_NE(last, kNoVoice);
+    const float first = Render(16)[0];
+    if (i == 0) EXPECT_EQ(first, 0.25f);
+    else EXPECT_GT(first, 0.49f) << "the new voice and the previous one's fade";
+    EXPECT_LE(first, 0.5f);
+  }
+  // The third Play took the first voice's slot: that fade was cut, and its clip is let go.
+  engine_.ReleaseFinishedVoices();
+  EXPECT_TRUE(firstClip.expired());
+  EXPECT_EQ(engine_.heldVoices(), 2);  // the second voice's fade and the third voice
+  Settle();
+  engine_.ReleaseFinishedVoices();
+  EXPECT_EQ(engine_.heldVoices(), 1);
+  EXPECT_FLOAT_EQ(Render(8)[0], 0.25f);
 }
 
 TEST_F(AudioEngineOneVoiceTest, PlayWhileEveryVoiceIsBusyIsRefusedWithAnError) {
@@ -285,20 +434,27 @@ TEST(AudioEngineConstructionTest, RejectsBadSizes) {
 
 TEST_F(AudioEngineTest, RenderNeitherAllocatesNorFreesMemory) {
   std::vector<float> out(2 * 256);
-  // Commands waiting, voices starting, running out and being stopped, all inside Render.
-  VoiceId first = kNoVoice;
-  for (int i = 0; i < 8; ++i) {
-    const VoiceId id = engine_.Play(ConstantClip(0.1f, 0.1f, 100 + 50 * i), Group("SFX"), 1.0f);
-    if (i == 0) first = id;
-  }
-  engine_.Stop(first);
+  // Commands waiting, voices starting, ramping, fading, running out and being stopped, and the
+  // limiter at work, all inside Render.
+  ASSERT_TRUE(mixer_->SetFloat("MasterVol", 10.0f));
+  std::vector<VoiceId> ids;
+  for (int i = 0; i < 8; ++i)
+    ids.push_back(engine_.Play(ConstantClip(0.1f, 0.1f, 300 + 100 * i), Group("SFX"), 1.0f));
+  engine_.Stop(ids[0]);
   tAllocations = tDeallocations = 0;
+  tCountHeap = true;
+  engine_.Render(out.data(), 256);
+  tCountHeap = false;
+  engine_.Stop(ids[1]);
+  engine_.SetVolume(ids[2], 0.5f);
+  ASSERT_TRUE(mixer_->SetFloat("SFXVol", -6.0f));
   tCountHeap = true;
   for (int i = 0; i < 4; ++i) engine_.Render(out.data(), 256);
   tCountHeap = false;
   EXPECT_EQ(tAllocations, 0);
   EXPECT_EQ(tDeallocations, 0);
-  EXPECT_EQ(engine_.heldVoices(), 8);  // all finished, none released by the audio thread
+  // All finished; none released by the audio thread (the second Stop collected the first voice).
+  EXPECT_EQ(engine_.heldVoices(), 7);
 }
 
 // Main thread plays, re-volumes and stops short-lived clips while another thread renders.

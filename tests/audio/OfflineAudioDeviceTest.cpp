@@ -54,7 +54,7 @@ TEST(OfflineAudioDeviceTest, AdvanceToRendersWholeBuffersNeverAheadOfTheClock) {
     device.Start();
     for (const ClockStep& step : c.steps) {
       device.AdvanceTo(step.seconds);
-      EXPECT_EQ(engine.framesRendered(), step.expectedFrames) << c.label << ", t=" << step.seconds;
+      EXPECT_EQ(device.framesPlayed(), step.expectedFrames) << c.label << ", t=" << step.seconds;
     }
   }
 }
@@ -63,13 +63,13 @@ TEST(OfflineAudioDeviceTest, RendersNothingWhileStopped) {
   AudioEngine engine(48000);
   OfflineAudioDevice device(engine, 256);
   device.AdvanceTo(1.0);
-  EXPECT_EQ(engine.framesRendered(), 0);
+  EXPECT_EQ(device.framesPlayed(), 0);
   device.Start();
   device.AdvanceTo(0.01);
-  EXPECT_EQ(engine.framesRendered(), 256);
+  EXPECT_EQ(device.framesPlayed(), 256);
   device.Stop();
   device.AdvanceTo(1.0);
-  EXPECT_EQ(engine.framesRendered(), 256);
+  EXPECT_EQ(device.framesPlayed(), 256);
 }
 
 struct StartCase {
@@ -87,7 +87,7 @@ TEST(OfflineAudioDeviceTest, ASoundStartedAfterAdvanceToBeginsAtTheNextBufferBou
     OfflineAudioDevice device(engine, 256, OfflineRecording::Keep);
     device.Start();
     device.AdvanceTo(c.seconds);
-    EXPECT_EQ(engine.framesRendered(), c.boundary) << "t=" << c.seconds;
+    EXPECT_EQ(device.framesPlayed(), c.boundary) << "t=" << c.seconds;
     const auto clip = test::RampClip(600);
     engine.Play(clip, nullptr, 1.0f);
     device.AdvanceTo(c.seconds + 0.05);
@@ -99,6 +99,39 @@ TEST(OfflineAudioDeviceTest, ASoundStartedAfterAdvanceToBeginsAtTheNextBufferBou
     for (std::int64_t i = 0; i < 600 * 2; ++i)
       ASSERT_EQ(rec[c.boundary * 2 + i], clip->samples()[i]) << "t=" << c.seconds << ", " << i;
   }
+}
+
+// While nothing sounds the device mixes nothing, as the sound card device sleeps, yet keeps its
+// place in game time: a sound played after a long silence starts at the next buffer boundary, as
+// it would have on a device that never paused, and the silence is in the recording.
+TEST(OfflineAudioDeviceTest, ASoundAfterALongSilenceStartsWithinOneBufferOfItsPlay) {
+  constexpr int kBuffer = 256;
+  AudioEngine engine(48000);
+  OfflineAudioDevice device(engine, kBuffer, OfflineRecording::Keep);
+  device.Start();
+  engine.Play(test::ConstantClip(0.5f, 0.5f, 300), nullptr, 1.0f);
+  device.AdvanceTo(0.1);
+  const std::int64_t calls = engine.renderCalls();
+  EXPECT_EQ(calls, 2) << "rendered beyond the clip's 300 frames";
+  const double requested = 30.003;  // a frame's time, not on a buffer boundary
+  for (double t = 0.1; t < requested; t += 1.0 / 60) device.AdvanceTo(t);
+  device.AdvanceTo(requested);
+  EXPECT_EQ(engine.renderCalls(), calls) << "mixed during the silence";
+
+  const auto clip = test::RampClip(600);
+  engine.Play(clip, nullptr, 1.0f);
+  device.AdvanceTo(requested + 0.1);
+  const auto& rec = device.recorded();
+  ASSERT_EQ(rec.size(), static_cast<std::size_t>(device.framesPlayed()) * 2) << "the silence is recorded";
+  std::size_t first = 300 * 2;
+  while (first < rec.size() && rec[first] == 0.0f) ++first;
+  ASSERT_LT(first, rec.size()) << "the sound never started";
+  const auto startFrame = static_cast<std::int64_t>(first / 2);
+  const auto requestFrame = static_cast<std::int64_t>(requested * 48000);
+  EXPECT_EQ(startFrame % kBuffer, 0) << "not on a buffer boundary";
+  EXPECT_LE(startFrame, requestFrame) << "started after the buffer its Play fell in";
+  EXPECT_GT(startFrame, requestFrame - kBuffer) << "started a buffer or more before its Play";
+  for (int i = 0; i < 600 * 2; ++i) ASSERT_EQ(rec[first + i], clip->samples()[i]) << "sample " << i;
 }
 
 struct WavCase {
@@ -134,8 +167,9 @@ TEST_P(OfflineAudioDeviceWavTest, WritesTheRecordingAsAReadableStereoWav) {
   ASSERT_EQ(file.samples.size(), device.recorded().size());
   for (std::size_t i = 0; i < file.samples.size(); ++i)
     ASSERT_NEAR(file.samples[i], device.recorded()[i], c.tolerance) << "sample " << i;
-  EXPECT_GT(file.samples[0], 0.99f);  // full scale did not wrap to the negative end
-  EXPECT_LT(file.samples[1], -0.99f);
+  // The limited full-scale start did not wrap to the other end.
+  EXPECT_GT(file.samples[0], AudioLimiter::kThreshold);
+  EXPECT_LT(file.samples[1], -AudioLimiter::kThreshold);
 }
 
 std::string FileBytes(const std::string& path) {
@@ -189,8 +223,8 @@ TEST(OfflineAudioDeviceTest, AStreamedRecordingHoldsNoMoreMemoryAsTheRunGrows) {
   EXPECT_EQ(held, 256u * 2 * sizeof(float));
   device.AdvanceTo(30.0);
   EXPECT_EQ(device.bytesHeld(), held);
-  EXPECT_EQ(device.FinishWav(), engine.framesRendered());
-  EXPECT_EQ(static_cast<std::int64_t>(test::ReadSoundFile(path).samples.size()), engine.framesRendered() * 2);
+  EXPECT_EQ(device.FinishWav(), device.framesPlayed());
+  EXPECT_EQ(static_cast<std::int64_t>(test::ReadSoundFile(path).samples.size()), device.framesPlayed() * 2);
 
   AudioEngine keptEngine(48000);
   OfflineAudioDevice keeping(keptEngine, 256, OfflineRecording::Keep);
@@ -216,7 +250,7 @@ TEST(OfflineAudioDeviceTest, AStreamedRecordingEndsAtItsSizeLimitAndSaysSo) {
     device.AdvanceTo(0.1);
     EXPECT_TRUE(Log::Contains("WAV '" + path + "' reached its size limit of 4000 bytes of audio"));
   }
-  EXPECT_EQ(engine.framesRendered(), 4608);
+  EXPECT_EQ(device.framesPlayed(), 4608);
   EXPECT_EQ(device.FinishWav(), 1000);
   const test::SoundFile file = test::ReadSoundFile(path);
   ASSERT_EQ(file.samples.size(), 2000u);

@@ -1,5 +1,6 @@
 // Tests of SdlAudioDevice on SDL's dummy output (no sound card needed): the opened format,
-// that its callback drives the engine, and that an unusable driver becomes AudioDeviceError.
+// that its callback drives the engine, that SDL's thread sleeps while nothing sounds and wakes
+// for the next Play, and that an unusable driver becomes AudioDeviceError.
 #include "engine/audio/SdlAudioDevice.h"
 
 #include <gmock/gmock.h>
@@ -7,8 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -31,6 +35,20 @@ class SdlAudioDeviceTest : public ::testing::Test {
   bool hadPrevious_ = false;
 };
 
+// Liveness only: waits (generously) until `done` holds; false if it never does.
+template <class Condition>
+bool WaitFor(Condition done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
+std::shared_ptr<const AudioClip> Tone(int frames) {
+  return AudioClip::FromSamples("tone", std::vector<float>(2 * static_cast<std::size_t>(frames), 0.25f), 2,
+                                48000, 48000);
+}
+
 TEST_F(SdlAudioDeviceTest, OpensStereoAtTheEngineRateAndItsCallbackRendersTheEngine) {
   UseDriver("dummy");
   AudioEngine engine(48000);
@@ -40,16 +58,60 @@ TEST_F(SdlAudioDeviceTest, OpensStereoAtTheEngineRateAndItsCallbackRendersTheEng
   EXPECT_EQ(engine.framesRendered(), 0);  // opened paused
 
   device.Start();
-  // Liveness only: wait (generously) for the callback to have run at all.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (engine.framesRendered() == 0 && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  engine.Play(Tone(48000), nullptr, 1.0f);
+  EXPECT_TRUE(WaitFor([&] { return engine.framesRendered() > 0; }));
   device.Stop();
   const std::int64_t rendered = engine.framesRendered();
   EXPECT_GT(rendered, 0) << "the SDL callback never called Render";
   EXPECT_EQ(rendered % 512, 0) << "the callback renders whole buffers";
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(engine.framesRendered(), rendered) << "Render ran after Stop";
+}
+
+// Context switches so far of SDL's audio threads in this process (named "SDLAudio..."): each
+// time such a thread went to sleep and woke again. -1 if there is no such thread.
+long AudioThreadSwitches() {
+  long total = -1;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name.rfind("SDLAudio", 0) != 0) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total = (total < 0 ? 0 : total) + std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// Awake, SDL's thread wakes for every buffer (every 5 ms here), paused or not; while nothing
+// sounds it must not wake at all, and the next Play must still be heard.
+TEST_F(SdlAudioDeviceTest, WhileNothingSoundsItsThreadSleepsAndThenAPlayIsHeard) {
+  UseDriver("dummy");
+  AudioEngine engine(48000);
+  SdlAudioDevice device(engine, 256);
+  device.Start();
+  const auto tone = Tone(64);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::int64_t rendered = engine.framesRendered();
+    const VoiceId id = engine.Play(tone, nullptr, 1.0f);
+    ASSERT_TRUE(WaitFor([&] { return !engine.IsPlaying(id); })) << "the Play was never rendered";
+    EXPECT_GT(engine.framesRendered(), rendered);
+    // The buffer that ended the tone goes out; the next callback finds nothing to play.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::int64_t calls = engine.renderCalls();
+    const long switches = AudioThreadSwitches();
+    ASSERT_GE(switches, 0) << "no SDL audio thread found";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(engine.renderCalls(), calls) << "rendered while silent";
+    EXPECT_LE(AudioThreadSwitches() - switches, 1) << "SDL's audio thread woke while silent";
+  }
+  device.Stop();  // returns: a waiting callback lets go
+  const std::int64_t calls = engine.renderCalls();
+  engine.Play(tone, nullptr, 1.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(engine.renderCalls(), calls) << "a stopped device rendered";
 }
 
 TEST_F(SdlAudioDeviceTest, AnUnavailableDriverThrowsWithSdlsMessage) {

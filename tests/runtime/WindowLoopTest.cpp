@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -17,10 +18,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "engine/ui/Image.h"
 #include "engine/video/SdlVideo.h"
 #include "support/LogCapture.h"
 
@@ -50,6 +53,7 @@ TEST(WindowLoopDecisions, WhatKeepsFramesComing) {
       {"the button is held", with([](auto& d) { d.primaryHeld = true; }), true},
       {"the last frame still changed the picture", with([](auto& d) { d.lastFrameChanged = true; }), true},
       {"frames owed to input", with([](auto& d) { d.framesAfterInput = 1; }), true},
+      {"input waits for its frame", with([](auto& d) { d.inputWaiting = true; }), true},
   };
   for (const auto& c : cases) EXPECT_EQ(engine::NeedsNextFrame(c.demand), c.next) << c.what;
 }
@@ -59,6 +63,62 @@ TEST(WindowLoopDecisions, IdleSleepsUntilTheDeadline) {
   EXPECT_DOUBLE_EQ(engine::IdleWait(3.1, 3.0), 3.1 - 3.0);
   EXPECT_DOUBLE_EQ(engine::IdleWait(10.0, 3.0), engine::kMaxIdleWait);
   EXPECT_DOUBLE_EQ(engine::IdleWait(2.0, 3.0), 0.0);  // already due
+}
+
+TEST(WindowLoopDecisions, InputEndsThePacingWaitAndIdleSleepsForEvents) {
+  using engine::LoopWait;
+  using engine::WaitKind;
+  FrameDemand busy, input, idle;
+  busy.uiAnimating = true;
+  input.inputWaiting = true;
+  struct WaitCase {
+    const char* what;
+    FrameDemand demand;
+    double untilPresent;
+    LoopWait wait;
+  };
+  const std::vector<WaitCase> cases = {
+      {"idle: a sleep until the deadline", idle, 0.01, {WaitKind::Idle, 0.1}},
+      {"busy: until the present is due", busy, 0.01, {WaitKind::Pacing, 0.01}},
+      {"busy and the present is due: at once", busy, 0, {WaitKind::None, 0}},
+      {"input waiting: at once, however far the present", input, 0.015, {WaitKind::None, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoopWait w = engine::PlanWait(c.demand, 3.1, 3.0, c.untilPresent);
+    EXPECT_EQ(w.kind, c.wait.kind);
+    EXPECT_NEAR(w.seconds, c.wait.seconds, 1e-9);
+  }
+}
+
+TEST(WindowLoopDecisions, APressAndItsReleaseNeverShareAFrameNorWaitForAPresent) {
+  using engine::InputBatch;
+  using engine::WindowInput;
+  using engine::WindowInputKind;
+  const auto of = [](WindowInputKind kind) {
+    WindowInput e;
+    e.kind = kind;
+    return e;
+  };
+  const WindowInput press = of(WindowInputKind::Press), release = of(WindowInputKind::Release),
+                    move = of(WindowInputKind::Move), key = of(WindowInputKind::KeyDown);
+  struct BatchCase {
+    const char* what;
+    std::vector<WindowInput> pending;
+    InputBatch batch;
+  };
+  const std::vector<BatchCase> cases = {
+      {"nothing", {}, {0, true}},
+      {"no button change: all of it", {move, key, move}, {3, true}},
+      {"a click: the press alone, its frame not drawn", {press, release}, {1, false}},
+      {"up to the press, the rest after it", {move, press, move, release, move}, {2, false}},
+      {"the last change: drawn, what follows waits", {release, move}, {1, true}},
+      {"a double click: one change at a time", {release, press, release}, {1, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(engine::NextInputBatch(c.pending), c.batch);
+  }
 }
 
 TEST(WindowLoopDecisions, GameTimeFollowsRealTime) {
@@ -95,6 +155,23 @@ class ClickProbe : public engine::Behaviour {
   void Hit() { ++hits; }
 };
 
+// Notes the frame in which the primary button went down and up, and how many frames the window
+// had drawn by then.
+class ButtonWatch : public engine::Behaviour {
+ public:
+  static inline const engine::SdlVideo* video = nullptr;
+  struct Seen {
+    std::int64_t frame = -1, drawn = -1;
+  };
+  Seen down, up;
+
+ protected:
+  void Update() override {
+    if (engine::Input::GetButtonDown("Fire1")) down = {engine::Time::frameCount(), video->framesDrawn()};
+    if (engine::Input::GetButtonUp("Fire1")) up = {engine::Time::frameCount(), video->framesDrawn()};
+  }
+};
+
 // Waits `seconds` of game time in a routine, then asks the app to quit.
 class Alarm : public engine::Behaviour {
  public:
@@ -124,6 +201,7 @@ class WindowLoopTest : public ::testing::Test {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     engine::TypeRegistry::Global().Register<ClickProbe>("ClickProbe").Method("Hit", &ClickProbe::Hit);
     engine::TypeRegistry::Global().Register<Alarm>("Alarm").Field("seconds", &Alarm::seconds);
+    engine::TypeRegistry::Global().Register<ButtonWatch>("ButtonWatch");
     engine::RuntimeOptions options;
     options.profile = {200, 300, 160.0f};
     options.video = engine::VideoOutput::Window;
@@ -131,6 +209,7 @@ class WindowLoopTest : public ::testing::Test {
     runtime->LoadScene(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/board.json");
     video = dynamic_cast<engine::SdlVideo*>(runtime->video());
     ASSERT_NE(video, nullptr);
+    ButtonWatch::video = video;
   }
   void TearDown() override { runtime.reset(); }
 
@@ -195,6 +274,27 @@ TEST_F(WindowLoopTest, IdleDrawsNothingAndAClickWakesIt) {
   EXPECT_EQ(idleEnd, idleStart) << "frames were drawn while nothing moved";
   EXPECT_GT(result.framesDrawn, idleEnd) << "the click drew no frame";
   EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep before the click was drawn, not just caught up";
+}
+
+TEST_F(WindowLoopTest, AClickBetweenTwoFramesRunsItsPressAndReleaseBackToBack) {
+  auto* watch = engine::SceneObject::Create("Watch")->AddComponent<ButtonWatch>();
+  bool clicked = false, quit = false;
+  Run([&](double t) {
+    // Idle by now: both events come in one sleep.
+    if (t > 0.3 && !clicked) {
+      clicked = true;
+      PushClick({100, 150});
+    }
+    if (Probe()->hits > 0 && !quit) {
+      quit = true;
+      PushQuit();
+    }
+  });
+  EXPECT_FALSE(guardFired) << "the loop never saw the click";
+  EXPECT_EQ(Probe()->hits, 1);
+  ASSERT_GE(watch->down.frame, 0);
+  EXPECT_EQ(watch->up.frame, watch->down.frame + 1) << "the press and its release were not in consecutive frames";
+  EXPECT_EQ(watch->up.drawn, watch->down.drawn) << "a frame was drawn (and paced) between the press and its release";
 }
 
 TEST_F(WindowLoopTest, ClicksOnTheBarsOrBesideTheButtonDoNothing) {
@@ -273,6 +373,30 @@ TEST_F(WindowLoopTest, WithoutALoopOfItsOwnTheRuntimeTakesTheWindowsEventsOneBut
   PushQuit();
   runtime->RunFrame();
   EXPECT_TRUE(runtime->engine().quitRequested()) << "closing the window did not ask the app to quit at once";
+}
+
+TEST_F(WindowLoopTest, AFrameThatLooksLikeTheOneOnScreenIsNotPaintedAgain) {
+  const auto presents = [] {
+    const auto lines = engine::Log::Captured();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const engine::LogLine& l) { return l.text.find("frame presented") != std::string::npos; });
+  };
+  runtime->RunFrame();
+  runtime->RunFrame();
+  EXPECT_EQ(video->framesDrawn(), 2);
+  EXPECT_EQ(presents(), 1) << "an unchanged frame was painted and presented again";
+  engine::SceneObject::Find("Tap")->GetComponent<engine::Image>()->color = {0, 1, 0, 1};
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 2) << "a changed frame was not shown";
+  video->Capture(runtime->ui().BuildDrawList());
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 3) << "after a capture the render target no longer held the picture on screen";
+
+  engine::WindowLoop continuous(*runtime, {engine::FramePolicy::Continuous});
+  runtime->SetFrameDriver(&continuous);
+  runtime->RunFrame();
+  EXPECT_EQ(presents(), 4) << "continuous drawing skipped an unchanged frame";
+  runtime->SetFrameDriver(nullptr);
 }
 
 TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {

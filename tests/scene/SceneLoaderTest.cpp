@@ -211,3 +211,44 @@ TEST_F(SceneLoaderTest, SaveWritesFieldsAndReferencesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resource template is checked once and then copied from what the check found: every copy is
+// the same tree with its references inside itself, and a bad value fails every copy alike.
+TEST_F(SceneLoaderTest, EveryCopyOfAResourceTemplateLoadsAlike) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.File("Buttons"));
+  std::ofstream(dir.File("Buttons/icon.json")) << R"({"name": "Icon", "components": [
+      {"type": "Holder", "count": 2, "target": "@Icon/Pic", "peer": "@Icon/Pic"}],
+    "children": [{"name": "Pic", "active": false, "components": [{"type": "Holder", "names": ["x"]}]}]})";
+  std::ofstream(dir.File("Buttons/bad.json")) << R"({"name": "Bad", "children": [
+      {"name": "Pic", "components": [{"type": "Holder", "count": "two"}]}]})";
+  Resources resources;
+  resources.AddRoot(dir.path().string());
+  auto* grid = SceneObject::Create("Grid");
+  for (int i = 0; i < 3; ++i) {
+    auto* icon = InstantiateResource("Buttons/icon", grid);
+    ASSERT_EQ(icon->parent(), grid);
+    const auto* pic = icon->transform().Find("Pic");
+    ASSERT_NE(pic, nullptr);
+    auto* h = icon->GetComponent<Holder>();
+    EXPECT_EQ(h->count, 2);
+    EXPECT_EQ(h->target, &pic->gameObject()) << "copy " << i;
+    EXPECT_EQ(h->peer, pic->gameObject().GetComponent<Holder>()) << "copy " << i;
+    EXPECT_FALSE(pic->gameObject().activeSelf());
+    EXPECT_EQ(SaveObject(*icon), SaveObject(*grid->children().front())) << "copy " << i;
+  }
+  for (int i = 0; i < 2; ++i) {
+    try {
+      InstantiateResource("Buttons/bad", grid);
+      ADD_FAILURE() << "no error";
+    } catch (const SceneFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("object 'Bad/Pic', component Holder, field 'count'"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(grid->children().size(), 3u) << "a failed copy leaves nothing";
+}
+
+}  // namespace

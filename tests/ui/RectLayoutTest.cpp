@@ -11,13 +11,6 @@ using namespace uitest;
 
 namespace {
 
-void ExpectRect(const Rect& actual, const Rect& expected, const std::string& what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
-  EXPECT_NEAR(actual.width, expected.width, 1e-3) << what;
-  EXPECT_NEAR(actual.height, expected.height, 1e-3) << what;
-}
-
 using RectRuleTest = UiTest;
 
 TEST_F(RectRuleTest, AnchorsPivotPositionAndSizeDeltaInAParent) {

@@ -1,6 +1,6 @@
 // Shared pieces of the UI tests: the engine fixture on a 1000 x 2000 screen (the UI types are the
-// engine's own), a Probe component whose methods record their calls, and helpers that
-// write scene objects with a top-left-placed rect.
+// engine's own), a Probe component whose methods record their calls, a rect comparison, and
+// helpers that write scene objects with a top-left-placed rect.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +42,14 @@ class Probe : public engine::Component {
     return s;
   }
 };
+
+// A rect equal to `expected` to a thousandth of a unit.
+inline void ExpectRect(const engine::Rect& actual, const engine::Rect& expected, const std::string& what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
+  EXPECT_NEAR(actual.width, expected.width, 1e-3) << what;
+  EXPECT_NEAR(actual.height, expected.height, 1e-3) << what;
+}
 
 // A RectTransform whose rect is (x, y, w, h) inside a parent placed the same way.
 inline json At(float x, float y, float w, float h) {

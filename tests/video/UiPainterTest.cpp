@@ -40,6 +40,12 @@ class RecordingSurface : public engine::DrawSurface {
     if (it == pictureSizes.end()) return std::nullopt;
     return it->second;
   }
+  std::vector<engine::PictureDraw> prepared;
+  std::size_t callsBeforePrepare = 0;
+  void PreparePictures(const std::vector<engine::PictureDraw>& pictures) override {
+    prepared = pictures;
+    callsBeforePrepare = calls.size();
+  }
   void DrawPicture(const std::string& file, const DrawQuad& q, Color c) override { Record("picture " + file, q, c); }
   Vector2 MeasureText(const engine::TextStyle&) override { return textSize; }
   void DrawText(const engine::TextStyle& style, const DrawQuad& q, Color c) override {
@@ -164,6 +170,9 @@ TEST_F(UiPainterTest, PicturesKeepTheirAspectWhenAsked) {
   ExpectQuad(surface.quads[1], {50, 50}, {100, 100}, 0);
   ExpectQuad(surface.quads[2], {50, 50}, {100, 50}, 0);  // 2:1 inside the square
   EXPECT_EQ(surface.colours[2], (Color{1, 0, 0, 1}));     // the tint reaches the picture
+  // The surface heard of both pictures, at their drawn sizes, before anything was drawn.
+  EXPECT_EQ(surface.prepared, (std::vector<engine::PictureDraw>{{wide, {100, 100}}, {wide, {100, 50}}}));
+  EXPECT_EQ(surface.callsBeforePrepare, 0u);
 }
 
 TEST_F(UiPainterTest, TextsSitInTheirRectsByAlignment) {

@@ -1,6 +1,7 @@
-// The real program in a real window: under Xvfb with the dummy audio driver, a click on an icon
-// made with xdotool is handled as a tap (its sound plays), and a screenshot shows the grid with
-// three icons to a row, sized by the cell rule.
+// The real program in a real window: under Xvfb with SDL's disk audio driver (the mix goes to a
+// file, in real time), a click on an icon made with xdotool, its press and release sent together
+// while the app idles between two frames, is handled as a tap: its sound is in the mix. A
+// screenshot shows the grid with three icons to a row, sized by the cell rule.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -97,13 +100,15 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto layout = dir_ / "layout.json";
   const auto shot = dir_ / "grid.png";
   const auto log = dir_ / "app.log";
+  const auto mix = dir_ / "mix.raw";
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
   app_ = fork();
   if (app_ == 0) {
     setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
     freopen(log.c_str(), "w", stdout);
     dup2(fileno(stdout), 2);
     execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
@@ -146,6 +151,16 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
   EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
   EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
+  // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
+  // sound: nothing else plays on this board.
+  std::ifstream raw(mix, std::ios::binary);
+  std::vector<float> samples;
+  for (float v; raw.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+  ASSERT_FALSE(samples.empty()) << "the disk audio driver wrote nothing";
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::abs(v));
+  EXPECT_GT(peak, 0.05f) << "the click's sound is not in the mix";
 
   // The screenshot: rows of three icons of one 240-unit cell (1080 px at 420 dpi), drawn over
   // the background; between neighbours only background.

@@ -1,0 +1,157 @@
+// The engine's audio-thread half: takes the queued plays, looks at each voice's stop and target
+// gain once per buffer, mixes every voice (a ramp where its gain changes, a constant gain
+// elsewhere) and limits the sum. The voices at a constant gain over the whole buffer, the common
+// case, are mixed four to a pass over the output, added in voice order as one pass each would.
+// Real-time safe; the mixing loops are simple counted loops over restrict pointers, which the
+// build compiles for vectorising (see engine/audio/CMakeLists.txt).
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+#include "engine/audio/AudioEngine.h"
+
+// On x86-64 the loops that mix whole buffers are built twice, for AVX2 (eight floats a step) and
+// for the baseline SSE2 (four), and the loader picks the one the CPU runs. Both do the same
+// operations in the same order (no fused multiply-add), so they give the same samples.
+#if defined(__x86_64__) && defined(__ELF__)
+#define SOUNDBOARD_MIX_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUNDBOARD_MIX_LOOP
+#endif
+
+namespace engine {
+namespace {
+
+// out += src * gain, over `samples` floats.
+SOUNDBOARD_MIX_LOOP void MixConstant(float* __restrict out, const float* __restrict src, int samples, float gain) {
+  for (int i = 0; i < samples; ++i) out[i] += src[i] * gain;
+}
+
+// Four voices at once: out += a * ga, then b * gb, c * gc and d * gd, in that order.
+SOUNDBOARD_MIX_LOOP void MixFour(float* __restrict out, const float* __restrict a, const float* __restrict b,
+             const float* __restrict c, const float* __restrict d, int samples,
+             const float* gains) {
+  const float ga = gains[0], gb = gains[1], gc = gains[2], gd = gains[3];
+  for (int i = 0; i < samples; ++i) out[i] = (((out[i] + a[i] * ga) + b[i] * gb) + c[i] * gc) + d[i] * gd;
+}
+
+// out += src * (from + delta * shape), over `samples` floats; `shape` holds one value per float.
+void MixRamp(float* __restrict out, const float* __restrict src, int samples, float from,
+             float delta, const float* __restrict shape) {
+  for (int i = 0; i < samples; ++i) out[i] += src[i] * (from + delta * shape[i]);
+}
+
+}  // namespace
+
+void AudioEngine::TakeCommands() {
+  PlayCommand command;
+  while (commands_.TryPop(command)) {
+    Voice& voice = voices_[command.slot];
+    if (voice.id != kNoVoice) FinishVoice(voice, command.slot);  // a fade whose slot was taken
+    voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
+                  command.group};
+    ++activeVoices_;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                            std::memory_order_relaxed);
+  }
+}
+
+void AudioEngine::BeginRamp(Voice& voice, float target) const {
+  // Where the gain stands now: a new ramp starts there, so a change mid-ramp does not jump.
+  const float current =
+      voice.rampPos >= rampFrames_
+          ? voice.target
+          : voice.from + (voice.target - voice.from) *
+                             rampShape_[static_cast<std::size_t>(voice.rampPos) * 2];
+  voice.from = current;
+  voice.target = target;
+  voice.rampPos = 0;
+}
+
+void AudioEngine::FinishVoice(Voice& voice, int slot) {
+  // Release: every read of the clip's samples happens before the main thread may free it.
+  shared_[slot].finishedId.store(voice.id, std::memory_order_release);
+  voice = Voice{};
+  --activeVoices_;
+}
+
+bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
+  SharedSlot& shared = shared_[slot];
+  if (!voice.stopping && shared.stopId.load(std::memory_order_acquire) == voice.id) {
+    if (voice.position == 0) return true;  // stopped before it sounded: nothing to fade
+    voice.stopping = true;
+    BeginRamp(voice, 0.0f);
+    shared.fadingId.store(voice.id, std::memory_order_release);
+  }
+  if (!voice.stopping) {
+    float target = shared.volume.load(std::memory_order_relaxed);
+    if (voice.group) target *= voice.group->EffectiveGain();
+    if (voice.position == 0) {  // a voice starts at its gain, from its first sample
+      voice.from = voice.target = target;
+      voice.rampPos = rampFrames_;
+    } else if (target != voice.target) {
+      BeginRamp(voice, target);
+    }
+  }
+
+  const int count = static_cast<int>(std::min<std::int64_t>(frames, voice.frames - voice.position));
+  const float* source = voice.samples + voice.position * 2;
+  int done = 0;
+  if (voice.rampPos < rampFrames_) {
+    done = std::min(count, rampFrames_ - voice.rampPos);
+    MixRamp(out, source, done * 2, voice.from, voice.target - voice.from,
+            rampShape_.data() + static_cast<std::size_t>(voice.rampPos + 1) * 2);
+    voice.rampPos += done;
+  }
+  if (done == 0 && count == frames && voice.target != 0.0f) {
+    batch_[batchSize_] = source;
+    batchGains_[batchSize_++] = voice.target;
+  } else if (done < count && voice.target != 0.0f) {
+    MixConstant(out + done * 2, source + done * 2, (count - done) * 2, voice.target);
+  }
+  voice.position += count;
+  return voice.position >= voice.frames || (voice.stopping && voice.rampPos >= rampFrames_);
+}
+
+void AudioEngine::MixBatch(float* out, int frames) {
+  int v = 0;
+  for (; v + 4 <= batchSize_; v += 4)
+    MixFour(out, batch_[v], batch_[v + 1], batch_[v + 2], batch_[v + 3], frames * 2, &batchGains_[v]);
+  for (; v < batchSize_; ++v) MixConstant(out, batch_[v], frames * 2, batchGains_[v]);
+  batchSize_ = 0;
+}
+
+void AudioEngine::Render(float* out, int frames) {
+  if (!out || frames <= 0) return;
+  renderCalls_.fetch_add(1, std::memory_order_relaxed);
+  TakeCommands();
+  std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
+  if (activeVoices_ != 0) {
+    int ending = 0;
+    for (int slot = 0; slot < slots_; ++slot)
+      if (voices_[slot].id != kNoVoice && MixVoice(voices_[slot], slot, out, frames)) ending_[ending++] = slot;
+    MixBatch(out, frames);
+    // Only now, with every read of their samples done, may the main thread free their clips.
+    for (int i = 0; i < ending; ++i) FinishVoice(voices_[ending_[i]], ending_[i]);
+    limiter_.Process(out, frames);
+  }
+  // Nothing sounds any more: no gain reduction is left to release, and the device may stop
+  // calling Render before the next sound, which must start at full level.
+  if (activeVoices_ == 0) limiter_.Reset();
+  framesRendered_.fetch_add(frames, std::memory_order_release);
+}
+
+bool AudioEngine::Silent() const { return activeVoices_ == 0 && commands_.Empty(); }
+
+void AudioEngine::WaitWhileSilent(const std::atomic<bool>& keepWaiting) {
+  for (;;) {
+    // Read before the checks: a Play queued or an interrupt after them changes it, so the wait
+    // returns at once rather than missing them.
+    const std::uint32_t seen = wakeSignal_.load(std::memory_order_acquire);
+    if (!keepWaiting.load(std::memory_order_acquire) || !Silent()) return;
+    wakeSignal_.wait(seen, std::memory_order_acquire);
+  }
+}
+
+}  // namespace engine
