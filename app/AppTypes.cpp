@@ -2,6 +2,7 @@
 // own fields and methods.
 #include "app/AppTypes.h"
 
+#include "ads/AdComponentTypes.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
@@ -13,6 +14,7 @@
 void RegisterAppTypes() {
   RegisterSoundTypes();
   RegisterPopupTypes();
+  RegisterAdTypes();
   auto& registry = engine::TypeRegistry::Global();
   registry.Register<GameController>("GameController");
   registry.Register<PanelIcons>("PanelIcons");

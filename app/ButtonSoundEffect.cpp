@@ -1,6 +1,11 @@
 // ButtonSoundEffect: press timer, spin and Fire.
 #include "app/ButtonSoundEffect.h"
 
+#include "ads/AdManager.h"
+#include "app/GameController.h"
+#include "engine/core/Context.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -9,6 +14,29 @@
 #include "sound/Tonwick.h"
 
 using Vintrel::Tonwick::Tonwick;
+
+namespace {
+
+// Whether this run has said that the draw is skipped.
+const engine::PerContext<bool> gSkippedDrawLogged{false};
+
+// The interstitial draw of a tap: true when the tap goes to the ad instead of its sound, one tap
+// in adsRandomFactor - 1. A factor of 1 or less leaves no range to draw from (the draw would
+// answer 1 every time and silence the board), so the draw is skipped and the tap goes through.
+bool TapGoesToAd() {
+  const std::int32_t factor = GameController::adsRandomFactor;
+  if (factor <= 1) {
+    if (!gSkippedDrawLogged.get()) {
+      engine::Log::Info("adsRandomFactor is " + std::to_string(factor) +
+                        ", an empty range for the interstitial draw: taps play their sounds and bring no ads");
+      gSkippedDrawLogged = true;
+    }
+    return false;
+  }
+  return engine::Random::Range(1, factor) == 1;
+}
+
+}  // namespace
 
 void ButtonSoundEffect::Update() {
   const float dt = engine::Time::deltaTime();
@@ -34,6 +62,8 @@ void ButtonSoundEffect::Update() {
 void ButtonSoundEffect::Fire() {
   if (timer > 1.0f) {
     if (auto* mainUI = engine::SceneObject::Find("MainUI")) mainUI->SendMessage("ToggleFavsIcon", gameObject()->name());
+  } else if (TapGoesToAd()) {
+    AdManager::ShowInterstialAd(true, 1.0f);
   } else {
     InitRotation = true;
     if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());

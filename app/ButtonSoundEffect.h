@@ -1,6 +1,7 @@
 // The sound button of every icon: tells a tap from a hold by the time since the latest press of
-// the primary button anywhere, spins the icon once and plays its sound on a tap, and asks "MainUI"
-// to toggle the favourite on a hold of more than one second. Main thread only.
+// the primary button anywhere, spins the icon once and plays its sound on a tap (unless the
+// interstitial draw gives the tap to an ad), and asks "MainUI" to toggle the favourite on a hold of
+// more than one second. Main thread only.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 // The app controller: app-wide values other components read and write, the favourites load at
-// creation, and the back key, which quits at once. One instance in the scene. The static values
+// creation, the start of advertising on its first frame (the grid's viewport raised by 240 units
+// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once. One instance in the scene. The static values
 // live on the engine context: each run starts from their initial values. Main thread only.
 #pragma once
 
@@ -23,8 +24,11 @@ class GameController : public engine::Behaviour {
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static inline engine::PerContext<std::int32_t> adsRandomFactor{20};
+  // The strip under the grid left to the banner, in layout units.
+  static constexpr float kBannerRoom = 240.0f;
 
  protected:
   void Awake() override;
+  void Start() override;
   void Update() override;
 };

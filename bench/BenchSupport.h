@@ -62,6 +62,22 @@ inline int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The options every measured run of the app takes: no ad network, so that no banner arrives after the
+// grid and the figures are those of the board itself.
+inline const std::vector<std::string> kAppOptions = {"--ads-config", "none"};
+
+// Makes `dataDir` that of a returning user: a headless run of `app` closes the first-run consent panel,
+// so that the measured runs open on the grid, as every run after the first does. False on failure.
+inline bool PrepareReturningUser(const std::string& app, const std::filesystem::path& dataDir) {
+  std::filesystem::create_directories(dataDir);
+  const auto script = dataDir / "first-run.txt";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nquit\n";
+  std::vector<std::string> args = {app, "--headless", "--data-dir", dataDir.string(), "--script", script.string()};
+  args.insert(args.end(), kAppOptions.begin(), kAppOptions.end());
+  const pid_t pid = Spawn(args, {}, (dataDir / "first-run.log").string());
+  return pid >= 0 && Wait(pid) == 0;
+}
+
 // CPU seconds (user + system) the process has used so far, from /proc.
 inline double CpuSecondsOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -53,6 +53,7 @@ Measure RunApp(const bench::PrivateXvfb& x, const std::filesystem::path& dir, do
   const auto log = (dir / (continuous ? "continuous.log" : "idle.log")).string();
   std::vector<std::string> args = {SOUNDBOARD_BINARY, "--log-level", "debug", "--data-dir", dir.string(),
                                    "--script", script.string()};
+  args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
   if (continuous) args.push_back("--continuous");
   Measure m;
   const pid_t pid = bench::Spawn(args, x.Environment(), log);
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!bench::PrepareReturningUser(SOUNDBOARD_BINARY, dir)) {
+    std::fprintf(stderr, "bench_idle: the first run to close the consent panel failed (see %s)\n",
+                 (dir / "first-run.log").c_str());
+    return 1;
+  }
   const Measure idle = RunApp(x, dir, seconds, false);
   const Measure busy = RunApp(x, dir, seconds, true);
   const Measure trivial = RunTrivial(x, dir, seconds);

@@ -85,10 +85,13 @@ class Bench {
     const auto script = run / "script.txt", layout = run / "layout.json", log = run / "app.log";
     // The grid is up by the dump; the two clicks come in the long wait, each after the last has settled.
     std::ofstream(script) << "wait 1.0\ndump " << layout.string() << "\nwait 4.0\nquit\n";
+    if (!bench::PrepareReturningUser(app_, run / "data"))
+      return Failed("the first run to close the consent panel failed (see " + (run / "data").string() + ")");
+    std::vector<std::string> args = {app_, "--log-level", "debug", "--data-dir", (run / "data").string(),
+                                     "--script", script.string()};
+    args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
     const std::int64_t spawned = bench::SteadyNs();
-    const pid_t pid = bench::Spawn({app_, "--log-level", "debug", "--data-dir", (run / "data").string(),
-                                    "--script", script.string()},
-                                   x_.Environment(), log.string());
+    const pid_t pid = bench::Spawn(args, x_.Environment(), log.string());
     if (pid < 0) return Failed("the app could not be started");
     if (!bench::WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 20)) {
       kill(pid, SIGKILL);

@@ -70,6 +70,7 @@ constexpr const char* kFooter = R"(Modes:
 Script lines (# starts a comment):
   wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME
   expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit
+  clock +SECONDS | background | foreground
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
   SECONDS: game time, from 0 to 86400 (a day).
 
@@ -78,7 +79,7 @@ Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 fail
 // The option values as typed, before they are checked.
 struct TypedOptions {
   std::string device, audioOut, logLevel, seed, audioBuffer;
-  std::string script, screenshot, dataDir;
+  std::string script, screenshot, dataDir, adsConfig;
 };
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
@@ -98,6 +99,9 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
+  app.add_option("--ads-config", typed.adsConfig,
+                 "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
+      ->type_name("FILE|none");
 }
 
 engine::DeviceProfile CheckDevice(const std::string& device) {
@@ -151,6 +155,10 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
   if (given("--log-level")) cmd.logLevel = CheckLogLevel(typed.logLevel);
   if (given("--seed")) cmd.seed = CheckSeed(typed.seed);
   if (given("--audio-buffer")) cmd.audioBufferFrames = CheckAudioBuffer(typed.audioBuffer);
+  if (given("--ads-config")) {
+    if (typed.adsConfig.empty()) throw BadOption("--ads-config: expected a settings file or none, got an empty name");
+    cmd.adsConfig = typed.adsConfig;
+  }
 }
 
 ParseResult Refused(std::string error) {

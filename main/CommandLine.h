@@ -24,6 +24,9 @@ struct CommandLine {
   std::optional<std::uint32_t> seed;
   int audioBufferFrames = 256;
   bool continuous = false;
+  // The simulated ad network's settings file, or "none" (nothing fills); none given: the
+  // built-in resources/ads/network.json.
+  std::optional<std::string> adsConfig;
 };
 
 struct ParseResult {

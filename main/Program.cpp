@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <random>
 
+#include "ads/sdk/AdSdk.h"
+#include "ads/sdk/NetworkSettings.h"
+#include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolderLock.h"
@@ -41,6 +45,7 @@ class ProgramRun {
     if (!PlanTheRun()) return 1;
     if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
+    if (!LoadAdSettings()) return 1;
     if (cmd_.continuous && !plan_.window)
       engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
     try {
@@ -50,6 +55,7 @@ class ProgramRun {
       const engine::DataFolderLock lock(dataDir_);
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
+      InstallAdNetwork();
       StartScene(*runtime);
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
@@ -86,6 +92,28 @@ class ProgramRun {
       err_ << e.what() << '\n';
       return false;
     }
+  }
+
+  // The ad network's settings are read whole before anything is built. False (reported) for a
+  // settings file that cannot be read or holds a wrong value.
+  bool LoadAdSettings() {
+    try {
+      if (cmd_.adsConfig && *cmd_.adsConfig == "none") adSettings_ = ads::sdk::NetworkSettings::None();
+      else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings());
+      return true;
+    } catch (const std::exception& e) {
+      err_ << "--ads-config: " << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The simulated network on the runtime's context: a headless run closes full-screen ads by
+  // itself; the fill draws follow --seed when one is given.
+  void InstallAdNetwork() const {
+    const ads::sdk::SimulatedAdNetwork::Options options{!plan_.window, cmd_.seed ? *cmd_.seed : std::random_device{}()};
+    ads::sdk::AdSdk::UseNetwork(std::make_shared<ads::sdk::SimulatedAdNetwork>(adSettings_, options));
+    engine::Log::Debug(cmd_.adsConfig && *cmd_.adsConfig == "none" ? "ads: none fill in this run"
+                                                                   : "ads: simulated network from its settings");
   }
 
   std::unique_ptr<engine::Runtime> MakeRuntime() const {
@@ -187,6 +215,7 @@ class ProgramRun {
   RunPlan plan_;
   std::optional<Script> script_;
   std::string dataDir_;
+  ads::sdk::NetworkSettings adSettings_;
 };
 
 }  // namespace
@@ -199,6 +228,14 @@ std::string LocateDemoScript() {
   std::string roots;
   for (const auto& root : engine::Runtime::BuiltInResourceRoots()) roots += (roots.empty() ? "" : ", ") + root;
   throw std::runtime_error("demo script scripts/demo.txt not found in the resources (" + roots + ")");
+}
+
+std::string LocateAdSettings() {
+  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) {
+    const auto file = std::filesystem::path(root) / "ads" / "network.json";
+    if (std::filesystem::is_regular_file(file)) return file.string();
+  }
+  throw std::runtime_error("the ad network settings ads/network.json are not in the resources");
 }
 
 RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {

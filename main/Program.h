@@ -29,6 +29,9 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env);
 // resources/scripts/demo.txt in the built-in resource roots. Throws std::runtime_error when absent.
 std::string LocateDemoScript();
 
+// resources/ads/network.json in the built-in resource roots. Throws std::runtime_error when absent.
+std::string LocateAdSettings();
+
 // Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
 // line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err);

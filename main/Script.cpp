@@ -108,6 +108,19 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     step.command = ScriptCommand::Hold;
     step.target = ScriptTarget::Parse(tokens[1].text, tokens[1].quoted);
     step.seconds = ParseSeconds(tokens[2], "hold");
+  } else if (name == "clock") {
+    ExpectArgs(tokens, 1, "clock +SECONDS");
+    step.command = ScriptCommand::Clock;
+    const Token& amount = tokens[1];
+    if (amount.quoted || amount.text.size() < 2 || amount.text.front() != '+')
+      throw std::invalid_argument("clock: expected +SECONDS, the seconds the wall clock moves forward, as in clock +3600");
+    step.seconds = ParseNumber(amount.text.substr(1), "a number of seconds");
+    if (step.seconds < 0 || step.seconds > kMaxClockSeconds)
+      throw std::invalid_argument(fmt::format("clock: from +0 to +{} seconds (a year), got {}", kMaxClockSeconds,
+                                              Excerpt(amount.text)));
+  } else if (name == "background" || name == "foreground") {
+    ExpectArgs(tokens, 0, name + " with no argument");
+    step.command = name == "background" ? ScriptCommand::Background : ScriptCommand::Foreground;
   } else if (name == "release" || name == "quit") {
     ExpectArgs(tokens, 0, name + " with no argument");
     step.command = name == "release" ? ScriptCommand::Release : ScriptCommand::Quit;
@@ -133,7 +146,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else {
     throw std::invalid_argument("unknown command '" + Excerpt(name) +
                                 "' (expected wait, tap, hold, press, release, key, expect, expect-not, dump, "
-                                "screenshot or quit)");
+                                "screenshot, clock, background, foreground or quit)");
   }
   return step;
 }

@@ -41,14 +41,16 @@ struct ScriptTarget {
   friend bool operator==(const ScriptTarget&, const ScriptTarget&) = default;
 };
 
-enum class ScriptCommand { Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit };
+enum class ScriptCommand {
+  Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit, Clock, Background, Foreground
+};
 
 struct ScriptStep {
   ScriptCommand command = ScriptCommand::Quit;
   int line = 0;              // 1-based line in the file
   std::string source;        // the line as written, without comment and surrounding spaces
   ScriptTarget target;       // Tap, Hold, Press
-  double seconds = 0;        // Wait, Hold
+  double seconds = 0;        // Wait, Hold, Clock
   engine::Key key{};         // Key
   std::string text;          // Expect, ExpectNot: the text; Dump, Screenshot: the file
 };
@@ -66,6 +68,8 @@ Script LoadScript(const std::string& file);
 
 // The longest `wait` or `hold`, in seconds of game time: a day.
 inline constexpr double kMaxStepSeconds = 86400;
+// The most one `clock` step moves the wall clock: a year.
+inline constexpr double kMaxClockSeconds = 365.0 * 86400;
 // How much of a script's text a message quotes.
 inline constexpr std::size_t kExcerptBytes = 80;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "ads/sdk/WallClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -220,6 +221,9 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Dump: return WriteDump(step);
     case ScriptCommand::Screenshot: return WriteScreenshot(step);
     case ScriptCommand::Quit: return QuitApp();
+    case ScriptCommand::Clock: ads::sdk::WallClock::Advance(ads::sdk::WallClock::Seconds(step.seconds)); return Running();
+    case ScriptCommand::Background:
+    case ScriptCommand::Foreground: SendAppState(step.command == ScriptCommand::Foreground); return Running();
   }
   return Running();
 }
@@ -245,6 +249,11 @@ ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
     default: runtime_.RunFrame(kFrameSeconds); break;  // a press stays down until a release
   }
   return Running();
+}
+
+void ScriptRunner::SendAppState(bool foreground) {
+  runtime_.input().SetFocus(foreground);
+  runtime_.RunFrame(kFrameSeconds);
 }
 
 void ScriptRunner::TypeKey(engine::Key key) {

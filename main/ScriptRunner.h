@@ -48,6 +48,8 @@ class ScriptRunner {
   // Tap, hold and press: the pointer goes down on the target's centre.
   ScriptOutcome PressOnTarget(const ScriptStep& step);
   void Release();
+  // The app state a window's focus would give (a headless run has no focus of its own), and one frame.
+  void SendAppState(bool foreground);
   // One frame with the key down, one with it up.
   void TypeKey(engine::Key key);
   // Expect and expect-not against the visible texts.

@@ -1,9 +1,12 @@
 // Two runtimes one after the other in one process: everything the first one's app made or
-// changed (objects, the sound, pop-up and platform managers, the favourites and the controller's
-// values, the random draw, the screen, the addresses opened) lives on its context and is gone
-// for the second.
+// changed (objects, the sound, pop-up, platform and ad managers, the ad SDK's network and its
+// listeners, the favourites and the controller's values, the random draw, the screen, the
+// addresses opened) lives on its context and is gone for the second.
 #include <gtest/gtest.h>
 
+#include "ads/AdManager.h"
+#include "ads/sdk/AdSdk.h"
+#include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
@@ -25,8 +28,16 @@ class ContextIsolationTest : public AppFixture {};
 TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   engine::RuntimeOptions first;
   first.profile = engine::DeviceProfile::Tablet();
-  Start("soundboard", first);
+  StartEngine(first);
+  ads::sdk::AdSdk::UseNetwork(std::make_shared<ads::sdk::SimulatedAdNetwork>(ads::sdk::NetworkSettings{},
+                                                                              ads::sdk::SimulatedAdNetwork::Options{}));
+  rt->store().SetInt("ConsentSet", 1);
+  rt->LoadScene("soundboard");
   Seconds(0.3);
+  ASSERT_NE(AdManager::Instance(), nullptr);
+  ASSERT_TRUE(AdManager::adsEnabled.get());
+  AdManager::DisableTargetedAds();
+  AdManager::OnAdsInitialised->Subscribe([] {});
   ASSERT_NE(Tonwick::Instance(), nullptr);
   ASSERT_NE(Bramble::Instance(), nullptr);
   ASSERT_NE(PlatformHelper::Instance(), nullptr);
@@ -45,6 +56,13 @@ TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   EXPECT_EQ(Tonwick::Instance(), nullptr);
   EXPECT_EQ(Bramble::Instance(), nullptr);
   EXPECT_EQ(PlatformHelper::Instance(), nullptr);
+  EXPECT_EQ(AdManager::Instance(), nullptr);
+  EXPECT_FALSE(AdManager::adsEnabled.get());
+  EXPECT_TRUE(AdManager::targetAdsOn.get());
+  EXPECT_FALSE(AdManager::OnAdsInitialised->HasSubscribers());
+  EXPECT_EQ(ads::sdk::AdSdk::Network(), nullptr);
+  EXPECT_FALSE(ads::sdk::AdSdk::IsInitialized());
+  EXPECT_FALSE(ads::sdk::AppStateNotifier::HasSubscribers());
   EXPECT_TRUE(PanelIcons::favIcons->empty());
   EXPECT_FALSE(rt->store().HasKey("FavsCount"));
   EXPECT_EQ(GameController::SFXVol, 0.0f);

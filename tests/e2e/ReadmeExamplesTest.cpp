@@ -1,9 +1,12 @@
 // End to end: every script example of the README (a fenced block whose first step is a script
-// command) runs exactly as written on the default board, headless, and ends with exit code 0. The
+// command) runs exactly as written on the default board, headless with the seed the README names
+// (--seed 1), and ends with exit code 0. The
 // examples are read from README.md when the test runs, so an edited example is tested as edited.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -29,7 +32,7 @@ std::string FirstWord(const std::string& line) {
 // A block holds script steps when its first line that is neither blank nor a comment starts with
 // a command.
 bool HoldsScriptSteps(const std::string& block) {
-  static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key",
+  static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key", "clock", "background", "foreground",
                                                   "expect", "expect-not", "dump", "screenshot", "quit"};
   std::istringstream lines(block);
   for (std::string line; std::getline(lines, line);) {
@@ -75,9 +78,51 @@ TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
     SCOPED_TRACE("the example at README.md line " + std::to_string(example.line));
     const auto dir = e2e::TempDir("readme-" + std::to_string(example.line));
     std::ofstream(dir / "example.txt") << example.text;
-    const auto run = e2e::Run("--headless --data-dir " + (dir / "data").string() + " --script example.txt", dir);
+    const auto run = e2e::Run("--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt", dir);
     EXPECT_EQ(run.exitCode, 0) << example.text << "---\n" << run.output;
     std::filesystem::remove_all(dir);
+  }
+}
+
+// The options of every `make run ARGS="..."` command the README's text shows, in order.
+std::vector<std::string> MakeRunArguments(std::istream& markdown) {
+  const std::string opening = "make run ARGS=\"";
+  std::vector<std::string> arguments;
+  std::string text((std::istreambuf_iterator<char>(markdown)), std::istreambuf_iterator<char>());
+  for (auto at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+    const auto begin = at + opening.size();
+    const auto end = text.find('"', begin);
+    if (end == std::string::npos) break;
+    const std::string args = text.substr(begin, end - begin);
+    if (args != "...") arguments.push_back(args);
+  }
+  return arguments;
+}
+
+// `make run ARGS="X"` builds and runs the app with X from the top of the source tree. Each such
+// command of the README runs here with X as written, from a folder laid out like the source tree
+// (its scripts and resources), with the data and cache folders of a fresh user, and ends with exit
+// code 0.
+TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
+  namespace fs = std::filesystem;
+  std::ifstream readme(SOUNDBOARD_README);
+  ASSERT_TRUE(readme) << SOUNDBOARD_README;
+  const auto commands = MakeRunArguments(readme);
+  ASSERT_FALSE(commands.empty()) << "no make run command found in " << SOUNDBOARD_README;
+  const fs::path source = fs::path(SOUNDBOARD_README).parent_path();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE("make run ARGS=\"" + commands[i] + "\"");
+    const auto dir = e2e::TempDir("readme-make-run-" + std::to_string(i));
+    fs::create_directories(dir / "docs");
+    fs::copy_file(source / "docs" / "ads-screenshots.txt", dir / "docs" / "ads-screenshots.txt");
+    fs::create_directory_symlink(source / "resources", dir / "resources");
+    setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir / "cache-home").c_str(), 1);
+    const auto run = e2e::Run(commands[i], dir);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    fs::remove_all(dir);
   }
 }
 

@@ -11,12 +11,15 @@ namespace {
 TEST(TapLatencyTest, FirstSoundStartsWithinOneBufferOfTheRelease) {
   const auto dir = e2e::TempDir("tap");
   const auto wavPath = (dir / "out.wav").string();
-  const auto run = e2e::Run("--headless --seed 7 --log-level debug --data-dir " + dir.string() + " --script " +
+  const auto run = e2e::Run("--headless --seed 7 --ads-config none --log-level debug --data-dir " + dir.string() + " --script " +
                             std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/tap.txt --audio-out " + wavPath);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.output, m, std::regex("released at ([0-9.]+) s"))) << run.output;
-  const double releasedAt = std::stod(m[1]);
+  // The last release is the icon's; the first closed the consent panel.
+  const std::regex released("released at ([0-9.]+) s");
+  double releasedAt = -1;
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), released); it != std::sregex_iterator(); ++it)
+    releasedAt = std::stod((*it)[1]);
+  ASSERT_GE(releasedAt, 0) << run.output;
 
   const auto wav = e2e::ReadWav(wavPath);
   ASSERT_EQ(wav.rate, 48000);

@@ -37,7 +37,8 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 TEST(CommandLine, EveryOptionIsRead) {
   const auto r = Parse({"--scene", "boards/mine.json", "--device", "1000x1600@160", "--headless", "--script",
                         "steps.txt", "--audio-out", "out/run.WAV", "--screenshot", "shot.png", "--data-dir", "/tmp/d",
-                        "--log-level", "debug", "--seed", "4294967295", "--audio-buffer", "512", "--continuous"});
+                        "--log-level", "debug", "--seed", "4294967295", "--audio-buffer", "512", "--continuous",
+                        "--ads-config", "none"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -53,6 +54,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.seed, 4294967295u);
   EXPECT_EQ(c.audioBufferFrames, 512);
   EXPECT_TRUE(c.continuous);
+  EXPECT_EQ(c.adsConfig, "none");
 }
 
 TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
@@ -95,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--audio-out", ".wav"}, "--audio-out"},
                       BadArgs{{"--script", ""}, "--script"},
                       BadArgs{{"--data-dir", ""}, "--data-dir"},
+                      BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
                       BadArgs{{"--scene"}, "--scene"},
                       BadArgs{{"--frobnicate"}, "--frobnicate"},
                       BadArgs{{"extra"}, "extra"}));

@@ -157,6 +157,8 @@ struct FailureCase {
 TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
   const auto endless = (dir / "endless.txt").string();
   std::ofstream(endless) << "wait 0.5\nwait 1e12\n";
+  const auto badAds = (dir / "ads.json").string();
+  std::ofstream(badAds) << R"({"formats": {"banner": {"fill": 2}}})";
   const std::vector<FailureCase> cases = {
       {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
        "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
@@ -170,6 +172,10 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
        "line 3: expect \"Nope\" failed: no visible text contains it (visible texts: \"Play\", \"Ready\")"},
       {"missing scene", {"--scene", "no-such-board"}, 1, "scene \"no-such-board\" not found"},
       {"scene folder", {"--scene", kFixtures}, 1, "scene " + kFixtures + " is a folder, not a scene file"},
+      {"bad ad settings", {"--scene", kFixtures + "/plain.json", "--ads-config", badAds}, 1,
+       "--ads-config: ad network settings " + badAds + ": \"formats.banner.fill\": expected"},
+      {"missing ad settings", {"--scene", kFixtures + "/plain.json", "--ads-config", "nowhere.json"}, 1,
+       "ad network settings nowhere.json: cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

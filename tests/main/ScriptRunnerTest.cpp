@@ -21,6 +21,8 @@
 #include "engine/ui/Text.h"
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
+#include "ads/sdk/AdSdk.h"
+#include "ads/sdk/WallClock.h"
 #include "support/EngineFixture.h"
 
 namespace soundboard {
@@ -319,6 +321,18 @@ TEST_F(SceneDumpTest, UnwritableDumpFailsWithExitCodeOne) {
   EXPECT_EQ(outcome.status, ScriptStatus::Failed);
   EXPECT_EQ(outcome.ExitCode(), 1);
   EXPECT_NE(outcome.message.find("script test.txt line 1: scene dump "), std::string::npos) << outcome.message;
+}
+
+// A headless run has no window focus of its own: the script gives the app states, and moves the
+// wall clock that ad freshness is judged by.
+TEST_F(ScriptRunnerTest, AppStatesAndTheWallClockComeFromTheScript) {
+  std::vector<ads::sdk::AppState> states;
+  ads::sdk::AppStateNotifier::Subscribe([&](ads::sdk::AppState s) { states.push_back(s); });
+  ads::sdk::WallClock::Fix(ads::sdk::WallClock::TimePoint{});
+  const auto outcome = Run("background\nclock +14400\nforeground\nforeground\n");
+  EXPECT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  EXPECT_EQ(states, (std::vector<ads::sdk::AppState>{ads::sdk::AppState::Background, ads::sdk::AppState::Foreground}));
+  EXPECT_EQ(ads::sdk::WallClock::UtcNow(), ads::sdk::WallClock::TimePoint{} + std::chrono::hours(4));
 }
 
 }  // namespace

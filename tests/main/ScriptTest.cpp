@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Good("dump out/scene.json", ScriptCommand::Dump, Kind::Name, "", 0, "out/scene.json"),
                       Good("dump \"my scene.json\"", ScriptCommand::Dump, Kind::Name, "", 0, "my scene.json"),
                       Good("screenshot shot.png", ScriptCommand::Screenshot, Kind::Name, "", 0, "shot.png"),
+                      Good("clock +14400", ScriptCommand::Clock, Kind::Name, "", 14400),
+                      Good("clock +0.5", ScriptCommand::Clock, Kind::Name, "", 0.5),
+                      Good("background", ScriptCommand::Background),
+                      Good("foreground", ScriptCommand::Foreground),
                       Good("quit\r", ScriptCommand::Quit)));
 
 TEST(Script, KeepsOrderLinesAndSourceAcrossCommentsAndBlankLines) {
@@ -141,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"expect-not", "expected expect-not \"TEXT\""},
                       BadLine{"dump", "expected dump FILE"},
                       BadLine{"screenshot a.png b.png", "too many arguments"},
-                      BadLine{"quit now", "quit with no argument"}));
+                      BadLine{"quit now", "quit with no argument"},
+                      BadLine{"clock 60", "clock: expected +SECONDS"},
+                      BadLine{"clock +", "clock: expected +SECONDS"},
+                      BadLine{"clock -60", "clock: expected +SECONDS"},
+                      BadLine{"clock +-5", "clock: from +0 to +31536000 seconds (a year), got +-5"},
+                      BadLine{"clock +1e9", "clock: from +0 to +31536000 seconds"},
+                      BadLine{"clock +soon", "'soon' is not a number of seconds"},
+                      BadLine{"background now", "background with no argument"}));
 
 struct QuotedLine {
   const char* what;

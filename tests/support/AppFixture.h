@@ -19,10 +19,20 @@ class AppFixture : public testsupport::EngineFixture {
  protected:
   void SetUp() override { RegisterAppTypes(); }
 
+  // Off: ads are not the point of the test. The consent was given in an "earlier run", so no
+  // consent panel covers the board, and the interstitial draw is skipped, so every tap plays.
+  enum class Ads { Off, AsScened };
+
   // Starts the runtime on a scene of the fixtures folder (or a built-in one).
-  void Start(const std::string& scene, engine::RuntimeOptions options = {}) {
+  void Start(const std::string& scene, engine::RuntimeOptions options = {}, Ads ads = Ads::Off) {
     if (options.resourceRoots.empty()) options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures");
-    StartEngine(std::move(options)).LoadScene(scene);
+    StartEngine(std::move(options));
+    if (ads == Ads::Off) WithoutAds();
+    rt->LoadScene(scene);
+  }
+  void WithoutAds() {
+    rt->store().SetInt("ConsentSet", 1);
+    GameController::adsRandomFactor = 0;
   }
 
   static engine::SceneObject* Find(const std::string& name) { return engine::SceneObject::Find(name); }

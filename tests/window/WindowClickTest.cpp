@@ -102,7 +102,7 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto log = dir_ / "app.log";
   const auto mix = dir_ / "mix.raw";
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
-  std::ofstream(script) << "wait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
   app_ = fork();
   if (app_ == 0) {
@@ -111,8 +111,8 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
     setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
     freopen(log.c_str(), "w", stdout);
     dup2(fileno(stdout), 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--data-dir", dir_.c_str(), "--script",
-          script.c_str(), nullptr);
+    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
+          "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
     _exit(127);
   }
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";

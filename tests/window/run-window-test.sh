@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The app in a real window on a private X server (Xvfb): runs the default board in window mode
-# with a script that waits while this test clicks the favourites button with xdotool, then
-# expects the favourites' hint text (so the click went through the window's letterbox to the
-# right button), writes a screenshot and quits. Passes when the app exits 0 and the screenshot
+# with a script that closes the first run's consent panel and waits while this test clicks the
+# favourites button with xdotool, then expects the favourites' hint text (so the click went
+# through the window's letterbox to the right button), writes a screenshot and quits. Passes when the app exits 0 and the screenshot
 # is a PNG. Usage: run-window-test.sh SOUNDBOARD_BINARY WORK_FOLDER
 set -euo pipefail
 
@@ -32,13 +32,15 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 
 cat >"$work/script.txt" <<'SCRIPT'
+wait 0.3
+tap "Continue"
 wait 3
 expect "Hold an icon for a second"
 screenshot favourites.png
 quit
 SCRIPT
 
-(cd "$work" && exec "$binary" --script script.txt --data-dir "$work/data" --log-level debug >"$work/app.log" 2>&1) &
+(cd "$work" && exec "$binary" --seed 1 --ads-config none --script script.txt --data-dir "$work/data" --log-level debug >"$work/app.log" 2>&1) &
 app=$!
 
 window=$(timeout 30 xdotool search --sync --name '^Soundboard$' | head -n1 || true)
@@ -47,7 +49,13 @@ if [[ -z "$window" ]]; then
   cat "$work/app.log" >&2
   exit 1
 fi
-sleep 0.5
+# The script closes the first run's consent panel first; the click comes once it has (the log names
+# each script line as it starts).
+for _ in $(seq 150); do
+  grep -q 'script: line 3:' "$work/app.log" && break
+  sleep 0.1
+done
+sleep 0.2
 # The favourites button's centre in layout units (the phone screen, 1080 x 1920), through the
 # same fit the window uses: scale to the smaller ratio, centre, bars on the free sides.
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
