@@ -114,7 +114,8 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
     SCOPED_TRACE("make run ARGS=\"" + commands[i] + "\"");
     const auto dir = e2e::TempDir("readme-make-run-" + std::to_string(i));
     fs::create_directories(dir / "docs");
-    fs::copy_file(source / "docs" / "ads-screenshots.txt", dir / "docs" / "ads-screenshots.txt");
+    for (const auto& entry : fs::directory_iterator(source / "docs"))
+      if (entry.path().extension() == ".txt") fs::copy_file(entry.path(), dir / "docs" / entry.path().filename());
     fs::create_directory_symlink(source / "resources", dir / "resources");
     setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache-home").c_str(), 1);
