@@ -7,17 +7,21 @@
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
+#include "app/RemoteConfig.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "popup/PopupTypes.h"
+#include "services/ServicesTypes.h"
 #include "sound/SoundTypes.h"
 
 void RegisterAppTypes() {
   RegisterSoundTypes();
   RegisterPopupTypes();
   RegisterAdTypes();
+  RegisterServicesTypes();
   auto& registry = engine::TypeRegistry::Global();
   registry.Register<GameController>("GameController");
   registry.Register<PanelIcons>("PanelIcons");
   registry.Register<PlatformHelper>("PlatformHelper");
   registry.Register<ButtonSoundEffect>("ButtonSoundEffect");
+  registry.Register<RemoteConfig>("RemoteConfig");
 }
