@@ -4,6 +4,9 @@
 
 #include "ads/AdComponentTypes.h"
 #include "app/ButtonSoundEffect.h"
+#include "app/ButtonToggle.h"
+#include "app/PanelOptions.h"
+#include "app/TextLink.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
@@ -24,4 +27,7 @@ void RegisterAppTypes() {
   registry.Register<PlatformHelper>("PlatformHelper");
   registry.Register<ButtonSoundEffect>("ButtonSoundEffect");
   registry.Register<RemoteConfig>("RemoteConfig");
+  registry.Register<PanelOptions>("PanelOptions");
+  registry.Register<ButtonToggle>("ButtonToggle");
+  registry.Register<TextLink>("TextLink");
 }
