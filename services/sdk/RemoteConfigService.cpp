@@ -1,5 +1,6 @@
-// The remote configuration: a fetch runs FetchUrl on a worker, checks the body there, keeps a good
-// one in the cache folder or falls back to the cached one, and hands the result to the main thread.
+// The remote configuration: an http(s) fetch runs FetchUrl on a worker, checks the body there, keeps
+// a good one in the cache folder or falls back to the cached one, and hands the result to the main
+// thread; a file:// address is read the same way on the main thread, one frame after the request.
 #include "services/sdk/RemoteConfigService.h"
 
 #include <filesystem>
@@ -147,9 +148,13 @@ void RemoteConfigService::FetchConfigs() {
     return;
   }
   auto* engine = engine::Service<engine::Engine>();
-  if (!engine) {
-    std::atomic<bool> never{false};
-    Complete(RunFetch(settings, never, *s.reachable));
+  if (!engine || settings.remoteConfigUrl.rfind("file:", 0) == 0) {
+    // A local file is no network: it is read (within the body limit) at the posted-callback step
+    // of the next frame, so its result comes a frame later every time, whatever the machine's load.
+    detail::Deliver([settings, reachable = s.reachable] {
+      const std::atomic<bool> never{false};
+      Complete(RunFetch(settings, never, *reachable));
+    });
     return;
   }
   if (!s.workers || s.workersEngine != engine) {

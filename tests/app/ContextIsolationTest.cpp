@@ -8,6 +8,7 @@
 #include "ads/AdManager.h"
 #include "ads/sdk/AdSdk.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
+#include "app/ButtonToggle.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "popup/Bramble.h"
+#include "services/PanelPrivacy.h"
 #include "services/sdk/AnalyticsService.h"
 #include "services/sdk/RemoteConfigService.h"
 #include "services/sdk/Services.h"
@@ -48,6 +50,8 @@ TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   ASSERT_TRUE(services::sdk::RemoteConfigService::FetchCompleted().HasSubscribers());
   services::sdk::AnalyticsService::OptOut();
   RemoteConfig::numberFormat = std::locale::classic();
+  ButtonToggle::onToggle->Subscribe([](bool) {});
+  PanelPrivacy::OnPanelPrivacyClosed->Subscribe([] {});
   ASSERT_NE(AdManager::Instance(), nullptr);
   ASSERT_TRUE(AdManager::adsEnabled.get());
   AdManager::DisableTargetedAds();
@@ -89,6 +93,8 @@ TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   EXPECT_TRUE(services::sdk::ServicesPlatform::Settings().remoteConfigUrl.empty());
   EXPECT_TRUE(services::sdk::AnalyticsService::PrivacyUrl().empty());
   EXPECT_FALSE(RemoteConfig::numberFormat->has_value());
+  EXPECT_FALSE(ButtonToggle::onToggle->HasSubscribers());
+  EXPECT_FALSE(PanelPrivacy::OnPanelPrivacyClosed->HasSubscribers());
   EXPECT_EQ(engine::Screen::width(), engine::DeviceProfile::Phone().width);
   EXPECT_TRUE(rt->urls().opened.empty());
   // The draw is the seeded generator again, not the first run's scripted source.
