@@ -6,6 +6,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
+#include "app/SliderFill.h"
 #include "app/TextLink.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
@@ -30,4 +31,5 @@ void RegisterAppTypes() {
   registry.Register<PanelOptions>("PanelOptions");
   registry.Register<ButtonToggle>("ButtonToggle");
   registry.Register<TextLink>("TextLink");
+  registry.Register<SliderFill>("SliderFill");
 }

@@ -70,6 +70,9 @@ TEST_F(PanelOptionsTest, SliderRoundTripAndARestartShowsZeroAgain) {
   panel->sliderSFXVol->SetValue(-12.0f);  // what a drag does: the change binding runs AdjustSFXVol
   EXPECT_EQ(*GameController::SFXVol, -12.0f);
   EXPECT_EQ(Mixer("SFXVol"), -12.0f);
+  Frame();
+  const auto* fill = panel->sliderSFXVol->gameObject()->transform().Find("Fill");
+  EXPECT_FLOAT_EQ(fill->gameObject().GetComponent<engine::RectTransform>()->anchorMax.x, 0.7f);  // -12 of -40..0
   panel->ExitOptions();
   Controller().OptionsSlideIn();
   EXPECT_EQ(panel->sliderSFXVol->value, -12.0f);
