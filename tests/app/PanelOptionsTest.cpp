@@ -21,6 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "services/CanvasPrivacy.h"
 #include "sound/Tonwick.h"
 #include "support/AppFixture.h"
 
@@ -217,7 +218,13 @@ TEST_F(PanelOptionsTest, BannerHidesWhileThePanelIsIn) {
   ASSERT_EQ(network->VisibleBanners().size(), 1u);
   Find("GameController")->GetComponent<GameController>()->OptionsSlideIn();
   EXPECT_TRUE(network->VisibleBanners().empty());
-  Find("CanvasOptions")->transform().Find("PanelOptions")->gameObject().GetComponent<PanelOptions>()->ExitOptions();
+  // A new banner asked for from the privacy page, over the panel, stays hidden too.
+  auto* options = Find("CanvasOptions")->transform().Find("PanelOptions")->gameObject().GetComponent<PanelOptions>();
+  options->DisplayPrivacy();
+  Find("CanvasPrivacy")->GetComponent<CanvasPrivacy>()->TogglePersonalAds();
+  Seconds(0.5);
+  EXPECT_TRUE(network->VisibleBanners().empty());
+  options->ExitOptions();
   EXPECT_EQ(network->VisibleBanners().size(), 1u);
 }
 
