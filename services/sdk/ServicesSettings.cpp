@@ -1,6 +1,7 @@
 // Reading the services settings with nlohmann-json; each wrong value names its file and key.
 #include "services/sdk/ServicesSettings.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,21 @@ ServicesSettings ServicesSettings::Load(const std::string& file) {
 std::string ToConfigUrl(const std::string& pathOrUrl) {
   if (pathOrUrl.find("://") != std::string::npos) return pathOrUrl;
   std::error_code ec;
-  auto absolute = std::filesystem::absolute(pathOrUrl, ec);
-  return "file://" + (ec ? pathOrUrl : absolute.lexically_normal().string());
+  const auto absolute = std::filesystem::absolute(pathOrUrl, ec);
+  const std::string path = ec ? pathOrUrl : absolute.lexically_normal().string();
+  // Every byte outside the unreserved set and the slash is percent-encoded (spaces, '#', '?').
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      static const char* kHex = "0123456789ABCDEF";
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
 }
 
 }  // namespace services::sdk

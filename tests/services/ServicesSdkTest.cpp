@@ -72,7 +72,7 @@ class ServicesSdkTest : public testsupport::EngineFixture {
 const std::string kGoodBody = R"({"AppVersion": "1.6", "RandomAdsFactor": 7, "Label": 3})";
 
 TEST_F(ServicesSdkTest, FileAddressGivesRemoteResultAndTypedReadsFallBackOnWrongTypes) {
-  const auto file = WriteFile(Scratch().File("remote.json"), kGoodBody);
+  const auto file = WriteFile(Scratch().File("remote config.json"), kGoodBody);
   Start(Settings(ToConfigUrl(file)));
   EXPECT_TRUE(RemoteConfigService::CheckForInternetConnection());
   const auto r = Fetch();
@@ -266,6 +266,7 @@ TEST(ServicesSettingsTest, ParsesKnownKeysAndNamesBadOnes) {
   }
   EXPECT_EQ(ToConfigUrl("http://x/y"), "http://x/y");
   EXPECT_EQ(ToConfigUrl("/tmp/a/../b.json"), "file:///tmp/b.json");
+  EXPECT_EQ(ToConfigUrl("/tmp/my config#1.json"), "file:///tmp/my%20config%231.json");
 }
 
 }  // namespace
