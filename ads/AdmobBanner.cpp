@@ -19,8 +19,11 @@ void AdmobBanner::LoadAd() {
   const auto* manager = AdManager::Instance();
   const AdSize size = AdSize::CurrentOrientationAnchoredAdaptive(AdSize::FullWidth);
   const AdPosition position = manager->bannerPos == AdManager::BannerPos::Bottom ? AdPosition::Bottom : AdPosition::Top;
-  // The view replaced here is released with it: its banner leaves the screen.
+  // The view replaced here is released with it: its banner leaves the screen. A banner hidden
+  // (the options panel is in) stays hidden when it is loaded again, until it is shown.
+  const bool wasHidden = bannerView && bannerView->hidden();
   bannerView = std::make_unique<ads::sdk::BannerView>(manager->androidBannerId, size, position);
+  if (wasHidden) bannerView->Hide();
   bannerView->OnAdLoaded.Subscribe([this] { HandleOnAdLoaded(); });
   bannerView->OnAdFailedToLoad.Subscribe([this](const ads::sdk::LoadAdError& e) { HandleOnAdFailedToLoad(e); });
   bannerView->OnAdOpening.Subscribe([this] { HandleOnAdOpened(); });

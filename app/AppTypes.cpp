@@ -4,20 +4,32 @@
 
 #include "ads/AdComponentTypes.h"
 #include "app/ButtonSoundEffect.h"
+#include "app/ButtonToggle.h"
+#include "app/PanelOptions.h"
+#include "app/SliderFill.h"
+#include "app/TextLink.h"
 #include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
+#include "app/RemoteConfig.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "popup/PopupTypes.h"
+#include "services/ServicesTypes.h"
 #include "sound/SoundTypes.h"
 
 void RegisterAppTypes() {
   RegisterSoundTypes();
   RegisterPopupTypes();
   RegisterAdTypes();
+  RegisterServicesTypes();
   auto& registry = engine::TypeRegistry::Global();
   registry.Register<GameController>("GameController");
   registry.Register<PanelIcons>("PanelIcons");
   registry.Register<PlatformHelper>("PlatformHelper");
   registry.Register<ButtonSoundEffect>("ButtonSoundEffect");
+  registry.Register<RemoteConfig>("RemoteConfig");
+  registry.Register<PanelOptions>("PanelOptions");
+  registry.Register<ButtonToggle>("ButtonToggle");
+  registry.Register<TextLink>("TextLink");
+  registry.Register<SliderFill>("SliderFill");
 }

@@ -2,6 +2,7 @@
 #include "app/GameController.h"
 
 #include "ads/AdManager.h"
+#include "app/PanelOptions.h"
 #include "app/Prefs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
@@ -37,7 +38,14 @@ void GameController::Update() {
   if (engine::Input::GetKeyDown(engine::Key::Escape)) engine::Application::Quit();
 }
 
+void GameController::OptionsSlideIn() {
+  PanelOptions::PlayClick();
+  if (panelOptions) panelOptions->SlideIn();
+}
+
 void GameController::Describe(engine::TypeBuilder<GameController>& type) {
   type.Field("panelIconsViewPort", &GameController::panelIconsViewPort)
-      .Field("optionsPullout", &GameController::optionsPullout);
+      .Field("optionsPullout", &GameController::optionsPullout)
+      .Field("panelOptions", &GameController::panelOptions)
+      .Method("OptionsSlideIn", &GameController::OptionsSlideIn);
 }

@@ -10,6 +10,8 @@
 #include "engine/core/Context.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 
+class PanelOptions;
+
 class GameController : public engine::Behaviour {
  public:
   // Effects level in decibels as last set on the options slider; not stored across runs.
@@ -19,13 +21,17 @@ class GameController : public engine::Behaviour {
 
   engine::SceneObject* panelIconsViewPort = nullptr;
   engine::SceneObject* optionsPullout = nullptr;
-  // The two fields above, for the type registry.
+  PanelOptions* panelOptions = nullptr;
+  // The fields above and OptionsSlideIn, for the type registry.
   static void Describe(engine::TypeBuilder<GameController>& type);
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static inline engine::PerContext<std::int32_t> adsRandomFactor{20};
   // The strip under the grid left to the banner, in layout units.
   static constexpr float kBannerRoom = 240.0f;
+
+  // Bound to the options button of the main screen: the click, then the panel slides in.
+  void OptionsSlideIn();
 
  protected:
   void Awake() override;

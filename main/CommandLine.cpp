@@ -79,7 +79,7 @@ Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 fail
 // The option values as typed, before they are checked.
 struct TypedOptions {
   std::string device, audioOut, logLevel, seed, audioBuffer;
-  std::string script, screenshot, dataDir, adsConfig;
+  std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig;
 };
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
@@ -102,6 +102,12 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--ads-config", typed.adsConfig,
                  "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
       ->type_name("FILE|none");
+  app.add_option("--services-config", typed.servicesConfig,
+                 "Services settings (default resources/services/settings.json)")
+      ->type_name("FILE");
+  app.add_option("--remote-config", typed.remoteConfig,
+                 "Remote configuration address or file, or none: no fetch (default resources/remote-config.json)")
+      ->type_name("URL|FILE|none");
 }
 
 engine::DeviceProfile CheckDevice(const std::string& device) {
@@ -159,6 +165,15 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
     if (typed.adsConfig.empty()) throw BadOption("--ads-config: expected a settings file or none, got an empty name");
     cmd.adsConfig = typed.adsConfig;
   }
+  if (given("--services-config")) {
+    if (typed.servicesConfig.empty()) throw BadOption("--services-config: expected a settings file, got an empty name");
+    cmd.servicesConfig = typed.servicesConfig;
+  }
+  if (given("--remote-config")) {
+    if (typed.remoteConfig.empty())
+      throw BadOption("--remote-config: expected an address, a file or none, got an empty name");
+    cmd.remoteConfig = typed.remoteConfig;
+  }
 }
 
 ParseResult Refused(std::string error) {
@@ -212,6 +227,11 @@ bool Environment::HasDisplay() const {
 std::string DefaultDataDir(const Environment& env) {
   if (auto base = XdgBase(env.xdgDataHome)) return (*base / "soundboard").string();
   return (Home(env, "XDG_DATA_HOME") / ".local" / "share" / "soundboard").string();
+}
+
+std::string DefaultCacheDir(const Environment& env) {
+  if (auto base = XdgBase(env.xdgCacheHome)) return (*base / "soundboard").string();
+  return (Home(env, "XDG_CACHE_HOME") / ".cache" / "soundboard").string();
 }
 
 std::string DefaultDemoAudioPath(const Environment& env) {

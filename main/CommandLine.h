@@ -27,6 +27,12 @@ struct CommandLine {
   // The simulated ad network's settings file, or "none" (nothing fills); none given: the
   // built-in resources/ads/network.json.
   std::optional<std::string> adsConfig;
+  // The services' settings file; none given: the built-in resources/services/settings.json.
+  std::optional<std::string> servicesConfig;
+  // Where the remote configuration comes from: an http(s) or file:// address or a file path, or
+  // "none" (no fetch: every result is cached or default); none given: the settings' address, else
+  // the built-in resources/remote-config.json.
+  std::optional<std::string> remoteConfig;
 };
 
 struct ParseResult {
@@ -54,6 +60,8 @@ struct Environment {
 // $XDG_DATA_HOME/soundboard, else ~/.local/share/soundboard. Throws std::runtime_error when neither
 // an absolute XDG_DATA_HOME nor HOME is set.
 std::string DefaultDataDir(const Environment& env);
+// $XDG_CACHE_HOME/soundboard, else ~/.cache/soundboard (same rule).
+std::string DefaultCacheDir(const Environment& env);
 // $XDG_CACHE_HOME/soundboard/demo.wav, else ~/.cache/soundboard/demo.wav (same rule).
 std::string DefaultDemoAudioPath(const Environment& env);
 

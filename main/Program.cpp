@@ -18,6 +18,7 @@
 #include "engine/runtime/WindowLoop.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
+#include "services/sdk/Services.h"
 
 namespace soundboard {
 namespace {
@@ -46,6 +47,7 @@ class ProgramRun {
     if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
     if (!LoadAdSettings()) return 1;
+    if (!LoadServicesSettings()) return 1;
     if (cmd_.continuous && !plan_.window)
       engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
     try {
@@ -56,6 +58,7 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       InstallAdNetwork();
+      services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
@@ -103,6 +106,28 @@ class ProgramRun {
       return true;
     } catch (const std::exception& e) {
       err_ << "--ads-config: " << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The services' settings, with the remote configuration's address from the command line (or the
+  // built-in file) and the run's folders. False (reported) for a settings file that cannot be read.
+  bool LoadServicesSettings() {
+    try {
+      auto settings = services::sdk::ServicesSettings::Load(
+          cmd_.servicesConfig ? *cmd_.servicesConfig : LocateResource("services/settings.json", "the services settings"));
+      if (cmd_.remoteConfig) {
+        settings.remoteConfigUrl = *cmd_.remoteConfig == "none" ? "" : services::sdk::ToConfigUrl(*cmd_.remoteConfig);
+      } else if (settings.remoteConfigUrl.empty()) {
+        settings.remoteConfigUrl =
+            services::sdk::ToConfigUrl(LocateResource("remote-config.json", "the remote configuration"));
+      }
+      settings.dataDir = dataDir_;
+      settings.cacheDir = cmd_.dataDir ? (std::filesystem::path(dataDir_) / "cache").string() : DefaultCacheDir(env_);
+      servicesSettings_ = std::move(settings);
+      return true;
+    } catch (const std::exception& e) {
+      err_ << (cmd_.servicesConfig ? "--services-config: " : "") << e.what() << '\n';
       return false;
     }
   }
@@ -216,6 +241,7 @@ class ProgramRun {
   std::optional<Script> script_;
   std::string dataDir_;
   ads::sdk::NetworkSettings adSettings_;
+  services::sdk::ServicesSettings servicesSettings_;
 };
 
 }  // namespace
@@ -228,6 +254,14 @@ std::string LocateDemoScript() {
   std::string roots;
   for (const auto& root : engine::Runtime::BuiltInResourceRoots()) roots += (roots.empty() ? "" : ", ") + root;
   throw std::runtime_error("demo script scripts/demo.txt not found in the resources (" + roots + ")");
+}
+
+std::string LocateResource(const std::string& relative, const std::string& what) {
+  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) {
+    const auto file = std::filesystem::path(root) / relative;
+    if (std::filesystem::is_regular_file(file)) return file.string();
+  }
+  throw std::runtime_error(what + " (" + relative + ") not found in the resources");
 }
 
 std::string LocateAdSettings() {

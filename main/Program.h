@@ -32,6 +32,10 @@ std::string LocateDemoScript();
 // resources/ads/network.json in the built-in resource roots. Throws std::runtime_error when absent.
 std::string LocateAdSettings();
 
+// A file of the built-in resource roots (e.g. "services/settings.json"). Throws std::runtime_error
+// naming `what` when absent.
+std::string LocateResource(const std::string& relative, const std::string& what);
+
 // Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
 // line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err);

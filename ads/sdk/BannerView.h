@@ -23,6 +23,8 @@ class BannerView {
   void LoadAd(const AdRequest& request);
   void Show();
   void Hide();
+  // True after Hide until the next Show.
+  bool hidden() const { return hidden_; }
   // Takes the banner off the screen for good.
   void Destroy();
 

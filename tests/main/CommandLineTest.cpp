@@ -38,7 +38,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   const auto r = Parse({"--scene", "boards/mine.json", "--device", "1000x1600@160", "--headless", "--script",
                         "steps.txt", "--audio-out", "out/run.WAV", "--screenshot", "shot.png", "--data-dir", "/tmp/d",
                         "--log-level", "debug", "--seed", "4294967295", "--audio-buffer", "512", "--continuous",
-                        "--ads-config", "none"});
+                        "--ads-config", "none", "--services-config", "svc.json", "--remote-config", "none"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -55,6 +55,8 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.audioBufferFrames, 512);
   EXPECT_TRUE(c.continuous);
   EXPECT_EQ(c.adsConfig, "none");
+  EXPECT_EQ(c.servicesConfig, "svc.json");
+  EXPECT_EQ(c.remoteConfig, "none");
 }
 
 TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
@@ -98,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--script", ""}, "--script"},
                       BadArgs{{"--data-dir", ""}, "--data-dir"},
                       BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
+                      BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
+                      BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
                       BadArgs{{"--scene"}, "--scene"},
                       BadArgs{{"--frobnicate"}, "--frobnicate"},
                       BadArgs{{"extra"}, "extra"}));

@@ -159,6 +159,8 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
   std::ofstream(endless) << "wait 0.5\nwait 1e12\n";
   const auto badAds = (dir / "ads.json").string();
   std::ofstream(badAds) << R"({"formats": {"banner": {"fill": 2}}})";
+  const auto badServices = (dir / "services.json").string();
+  std::ofstream(badServices) << R"({"timeoutSeconds": 0})";
   const std::vector<FailureCase> cases = {
       {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
        "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
@@ -176,6 +178,8 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
        "--ads-config: ad network settings " + badAds + ": \"formats.banner.fill\": expected"},
       {"missing ad settings", {"--scene", kFixtures + "/plain.json", "--ads-config", "nowhere.json"}, 1,
        "ad network settings nowhere.json: cannot be read"},
+      {"bad services settings", {"--scene", kFixtures + "/plain.json", "--services-config", badServices}, 1,
+       "--services-config: services settings " + badServices + ": \"timeoutSeconds\": expected"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

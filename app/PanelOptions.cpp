@@ -1,0 +1,122 @@
+// PanelOptions: sliding in and out, the level slider and the boost switch on the mixer, and the
+// panel's buttons.
+#include "app/PanelOptions.h"
+
+#include "ads/AdManager.h"
+#include "app/ButtonToggle.h"
+#include "app/GameController.h"
+#include "app/PlatformHelper.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/platform/Application.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "services/PanelPrivacy.h"
+#include "sound/Tonwick.h"
+
+using Vintrel::Tonwick::Tonwick;
+
+namespace {
+
+void SetMixer(const char* parameter, float decibels) {
+  if (auto* sound = Tonwick::Instance(); sound && sound->audioMixer) sound->audioMixer->SetFloat(parameter, decibels);
+}
+
+}  // namespace
+
+void PanelOptions::PlayClick() {
+  auto* sound = Tonwick::Instance();
+  if (!sound) return;
+  std::shared_ptr<const engine::AudioClip> click;
+  if (sound->sfxClips.TryGetValue("iconclick", click)) sound->_PlaySFX(click, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+}
+
+void PanelOptions::OnEnable() {
+  boostSubscription_ = ButtonToggle::onToggle->Subscribe([this](bool isOn) { OnAudioBoostSwitch(isOn); });
+}
+
+void PanelOptions::OnDisable() { ButtonToggle::onToggle->Unsubscribe(boostSubscription_); }
+
+void PanelOptions::SlideIn() {
+  AdManager::HideBannerAd();
+  if (animator) animator->Play("OptionsSlideIn");
+  if (textVersion) textVersion->text = "Version " + PlatformHelper::getVersion().value_or("");
+  // Raises the slider's change binding (AdjustSFXVol) when the value differs.
+  if (sliderSFXVol) sliderSFXVol->SetValue(GameController::SFXVol);
+  if (btnToggle) {
+    btnToggle->isON = GameController::audioBoost;
+    btnToggle->SetToggleImage();
+  }
+}
+
+void PanelOptions::SlideOut() {
+  if (animator) animator->Play("OptionsSlideOut");
+  AdManager::ShowBannerAd();
+}
+
+void PanelOptions::AdjustSFXVol() {
+  if (!sliderSFXVol) return;
+  const float v = sliderSFXVol->value;
+  GameController::SFXVol = v;
+  SetMixer("SFXVol", v);
+}
+
+void PanelOptions::OnAudioBoostSwitch(bool isOn) {
+  PlayClick();
+  GameController::audioBoost = isOn;
+  SetMixer("MasterVol", isOn ? 10.0f : 0.0f);
+}
+
+void PanelOptions::ShowFacebook() {
+  PlayClick();
+  engine::Application::OpenURL(facebookUrl);
+}
+
+void PanelOptions::RateApp() {
+  PlayClick();
+  auto* helper = PlatformHelper::Instance();
+  if (!helper) return;
+  using P = PlatformHelper::Platform;
+  if (helper->platform == P::GOOGLE) engine::Application::OpenURL(googlePlayUrl);
+  else if (helper->platform == P::IOS) engine::Application::OpenURL(appStoreUrl);
+  else if (helper->platform == P::AMAZON) engine::Application::OpenURL(amazonAppstoreUrl + helper->amazonPackageId);
+  else if (helper->platform == P::WINDOWS_STORE) engine::Application::OpenURL(windowsStoreUrl);
+}
+
+void PanelOptions::ShareApp() { PlayClick(); }
+
+void PanelOptions::DisplayPrivacy() {
+  if (panelPrivacy) panelPrivacy->Open();
+}
+
+void PanelOptions::ExitOptions() {
+  PlayClick();
+  SlideOut();
+}
+
+void PanelOptions::QuitApp() { engine::Application::Quit(); }
+
+void PanelOptions::Describe(engine::TypeBuilder<PanelOptions>& type) {
+  type.Field("animator", &PanelOptions::animator)
+      .Field("sliderSFXVol", &PanelOptions::sliderSFXVol)
+      .Field("btnToggle", &PanelOptions::btnToggle)
+      .Field("textVersion", &PanelOptions::textVersion)
+      .Field("buttonShareApp", &PanelOptions::buttonShareApp)
+      .Field("panelIconsViewPort", &PanelOptions::panelIconsViewPort)
+      .Field("panelPrivacy", &PanelOptions::panelPrivacy)
+      .Field("googlePlayUrl", &PanelOptions::googlePlayUrl)
+      .Field("appStoreUrl", &PanelOptions::appStoreUrl)
+      .Field("amazonAppstoreUrl", &PanelOptions::amazonAppstoreUrl)
+      .Field("windowsStoreUrl", &PanelOptions::windowsStoreUrl)
+      .Field("facebookUrl", &PanelOptions::facebookUrl)
+      .Method("SlideIn", &PanelOptions::SlideIn)
+      .Method("SlideOut", &PanelOptions::SlideOut)
+      .Method("AdjustSFXVol", &PanelOptions::AdjustSFXVol)
+      .Method("ShowFacebook", &PanelOptions::ShowFacebook)
+      .Method("RateApp", &PanelOptions::RateApp)
+      .Method("ShareApp", &PanelOptions::ShareApp)
+      .Method("DisplayPrivacy", &PanelOptions::DisplayPrivacy)
+      .Method("ExitOptions", &PanelOptions::ExitOptions)
+      .Method("QuitApp", &PanelOptions::QuitApp);
+}

@@ -1,0 +1,60 @@
+// The options panel that slides in over the grid: the build's version, the sound-effects level
+// slider, the audio-boost switch (+10 dB on the mixer's "MasterVol", which the output limiter
+// keeps from clipping), and buttons for the store page of the current platform, the maker's page,
+// share (a click only), the privacy settings, closing the panel and quitting. The banner is hidden
+// while the panel is in. The store and maker addresses are settings of the scene. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/reflect/TypeBuilderFwd.h"
+
+namespace engine {
+class Animator;
+class Slider;
+class Text;
+}  // namespace engine
+class ButtonToggle;
+class PanelPrivacy;
+
+class PanelOptions : public engine::Behaviour {
+ public:
+  engine::Animator* animator = nullptr;
+  engine::Slider* sliderSFXVol = nullptr;
+  ButtonToggle* btnToggle = nullptr;
+  engine::Text* textVersion = nullptr;
+  engine::SceneObject* buttonShareApp = nullptr;
+  engine::SceneObject* panelIconsViewPort = nullptr;
+  PanelPrivacy* panelPrivacy = nullptr;
+  // The pages opened, per store and for the maker.
+  std::string googlePlayUrl;
+  std::string appStoreUrl;
+  std::string amazonAppstoreUrl;
+  std::string windowsStoreUrl;
+  std::string facebookUrl;
+
+  void SlideIn();
+  void SlideOut();
+  void AdjustSFXVol();
+  void ShowFacebook();
+  void RateApp();
+  void ShareApp();
+  void DisplayPrivacy();
+  void ExitOptions();
+  void QuitApp();
+
+  // "iconclick" on the sound manager, as every button of the panel but privacy and quit plays it.
+  static void PlayClick();
+
+  static void Describe(engine::TypeBuilder<PanelOptions>& type);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void OnAudioBoostSwitch(bool isOn);
+  engine::Event<bool>::Handle boostSubscription_ = 0;
+};

@@ -1,0 +1,212 @@
+// The remote configuration: an http(s) fetch runs FetchUrl on a worker, checks the body there, keeps
+// a good one in the cache folder or falls back to the cached one, and hands the result to the main
+// thread; a file:// address is read the same way on the main thread, one frame after the request.
+#include "services/sdk/RemoteConfigService.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "engine/core/Context.h"
+#include "engine/core/Log.h"
+#include "services/sdk/HttpFetch.h"
+#include "services/sdk/ServicesState.h"
+
+namespace services::sdk {
+namespace {
+
+using nlohmann::json;
+
+struct FetchResult {
+  ConfigResponse response;
+  json config = json::object();
+  std::string failure;  // empty for a remote result
+};
+
+std::filesystem::path CacheFile(const ServicesSettings& settings) {
+  return std::filesystem::path(settings.cacheDir) / "remote-config.json";
+}
+
+// A body is good when it is one JSON object.
+std::optional<json> ParseBody(const std::string& body) {
+  try {
+    auto j = json::parse(body);
+    if (j.is_object()) return j;
+  } catch (const json::exception&) {
+  }
+  return std::nullopt;
+}
+
+// The cached body, or none; a damaged one is removed so that it is never trusted again.
+std::optional<std::pair<std::string, json>> ReadCache(const ServicesSettings& settings, std::string& note) {
+  if (settings.cacheDir.empty()) return std::nullopt;
+  const auto path = CacheFile(settings);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  in.close();
+  const std::string body = text.str();
+  if (body.size() <= settings.maxBodyBytes)
+    if (auto j = ParseBody(body)) return std::make_pair(body, std::move(*j));
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  note = "; the cached configuration " + path.string() + " was damaged and is discarded";
+  return std::nullopt;
+}
+
+void WriteCache(const ServicesSettings& settings, const std::string& body) {
+  if (settings.cacheDir.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(settings.cacheDir, ec);
+  const auto path = CacheFile(settings);
+  const auto temp = path.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << body;
+    if (!out) return;
+  }
+  std::filesystem::rename(temp, path, ec);
+}
+
+// Cached when a good body was kept, else Default; `failure` says why the fetch failed.
+FetchResult Fallback(const ServicesSettings& settings, std::string failure, ConfigResponse response) {
+  FetchResult result;
+  std::string note;
+  response.status = ConfigRequestStatus::Failed;
+  if (auto cached = ReadCache(settings, note)) {
+    response.requestOrigin = ConfigOrigin::Cached;
+    response.body = std::move(cached->first);
+    result.config = std::move(cached->second);
+  } else {
+    response.requestOrigin = ConfigOrigin::Default;
+    response.body.clear();
+  }
+  result.response = std::move(response);
+  result.failure = std::move(failure) + note;
+  return result;
+}
+
+// On a worker: the fetch and everything that touches files.
+FetchResult RunFetch(const ServicesSettings& settings, const std::atomic<bool>& cancel, std::atomic<bool>& reachable) {
+  FetchOutcome out = FetchUrl(settings.remoteConfigUrl, settings.timeoutSeconds, settings.maxBodyBytes, cancel);
+  using K = FetchOutcome::Kind;
+  const bool isFile = settings.remoteConfigUrl.rfind("file:", 0) == 0;
+  if (!isFile && out.kind != K::Cancelled) reachable = out.kind != K::Unreachable && out.kind != K::TimedOut;
+  ConfigResponse response;
+  response.headers = std::move(out.headers);
+  if (out.kind != K::Ok) return Fallback(settings, out.error, std::move(response));
+  auto config = ParseBody(out.body);
+  if (!config) return Fallback(settings, "the body is not a JSON object", std::move(response));
+  WriteCache(settings, out.body);
+  FetchResult result;
+  response.requestOrigin = ConfigOrigin::Remote;
+  response.status = ConfigRequestStatus::Success;
+  response.body = std::move(out.body);
+  result.response = std::move(response);
+  result.config = std::move(*config);
+  return result;
+}
+
+void Complete(FetchResult result) {
+  auto& s = detail::Get();
+  --s.pending;
+  if (!result.failure.empty())
+    engine::Log::Error("Remote config: the fetch from " + s.settings.remoteConfigUrl + " failed: " + result.failure);
+  s.config = std::move(result.config);
+  s.fetchCompleted.Raise(result.response);
+}
+
+const json* Find(const std::string& key) {
+  const auto& config = detail::Get().config;
+  const auto it = config.find(key);
+  return it == config.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool RemoteConfigService::CheckForInternetConnection() {
+  const auto& s = detail::Get();
+  if (s.settings.remoteConfigUrl.empty()) return false;
+  if (s.settings.remoteConfigUrl.rfind("file:", 0) == 0) return true;
+  return s.reachable->load();
+}
+
+engine::Event<const ConfigResponse&>& RemoteConfigService::FetchCompleted() { return detail::Get().fetchCompleted; }
+
+void RemoteConfigService::FetchConfigs() {
+  auto& s = detail::Get();
+  ++s.pending;
+  const ServicesSettings settings = s.settings;
+  if (settings.remoteConfigUrl.empty()) {
+    // Nothing to fetch: the cache still answers, on the main thread like any result.
+    detail::Deliver([settings] {
+      FetchResult result = Fallback(settings, "", {});
+      Complete(std::move(result));
+    });
+    return;
+  }
+  auto* engine = engine::Service<engine::Engine>();
+  if (!engine || settings.remoteConfigUrl.rfind("file:", 0) == 0) {
+    // A local file is no network: it is read (within the body limit) at the posted-callback step
+    // of the next frame, so its result comes a frame later every time, whatever the machine's load.
+    detail::Deliver([settings, reachable = s.reachable] {
+      const std::atomic<bool> never{false};
+      Complete(RunFetch(settings, never, *reachable));
+    });
+    return;
+  }
+  if (!s.workers || s.workersEngine != engine) {
+    s.workers = std::make_unique<detail::Workers>();
+    s.workersEngine = engine;
+    engine->AddModule(s.workers.get());
+  }
+  s.workers->Start([settings, engine, reachable = s.reachable](const std::atomic<bool>& cancel) {
+    FetchResult result = RunFetch(settings, cancel, *reachable);
+    if (cancel.load()) return;
+    engine->Post([result = std::move(result)]() mutable {
+      if (engine::Context::Current()) Complete(std::move(result));
+    });
+  });
+}
+
+int RemoteConfigService::pendingFetches() { return detail::Get().pending; }
+
+const RuntimeConfig& RemoteConfigService::appConfig() {
+  static const RuntimeConfig reader;
+  return reader;
+}
+
+bool RuntimeConfig::HasKey(const std::string& key) const { return Find(key) != nullptr; }
+
+std::string RuntimeConfig::GetString(const std::string& key, const std::string& defaultValue) const {
+  const json* v = Find(key);
+  return v && v->is_string() ? v->get<std::string>() : defaultValue;
+}
+
+std::int32_t RuntimeConfig::GetInt(const std::string& key, std::int32_t defaultValue) const {
+  const json* v = Find(key);
+  if (!v || !v->is_number_integer()) return defaultValue;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? static_cast<std::int32_t>(u)
+                                                                                     : defaultValue;
+  }
+  const auto i = v->get<std::int64_t>();
+  return i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()
+             ? static_cast<std::int32_t>(i)
+             : defaultValue;
+}
+
+float RuntimeConfig::GetFloat(const std::string& key, float defaultValue) const {
+  const json* v = Find(key);
+  return v && v->is_number() ? v->get<float>() : defaultValue;
+}
+
+bool RuntimeConfig::GetBool(const std::string& key, bool defaultValue) const {
+  const json* v = Find(key);
+  return v && v->is_boolean() ? v->get<bool>() : defaultValue;
+}
+
+}  // namespace services::sdk

@@ -1,0 +1,162 @@
+// The services layer's state, the platform's start and the anonymous sign-in.
+#include "services/sdk/Services.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <random>
+#include <sstream>
+
+#include "engine/core/Context.h"
+#include "engine/core/Log.h"
+#include "services/sdk/ServicesState.h"
+
+namespace services::sdk {
+namespace detail {
+namespace {
+
+const engine::PerContext<std::shared_ptr<State>> gState;
+
+std::string NewPlayerId() {
+  std::random_device device;
+  std::ostringstream id;
+  for (int i = 0; i < 4; ++i) id << std::hex << std::setfill('0') << std::setw(8) << device();
+  return id.str();
+}
+
+}  // namespace
+
+void Workers::Start(std::function<void(const std::atomic<bool>&)> work) {
+  threads_.emplace_back([cancel = cancel_, work = std::move(work)] { work(*cancel); });
+}
+
+void Workers::Stop() {
+  cancel_->store(true);
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+State::~State() {
+  if (workers) {
+    workers->Stop();
+    if (workersEngine && engine::Service<engine::Engine>() == workersEngine) workersEngine->RemoveModule(workers.get());
+  }
+}
+
+State& Get() {
+  auto& state = gState.get();
+  if (!state) state = std::make_shared<State>();
+  return *state;
+}
+
+void Deliver(std::function<void()> callback) {
+  if (auto* engine = engine::Service<engine::Engine>()) engine->Post(std::move(callback));
+  else callback();
+}
+
+nlohmann::json& File() {
+  State& s = Get();
+  if (s.fileRead) return s.file;
+  s.fileRead = true;
+  if (s.settings.dataDir.empty()) return s.file;
+  const auto path = std::filesystem::path(s.settings.dataDir) / "services.json";
+  std::ifstream in(path);
+  if (!in) return s.file;
+  try {
+    auto read = nlohmann::json::parse(in);
+    if (read.is_object()) s.file = std::move(read);
+    else engine::Log::Error("Services: " + path.string() + " is not an object; starting afresh");
+  } catch (const nlohmann::json::exception&) {
+    engine::Log::Error("Services: " + path.string() + " is damaged; starting afresh");
+  }
+  return s.file;
+}
+
+void SaveFile() {
+  State& s = Get();
+  if (s.settings.dataDir.empty()) return;
+  const auto path = std::filesystem::path(s.settings.dataDir) / "services.json";
+  const auto temp = path.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << s.file.dump(2) << '\n';
+    if (!out) {
+      engine::Log::Error("Services: " + temp + " cannot be written");
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) engine::Log::Error("Services: " + path.string() + " cannot be written: " + ec.message());
+}
+
+void StartSession() {
+  State& s = Get();
+  if (File().value("analyticsOptOut", false)) return;
+  s.sessionStarted = true;
+  s.events.push_back("sessionStart");
+  if (s.settings.dataDir.empty()) return;
+  const auto path = std::filesystem::path(s.settings.dataDir) / "analytics-events.jsonl";
+  std::ofstream out(path, std::ios::app);
+  out << nlohmann::json{{"event", "sessionStart"}, {"installationId", File().value("installationId", "")}}.dump()
+      << '\n';
+  if (!out) engine::Log::Error("Analytics: " + path.string() + " cannot be written");
+}
+
+}  // namespace detail
+
+void ServicesPlatform::Use(ServicesSettings settings) {
+  detail::State& s = detail::Get();
+  s.settings = std::move(settings);
+  s.fileRead = false;
+  s.file = nlohmann::json::object();
+}
+
+const ServicesSettings& ServicesPlatform::Settings() { return detail::Get().settings; }
+
+engine::Task<void> ServicesPlatform::InitializeAsync() {
+  engine::TaskSource<void> source;
+  detail::Deliver([source]() mutable {
+    detail::State& s = detail::Get();
+    if (s.settings.initialisationFails) {
+      source.SetException(std::make_exception_ptr(ServicesInitializationException("services platform failed to start")));
+      return;
+    }
+    if (!s.initialized) {
+      s.initialized = true;
+      detail::StartSession();
+    }
+    source.SetResult();
+  });
+  return source.task();
+}
+
+bool ServicesPlatform::IsInitialized() { return detail::Get().initialized; }
+
+bool AuthenticationService::IsSignedIn() { return detail::Get().signedIn; }
+
+engine::Task<void> AuthenticationService::SignInAnonymouslyAsync() {
+  engine::TaskSource<void> source;
+  detail::Deliver([source]() mutable {
+    detail::State& s = detail::Get();
+    if (!s.initialized) {
+      source.SetException(std::make_exception_ptr(AuthenticationException("the services platform has not started")));
+      return;
+    }
+    auto& file = detail::File();
+    if (!file.contains("installationId") || !file["installationId"].is_string() ||
+        file["installationId"].get<std::string>().empty()) {
+      file["installationId"] = detail::NewPlayerId();
+      detail::SaveFile();
+    }
+    s.playerId = file["installationId"].get<std::string>();
+    s.signedIn = true;
+    source.SetResult();
+  });
+  return source.task();
+}
+
+std::string AuthenticationService::PlayerId() { return detail::Get().playerId; }
+
+}  // namespace services::sdk
