@@ -3,8 +3,13 @@
 // references to objects and components ("@Root/Child" paths, resolved once every object of the
 // file exists). Types of their own provide `LoadField(json, LoadContext&)` and
 // `SaveField(SaveContext&)` members.
+// Traits of a type held by value (`kByValue`: its load depends on the file value alone and sets the
+// whole of it, its save hooks nothing, and loading what it saved gives back an equal value) let a
+// value be read once and set on many fields, and a field be copied by assignment.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +67,12 @@ std::string JsonTypeName(const nlohmann::json& j);
 template <class T, class = void>
 struct FieldTraits;
 
+// True when the traits of T declare it held by value (see the top of this file).
+template <class T>
+concept FieldByValue = requires {
+  requires FieldTraits<T>::kByValue;
+};
+
 template <class T>
 concept HasOwnFieldIO = requires(T t, const T ct, const nlohmann::json& j, LoadContext& l, SaveContext& s) {
   t.LoadField(j, l);
@@ -77,6 +88,7 @@ struct FieldTraits<T> {
 
 template <>
 struct FieldTraits<bool> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "bool"; }
   static void Load(const nlohmann::json& j, bool& v, LoadContext&) {
     if (!j.is_boolean()) throw FieldError("expected true or false, found " + JsonTypeName(j));
@@ -87,6 +99,7 @@ struct FieldTraits<bool> {
 
 template <>
 struct FieldTraits<int> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "int"; }
   static void Load(const nlohmann::json& j, int& v, LoadContext&) {
     if (!j.is_number_integer()) throw FieldError("expected an integer, found " + JsonTypeName(j));
@@ -97,6 +110,7 @@ struct FieldTraits<int> {
 
 template <>
 struct FieldTraits<float> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "float"; }
   static void Load(const nlohmann::json& j, float& v, LoadContext&) {
     if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
@@ -107,6 +121,7 @@ struct FieldTraits<float> {
 
 template <>
 struct FieldTraits<std::string> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "string"; }
   static void Load(const nlohmann::json& j, std::string& v, LoadContext&) {
     if (!j.is_string()) throw FieldError("expected a text, found " + JsonTypeName(j));
@@ -118,6 +133,7 @@ struct FieldTraits<std::string> {
 // A text that may be absent ("no string at all"): null in the file.
 template <>
 struct FieldTraits<std::optional<std::string>> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "string?"; }
   static void Load(const nlohmann::json& j, std::optional<std::string>& v, LoadContext&) {
     if (j.is_null()) v.reset();
@@ -129,8 +145,31 @@ struct FieldTraits<std::optional<std::string>> {
   }
 };
 
+namespace detail {
+// Whether saving an enum value and loading what was saved gives the value back: the number fits in
+// an int, and no name of the enum's table (when it has one, known at compile time) stands for two
+// values.
+template <class E>
+constexpr bool EnumRoundTrips() {
+  if constexpr (sizeof(E) > sizeof(int)) {
+    return false;
+  } else if constexpr (!NamedEnum<E>) {
+    return true;
+  } else if constexpr (requires { typename std::integral_constant<std::size_t, EnumNames(E{}).size()>; }) {
+    constexpr auto names = EnumNames(E{});
+    for (std::size_t i = 0; i < names.size(); ++i)
+      for (std::size_t k = 0; k < i; ++k)
+        if (names[i].first == names[k].first && names[i].second != names[k].second) return false;
+    return true;
+  } else {
+    return false;
+  }
+}
+}  // namespace detail
+
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static constexpr bool kByValue = detail::EnumRoundTrips<E>();
   static const char* Name() { return "enum"; }
   static void Load(const nlohmann::json& j, E& v, LoadContext&) {
     if (j.is_number_integer()) {
@@ -160,13 +199,16 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 };
 
 namespace detail {
-inline std::vector<float> Floats(const nlohmann::json& j, std::size_t n) {
-  if (!j.is_array() || j.size() != n)
-    throw FieldError("expected an array of " + std::to_string(n) + " numbers, found " + JsonTypeName(j));
-  std::vector<float> out;
-  for (const auto& e : j) {
+// The N numbers of a JSON array of exactly N numbers.
+template <std::size_t N>
+std::array<float, N> Floats(const nlohmann::json& j) {
+  if (!j.is_array() || j.size() != N)
+    throw FieldError("expected an array of " + std::to_string(N) + " numbers, found " + JsonTypeName(j));
+  std::array<float, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto& e = j[i];
     if (!e.is_number()) throw FieldError("expected numbers in the array, found " + JsonTypeName(e));
-    out.push_back(e.get<float>());
+    out[i] = e.get<float>();
   }
   return out;
 }
@@ -174,9 +216,10 @@ inline std::vector<float> Floats(const nlohmann::json& j, std::size_t n) {
 
 template <>
 struct FieldTraits<Vector2> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "Vector2"; }
   static void Load(const nlohmann::json& j, Vector2& v, LoadContext&) {
-    auto f = detail::Floats(j, 2);
+    const auto f = detail::Floats<2>(j);
     v = {f[0], f[1]};
   }
   static nlohmann::json Save(const Vector2& v, SaveContext&) { return {v.x, v.y}; }
@@ -184,9 +227,10 @@ struct FieldTraits<Vector2> {
 
 template <>
 struct FieldTraits<Vector3> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "Vector3"; }
   static void Load(const nlohmann::json& j, Vector3& v, LoadContext&) {
-    auto f = detail::Floats(j, 3);
+    const auto f = detail::Floats<3>(j);
     v = {f[0], f[1], f[2]};
   }
   static nlohmann::json Save(const Vector3& v, SaveContext&) { return {v.x, v.y, v.z}; }
@@ -195,6 +239,7 @@ struct FieldTraits<Vector3> {
 // Colours: [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
 template <>
 struct FieldTraits<Color> {
+  static constexpr bool kByValue = true;
   static const char* Name() { return "Color"; }
   static void Load(const nlohmann::json& j, Color& v, LoadContext&);
   static nlohmann::json Save(const Color& v, SaveContext&) { return {v.r, v.g, v.b, v.a}; }
@@ -202,6 +247,7 @@ struct FieldTraits<Color> {
 
 template <class T>
 struct FieldTraits<std::vector<T>> {
+  static constexpr bool kByValue = FieldByValue<T>;
   static const char* Name() { return "list"; }
   static void Load(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx) {
     if (!j.is_array()) throw FieldError("expected an array, found " + JsonTypeName(j));
@@ -222,8 +268,6 @@ struct FieldTraits<std::vector<T>> {
   }
 };
 
-SceneObject* ResolveReference(const nlohmann::json& j, LoadContext& ctx);
-
 template <>
 struct FieldTraits<SceneObject*> {
   static const char* Name() { return "SceneObject"; }
@@ -233,7 +277,7 @@ struct FieldTraits<SceneObject*> {
       return;
     }
     if (!j.is_string()) throw FieldError("expected a reference \"@Path/To/Object\", found " + JsonTypeName(j));
-    ctx.Defer([&v, j, &ctx] { v = ResolveReference(j, ctx); });
+    ctx.Defer([&v, reference = j.get<std::string>(), &ctx] { v = ctx.ResolveObject(reference); });
   }
   static nlohmann::json Save(const SceneObject* v, SaveContext& ctx) {
     return v ? nlohmann::json(ctx.ReferenceTo(v)) : nlohmann::json(nullptr);
@@ -260,8 +304,8 @@ void engine::FieldTraits<C*, std::enable_if_t<std::is_base_of_v<engine::Componen
     return;
   }
   if (!j.is_string()) throw FieldError("expected a reference \"@Path/To/Object\", found " + JsonTypeName(j));
-  ctx.Defer([&v, j, &ctx] {
-    auto* object = ResolveReference(j, ctx);
+  ctx.Defer([&v, reference = j.get<std::string>(), &ctx] {
+    auto* object = ctx.ResolveObject(reference);
     v = object->GetComponent<C>();
     if (!v) throw FieldError("object '" + object->path() + "' has no component of the referenced type");
   });

@@ -76,16 +76,12 @@ void FieldTraits<Color>::Load(const nlohmann::json& j, Color& v, LoadContext&) {
     return;
   }
   if (j.is_array() && j.size() == 3) {
-    auto f = detail::Floats(j, 3);
+    const auto f = detail::Floats<3>(j);
     v = {f[0], f[1], f[2], 1.0f};
     return;
   }
-  auto f = detail::Floats(j, 4);
+  const auto f = detail::Floats<4>(j);
   v = {f[0], f[1], f[2], f[3]};
-}
-
-SceneObject* ResolveReference(const nlohmann::json& j, LoadContext& ctx) {
-  return ctx.ResolveObject(j.get<std::string>());
 }
 
 }  // namespace engine

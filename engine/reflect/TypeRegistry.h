@@ -32,11 +32,20 @@ class Attribute {
 };
 using AttributePtr = std::shared_ptr<const Attribute>;
 
+// Sets one field of a component to a value read beforehand.
+using FieldSetter = std::function<void(Component&)>;
+
 struct FieldInfo {
   std::string name;
   std::string typeName;
   std::function<void(Component&, const nlohmann::json&, LoadContext&)> load;
   std::function<nlohmann::json(const Component&, SaveContext&)> save;
+  // Set only for a field of a type held by value (FieldByValue): `parse` reads a file value once,
+  // throwing what `load` would, into a setter that any number of components of the type can take
+  // it from; `copy` sets the field of one component to the value of another's. Each does what
+  // `load` of that value, or of what `save` writes, does. Other fields go through load and save.
+  std::function<FieldSetter(const nlohmann::json&)> parse;
+  std::function<void(const Component& from, Component& to)> copy;
   std::vector<AttributePtr> attributes;
 };
 
@@ -98,6 +107,23 @@ class TypeBuilder {
     f.save = [member](const Component& c, SaveContext& ctx) {
       return FieldTraits<V>::Save(static_cast<const T&>(c).*member, ctx);
     };
+    if constexpr (FieldByValue<V>) {
+      f.parse = [member](const nlohmann::json& j) -> FieldSetter {
+        // Loading a value of this type uses no context; this one refuses any use.
+        struct NoContext : LoadContext {
+          void Defer(std::function<void()>) override { throw std::logic_error("a value field deferred work"); }
+          SceneObject* ResolveObject(std::string_view) override {
+            throw std::logic_error("a value field resolved a reference");
+          }
+        } none;
+        V value{};
+        FieldTraits<V>::Load(j, value, none);
+        return [member, value = std::move(value)](Component& c) { static_cast<T&>(c).*member = value; };
+      };
+      f.copy = [member](const Component& from, Component& to) {
+        static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+      };
+    }
     f.attributes = std::move(attributes);
     info_.fields.push_back(std::move(f));
     return *this;

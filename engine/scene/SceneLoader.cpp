@@ -1,7 +1,9 @@
 // Two-phase loading of object trees: create and set fields, then resolve references, then hooks.
 #include "engine/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,12 +21,20 @@ namespace {
 // A file that nests objects as deep as the loader allows must still get through the parser.
 static_assert(Resources::kMaxJsonDepth >= 2 * kMaxObjectDepth + 64);
 
+// Lives within one load (LoadTrees), as does the file name it is given.
 class FileLoadContext : public LoadContext {
  public:
-  explicit FileLoadContext(std::string file) : file_(std::move(file)) {}
+  explicit FileLoadContext(const std::string& file) : file_(file) {}
 
+  // The field's place is kept as its parts and written out only for an error: a board defers
+  // thousands of fixups. Each object's path is kept once, for all the fixups of its fields.
   void Defer(std::function<void()> fixup) override {
-    deferred_.push_back({field_.Text(), std::move(fixup)});
+    Deferred deferred{kNoPath, field_.type, field_.key, std::move(fixup)};
+    if (field_.path) {
+      if (paths_.empty() || paths_.back() != *field_.path) paths_.push_back(*field_.path);
+      deferred.path = paths_.size() - 1;
+    }
+    deferred_.push_back(std::move(deferred));
   }
 
   SceneObject* ResolveObject(std::string_view reference) override {
@@ -50,18 +60,20 @@ class FileLoadContext : public LoadContext {
   }
 
   void RunDeferred() {
-    for (auto& [where, fixup] : deferred_) {
+    for (const auto& deferred : deferred_) {
       try {
-        fixup();
+        deferred.fixup();
       } catch (const std::exception& e) {
-        throw SceneFileError(file_ + ": " + where + ": " + e.what());
+        const FieldPlace place{deferred.path == kNoPath ? nullptr : &paths_[deferred.path], deferred.type, deferred.key};
+        throw SceneFileError(file_ + ": " + place.Text() + ": " + e.what());
       }
     }
     deferred_.clear();
   }
 
   const std::string& file() const { return file_; }
-  // The field being loaded, for the messages of its errors and of the work it defers.
+  // The field being loaded, for the messages of its errors and of the work it defers. The type
+  // and key texts live as long as the load (in the file's JSON or the type registry).
   struct FieldPlace {
     const std::string* path = nullptr;
     const std::string* type = nullptr;
@@ -74,8 +86,17 @@ class FileLoadContext : public LoadContext {
   std::vector<SceneObject*> roots_;
 
  private:
-  std::string file_;
-  std::vector<std::pair<std::string, std::function<void()>>> deferred_;
+  static constexpr std::size_t kNoPath = std::numeric_limits<std::size_t>::max();
+  struct Deferred {
+    std::size_t path;  // in paths_, or kNoPath for work deferred outside a field
+    const std::string* type;
+    const std::string* key;
+    std::function<void()> fixup;
+  };
+
+  const std::string& file_;
+  std::vector<std::string> paths_;
+  std::vector<Deferred> deferred_;
 };
 
 [[noreturn]] void Fail(const FileLoadContext& ctx, const std::string& where, const std::string& what) {
@@ -218,6 +239,9 @@ struct CompiledField {
   std::size_t index;  // in the type's fields
   const std::string* key;
   const nlohmann::json* value;
+  // The value read once, for a field held by value whose value reads without error; other
+  // fields load their value in each copy, errors included.
+  FieldSetter preset;
 };
 struct CompiledComponent {
   const TypeInfo* info;
@@ -242,7 +266,16 @@ bool CompileComponent(const nlohmann::json& j, CompiledComponent& out) {
     if (it.key() == "type") continue;
     const auto* field = out.info->FindField(it.key());
     if (!field) return false;
-    out.fields.push_back({static_cast<std::size_t>(field - out.info->fields.data()), &it.key(), &it.value()});
+    FieldSetter preset;
+    if (field->parse) {
+      try {
+        preset = field->parse(it.value());
+      } catch (const std::exception&) {
+        // Left to each copy, which fails on it as a file load does.
+      }
+    }
+    out.fields.push_back(
+        {static_cast<std::size_t>(field - out.info->fields.data()), &it.key(), &it.value(), std::move(preset)});
   }
   return true;
 }
@@ -292,8 +325,10 @@ SceneObject* Build(const CompiledObject& c, SceneObject* parent, FileLoadContext
   if (c.active) object->SetActive(c.active->get<bool>());
   for (const auto& component : c.components) {
     auto* made = object->AddComponent(component.info->create());
-    for (const auto& f : component.fields)
-      LoadField(component.info->fields[f.index], *made, *f.value, path, *component.typeName, *f.key, ctx);
+    for (const auto& f : component.fields) {
+      if (f.preset) f.preset(*made);
+      else LoadField(component.info->fields[f.index], *made, *f.value, path, *component.typeName, *f.key, ctx);
+    }
   }
   for (const auto& child : c.children) Build(child, object, ctx, path);
   return object;
@@ -316,6 +351,79 @@ const CompiledObject* CompiledFor(const std::shared_ptr<const SceneAsset>& asset
   CompiledTemplate compiled{asset, {}};
   if (!Compile(asset->root, compiled.root)) return nullptr;
   return &cache.emplace(asset.get(), std::move(compiled)).first->second.root;
+}
+
+// A type's fields in the order a saved component of the type lists them: by name, the order in
+// which a JSON object keeps its keys. A copy sets them in this order, as loading the saved form
+// does. Not `oneToOne` when the saved form does not hold each field under its own name (two fields
+// of one name, or one named "type"): a copy of such a type goes through the saved form itself.
+struct SavedOrder {
+  std::size_t fields = std::numeric_limits<std::size_t>::max();  // the count it is for; types gain fields
+  bool oneToOne = false;
+  std::vector<std::size_t> order;
+};
+
+const SavedOrder& SavedOrderOf(const TypeInfo& info) {
+  // Worked out from the registry, which outlives every context.
+  static std::map<const TypeInfo*, SavedOrder> cache;
+  auto& entry = cache[&info];
+  if (entry.fields == info.fields.size()) return entry;
+  entry.fields = info.fields.size();
+  entry.order.resize(info.fields.size());
+  for (std::size_t i = 0; i < entry.order.size(); ++i) entry.order[i] = i;
+  const auto& fields = info.fields;
+  std::sort(entry.order.begin(), entry.order.end(),
+            [&fields](std::size_t a, std::size_t b) { return fields[a].name < fields[b].name; });
+  entry.oneToOne = true;
+  for (std::size_t i = 0; i < entry.order.size(); ++i) {
+    const auto& name = fields[entry.order[i]].name;
+    if (name == "type" || (i > 0 && name == fields[entry.order[i - 1]].name)) entry.oneToOne = false;
+  }
+  return entry;
+}
+
+// Whether a tree can be copied object by object and field by field: it nests no deeper than a
+// file may, and each of its registered components can be made and saves each field under its own
+// name. Any other tree is copied through its saved form, which reports what is wrong with it.
+bool CopiesFieldByField(const SceneObject& root) {
+  std::vector<std::pair<const SceneObject*, int>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    const auto [object, depth] = pending.back();
+    pending.pop_back();
+    if (depth > kMaxObjectDepth) return false;
+    for (const auto& c : object->components()) {
+      const auto* info = TypeRegistry::Global().Of(*c);
+      if (info && (!info->create || !SavedOrderOf(*info).oneToOne)) return false;
+    }
+    for (const auto& child : object->children()) pending.emplace_back(child.get(), depth + 1);
+  }
+  return true;
+}
+
+// Makes the copy of `original` that loading its saved form (SaveTree) would make, without writing
+// that form: the same objects, names and active flags in the same order, each registered component
+// made again with its fields set in the saved form's order, a field held by value assigned and any
+// other saved and loaded on its own (so that hooks, references and errors are those of the saved
+// form). The tree passed CopiesFieldByField, so this recursion is as bounded as SaveTree's.
+SceneObject* CopyObject(const SceneObject& original, SceneObject* parent, FileLoadContext& ctx, FileSaveContext& save,
+                        const std::string& parentPath) {
+  const std::string path = parentPath.empty() ? original.name() : parentPath + "/" + original.name();
+  auto* object = SceneObject::Create(original.name(), parent);
+  if (!parent) ctx.roots_.push_back(object);
+  // Set before the creation hooks run, so an inactive object wakes only when shown.
+  if (!original.activeSelf()) object->SetActive(false);
+  for (const auto& from : original.components()) {
+    const auto* info = TypeRegistry::Global().Of(*from);
+    if (!info) continue;
+    auto* made = object->AddComponent(info->create());
+    for (const std::size_t i : SavedOrderOf(*info).order) {
+      const auto& field = info->fields[i];
+      if (field.copy) field.copy(*from, *made);
+      else LoadField(field, *made, field.save(*from, save), path, info->name, field.name, ctx);
+    }
+  }
+  for (const auto& child : original.children()) CopyObject(*child, object, ctx, save, path);
+  return object;
 }
 
 }  // namespace
@@ -370,7 +478,14 @@ nlohmann::json SaveObject(const SceneObject& object) {
 SceneAsset Snapshot(const SceneObject& object) { return {"copy of '" + object.path() + "'", SaveObject(object)}; }
 
 SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
-  return Instantiate(Snapshot(original), parent);
+  if (!CopiesFieldByField(original)) return Instantiate(Snapshot(original), parent);
+  FileSaveContext save(original);
+  SceneObject* made = nullptr;
+  LoadTrees("copy of '" + original.path() + "'", [&](FileLoadContext& ctx) {
+    made = CopyObject(original, nullptr, ctx, save, "");
+    if (parent) made->SetParent(parent);
+  });
+  return made;
 }
 
 }  // namespace engine

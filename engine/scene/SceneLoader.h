@@ -45,7 +45,9 @@ SceneObject* InstantiateResource(std::string_view path, SceneObject* parent = nu
 nlohmann::json SaveObject(const SceneObject& object);
 // A template made from a live object tree (for copies of scene objects).
 SceneAsset Snapshot(const SceneObject& object);
-// Copies a live object tree under `parent` as its last child.
+// Copies a live object tree under `parent` as its last child: the copy that loading its saved
+// form would make (references inside the tree point into the copy, errors name "copy of
+// '<path>'"), made field by field without writing that form where the tree allows.
 SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
 
 }  // namespace engine

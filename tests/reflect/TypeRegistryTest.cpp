@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -182,6 +184,68 @@ TEST_F(TypeRegistryTest, MessagesAndTypeNamesComeFromTheRegistry) {
   EXPECT_FALSE(Log::Contains("has no receiver"));
   board->SendMessage("Push");
   EXPECT_TRUE(Log::Contains("SendMessage Push has no receiver on 'Board'"));
+}
+
+// A field of every type held by value.
+class Values : public Component {
+ public:
+  bool b = false;
+  int i = 0;
+  float f = 0;
+  std::string s;
+  std::optional<std::string> maybe;
+  Loudness named = Loudness::Quiet;
+  Unnamed unnamed = Unnamed::A;
+  std::vector<std::string> list;
+  Vector2 v2;
+  Vector3 v3;
+  Color colour;
+};
+
+// Names that stand for two values do not survive a save and a load; nor do references.
+enum class Twofold { A, B };
+constexpr auto EnumNames(Twofold) {
+  return std::to_array<std::pair<std::string_view, Twofold>>({{"A", Twofold::A}, {"A", Twofold::B}});
+}
+static_assert(FieldByValue<Loudness> && FieldByValue<Unnamed> && FieldByValue<std::vector<Color>>);
+static_assert(!FieldByValue<Twofold> && !FieldByValue<SceneObject*> && !FieldByValue<std::vector<SceneObject*>>);
+
+struct ValueCase {
+  const char* field;
+  json value;
+};
+const ValueCase kValueCases[] = {
+    {"b", true},        {"i", -7},         {"f", 0.1},           {"s", "text"},        {"maybe", nullptr},
+    {"maybe", "x"},     {"named", "Loud"}, {"named", 1},         {"unnamed", 1},       {"list", {"a", "b"}},
+    {"v2", {1.5, -2}},  {"v3", {1, 2, 3}}, {"colour", "#FF000080"}, {"colour", {0.1, 0.2, 0.3}},  // 3 numbers: opaque
+};
+
+// A value read once and set on a component, and a field copied from one component to another,
+// must each give what loading the value, and loading what saving wrote, give.
+TEST_F(TypeRegistryTest, ValueFieldsReadOnceAndCopiedAsTheyLoadAndSave) {
+  auto info = TypeRegistry::Global().Register<Values>("ReflectValues");
+  info.Field("b", &Values::b).Field("i", &Values::i).Field("f", &Values::f).Field("s", &Values::s);
+  info.Field("maybe", &Values::maybe).Field("named", &Values::named).Field("unnamed", &Values::unnamed);
+  info.Field("list", &Values::list).Field("v2", &Values::v2).Field("v3", &Values::v3).Field("colour", &Values::colour);
+  for (const auto& c : kValueCases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value.dump());
+    const auto* field = TypeRegistry::Global().Find("ReflectValues")->FindField(c.field);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->parse && field->copy);
+    Values loaded, read, copied, reloaded;
+    struct : SaveContext {
+      std::string ReferenceTo(const SceneObject*) override { return {}; }
+    } save;
+    struct Loads : LoadContext {
+      void Defer(std::function<void()>) override {}
+      SceneObject* ResolveObject(std::string_view) override { return nullptr; }
+    } load;
+    field->load(loaded, c.value, load);
+    field->parse(c.value)(read);
+    field->copy(loaded, copied);
+    field->load(reloaded, field->save(loaded, save), load);
+    for (const auto* v : {&read, &copied, &reloaded}) EXPECT_EQ(field->save(*v, save), field->save(loaded, save));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -24,6 +27,17 @@ class Holder : public Component {
   void Awake() override { awakeSawTarget = target != nullptr; }
 };
 
+// Saved forms that do not hold each field under its own name.
+class Clash : public Component {
+ public:
+  int type = 0;
+};
+class Twice : public Component {
+ public:
+  int a = 1, b = 2;
+};
+class Unregistered : public Component {};
+
 class SceneLoaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -33,6 +47,8 @@ class SceneLoaderTest : public ::testing::Test {
         .Field("names", &Holder::names)
         .Field("target", &Holder::target)
         .Field("peer", &Holder::peer);
+    TypeRegistry::Global().Register<Clash>("Clash").Field("type", &Clash::type);
+    TypeRegistry::Global().Register<Twice>("Twice").Field("n", &Twice::a).Field("n", &Twice::b);
   }
   static SceneAsset Asset(const std::string& text) { return {"test.json", json::parse(text)}; }
   Context context;
@@ -91,6 +107,10 @@ TEST_F(SceneLoaderTest, BadFilesNameFileObjectAndFieldAndLeaveNothingBehind) {
        {"test.json", "peer", "'B'"}},
       {"no objects", R"({"things": []})", {"test.json", "objects"}},
       {"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", {"test.json", "colour"}},
+      {"broken reference before a good one in a child", R"({"objects": [{"name": "Alpha", "components": [
+          {"type": "Holder", "target": "@Alpha/Gone"}], "children": [{"name": "Beta",
+          "components": [{"type": "Holder", "target": "@Alpha"}]}]}]})",
+       {"test.json: object 'Alpha', component Holder, field 'target': reference \"@Alpha/Gone\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,6 +269,100 @@ TEST_F(SceneLoaderTest, EveryCopyOfAResourceTemplateLoadsAlike) {
     }
   }
   EXPECT_EQ(grid->children().size(), 3u) << "a failed copy leaves nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// What a copy comes to: its saved form, or the error that stopped it.
+template <class Make>
+std::string Outcome(Make make) {
+  try {
+    return SaveObject(*make()).dump();
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+struct CopyCase {
+  const char* what;
+  const char* objects;  // the scene's "objects"; the copy is of "Grid/Row"
+  std::function<void(SceneObject& row)> change;
+  const char* error = nullptr;  // a part of the message both copies fail with
+};
+
+// A live tree is copied field by field; each copy must be the one its saved text would load
+// into: the same objects, values, references and errors.
+TEST_F(SceneLoaderTest, ACopyOfALiveTreeIsTheCopyItsSavedTextLoads) {
+  const auto none = [](SceneObject&) {};
+  const CopyCase cases[] = {
+      {"values, references in and out, an inactive child",
+       R"([{"name": "Grid", "children": [{"name": "Row",
+             "components": [{"type": "Holder", "count": 4, "names": ["a", "b"], "target": "@Grid/Row/Pic",
+                             "peer": "@Other"}],
+             "children": [{"name": "Pic", "active": false, "components": [{"type": "Holder", "target": "@Grid"}]}]}]},
+           {"name": "Other", "components": [{"type": "Holder"}]}])",
+       none},
+      {"a component the registry does not know", R"([{"name": "Grid", "children": [{"name": "Row"}]}])",
+       [](SceneObject& row) { row.AddComponent<Unregistered>(); }},
+      {"a reference to the second of two components of a type",
+       R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Holder"}]}]},
+           {"name": "Other", "components": [{"type": "Holder", "count": 1}, {"type": "Holder", "count": 2}]}])",
+       [](SceneObject& row) {
+         row.GetComponent<Holder>()->peer =
+             static_cast<Holder*>(SceneObject::Find("Other")->components()[1].get());
+       }},
+      {"a reference to an object no longer in the scene",
+       R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Holder", "target": "@Other/X"}]}]},
+           {"name": "Other", "children": [{"name": "X"}]}])",
+       [](SceneObject&) { Destroy(&SceneObject::Find("Other")->transform().Find("X")->gameObject()); },
+       "copy of 'Grid/Row': object 'Row', component Holder, field 'target': reference \"@Other/X\" names no object"},
+      {"a field named \"type\"",
+       R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Clash"}]}]}])", none,
+       "a component needs a \"type\" text"},
+      {"two fields of one name",
+       R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Twice"}]}]}])", none},
+      {"deeper than a file may nest", R"([{"name": "Grid", "children": [{"name": "Row"}]}])",
+       [](SceneObject& row) {
+         auto* deepest = &row;
+         for (int i = 0; i < kMaxObjectDepth; ++i) deepest = SceneObject::Create("n", deepest);
+       },
+       "cannot be saved: objects nest deeper than 256 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadScene(Asset(std::string(R"({"objects": )") + c.objects + "}"));
+    auto* grid = SceneObject::Find("Grid");
+    auto* row = &grid->transform().Find("Row")->gameObject();
+    c.change(*row);
+    const auto direct = Outcome([&] { return Instantiate(*row, grid); });
+    const auto viaText = Outcome([&] { return Instantiate(Snapshot(*row), grid); });
+    EXPECT_EQ(direct, viaText);
+    if (c.error) EXPECT_NE(direct.find(c.error), std::string::npos) << direct;
+    else EXPECT_FALSE(direct.starts_with("error")) << direct;
+    EXPECT_EQ(grid->children().size(), c.error ? 1u : 3u) << "a failed copy leaves nothing";
+    engine.UnloadScene();
+    engine.RunFrame(1 / 60.f);
+  }
+}
+
+TEST_F(SceneLoaderTest, ACopyHasItsOwnValuesAndPointsIntoItselfOnly) {
+  LoadScene(Asset(R"({"objects": [{"name": "Grid", "children": [{"name": "Row",
+      "components": [{"type": "Holder", "names": ["a"], "target": "@Grid/Row/Pic", "peer": "@Other"}],
+      "children": [{"name": "Pic"}]}]}, {"name": "Other", "components": [{"type": "Holder"}]}]})"));
+  auto* grid = SceneObject::Find("Grid");
+  auto* row = &grid->transform().Find("Row")->gameObject();
+  auto* copy = Instantiate(*row, grid);
+  auto* original = row->GetComponent<Holder>();
+  auto* copied = copy->GetComponent<Holder>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, original);
+  EXPECT_EQ(copied->target, &copy->transform().Find("Pic")->gameObject());
+  EXPECT_EQ(copied->peer, SceneObject::Find("Other")->GetComponent<Holder>());
+  EXPECT_TRUE(copied->awakeSawTarget);
+  original->names.push_back("b");
+  EXPECT_EQ(copied->names, (std::vector<std::string>{"a"}));
 }
 
 }  // namespace
