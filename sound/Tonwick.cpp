@@ -99,6 +99,8 @@ void Tonwick::Describe(engine::TypeBuilder<Tonwick>& type) {
       .Field("sfxClips", &Tonwick::sfxClips)
       .Method("_StopSFX", &Tonwick::_StopSFX)
       .Method("_StopAllSFX", &Tonwick::_StopAllSFX)
+      .Method("_StopMusic", &Tonwick::_StopMusic)
+      .Method("_StopAllMusic", &Tonwick::_StopAllMusic)
       .Method("_SetMasterVol", &Tonwick::_SetMasterVol)
       .Method("_SetSFXVol", &Tonwick::_SetSFXVol)
       .Method("_SetMusicVol", &Tonwick::_SetMusicVol);
