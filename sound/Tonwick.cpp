@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -51,6 +52,20 @@ const engine::AudioMixerGroup* Tonwick::FirstGroup(const char* subPath) const {
   if (!audioMixer) return nullptr;
   const auto groups = audioMixer->FindMatchingGroups(subPath);
   return groups.empty() ? nullptr : groups.front();
+}
+
+const engine::AudioMixerGroup* Tonwick::GroupForPlay(const AudioClipPtr& clip, const char* subPath,
+                                                    const char* operation) const {
+  if (!clip) {
+    engine::Log::Error(std::string("Tonwick: ") + operation + " without a clip");
+    return nullptr;
+  }
+  const engine::AudioMixerGroup* group = FirstGroup(subPath);
+  if (!group) {
+    engine::Log::Error(std::string("Tonwick: the mixer has no group matching \"") + subPath + "\"" +
+                       (audioMixer ? "" : " (no audioMixer is set)"));
+  }
+  return group;
 }
 
 void Tonwick::CheckMakeAvailableChannel() {

@@ -143,6 +143,9 @@ class Tonwick : public engine::Behaviour {
   static Tonwick& RequireInstance();
   // The first mixer group matching `subPath`, or null (also without a mixer).
   const engine::AudioMixerGroup* FirstGroup(const char* subPath) const;
+  // The group a play of `clip` goes to; null, with an error in the log, without a clip or a group.
+  const engine::AudioMixerGroup* GroupForPlay(const AudioClipPtr& clip, const char* subPath,
+                                              const char* operation) const;
 
   // When 16 channels are alive, ends the oldest sound effect, or the oldest music channel if
   // there is no sound effect; at most one per call.

@@ -33,16 +33,8 @@ bool Tonwick::IsLive(const MusicPass& p) {
 int Tonwick::_PlayMusic(AudioClipPtr audioClip, float fadeIn, float fadeOut, float vol, LoopAudio loop,
                         CompletionCallback onComplete) {
   // Rejected requests change nothing: no eviction, no id drawn.
-  if (!audioClip) {
-    engine::Log::Error("Tonwick: PlayMusic without a clip");
-    return 0;
-  }
-  const engine::AudioMixerGroup* group = FirstGroup("Music");
-  if (!group) {
-    engine::Log::Error(audioMixer ? "Tonwick: the mixer has no group matching \"Music\""
-                                  : "Tonwick: the mixer has no group matching \"Music\" (no audioMixer is set)");
-    return 0;
-  }
+  const engine::AudioMixerGroup* group = GroupForPlay(audioClip, "Music", "PlayMusic");
+  if (!group) return 0;
 
   CheckMakeAvailableChannel();
   const int id = getUniqueMusicID();

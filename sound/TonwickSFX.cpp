@@ -17,16 +17,8 @@ using plays::Notify;
 
 int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, CompletionCallback onComplete) {
   // Rejected requests change nothing: no eviction, no id drawn.
-  if (!audioClip) {
-    engine::Log::Error("Tonwick: PlaySFX without a clip");
-    return 0;
-  }
-  const engine::AudioMixerGroup* group = FirstGroup("SFX");
-  if (!group) {
-    engine::Log::Error(audioMixer ? "Tonwick: the mixer has no group matching \"SFX\""
-                                  : "Tonwick: the mixer has no group matching \"SFX\" (no audioMixer is set)");
-    return 0;
-  }
+  const engine::AudioMixerGroup* group = GroupForPlay(audioClip, "SFX", "PlaySFX");
+  if (!group) return 0;
 
   CheckMakeAvailableChannel();
   const int id = getUniqueSFXID();
