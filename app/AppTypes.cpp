@@ -12,6 +12,8 @@
 #include "app/PanelIcons.h"
 #include "app/PlatformHelper.h"
 #include "app/RemoteConfig.h"
+#include "app/examples/MusicExample.h"
+#include "app/examples/SFXExamples.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "popup/PopupTypes.h"
 #include "services/ServicesTypes.h"
@@ -32,4 +34,6 @@ void RegisterAppTypes() {
   registry.Register<ButtonToggle>("ButtonToggle");
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
+  registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
+  registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

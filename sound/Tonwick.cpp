@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -53,6 +54,20 @@ const engine::AudioMixerGroup* Tonwick::FirstGroup(const char* subPath) const {
   return groups.empty() ? nullptr : groups.front();
 }
 
+const engine::AudioMixerGroup* Tonwick::GroupForPlay(const AudioClipPtr& clip, const char* subPath,
+                                                    const char* operation) const {
+  if (!clip) {
+    engine::Log::Error(std::string("Tonwick: ") + operation + " without a clip");
+    return nullptr;
+  }
+  const engine::AudioMixerGroup* group = FirstGroup(subPath);
+  if (!group) {
+    engine::Log::Error(std::string("Tonwick: the mixer has no group matching \"") + subPath + "\"" +
+                       (audioMixer ? "" : " (no audioMixer is set)"));
+  }
+  return group;
+}
+
 void Tonwick::CheckMakeAvailableChannel() {
   if (sfxObjects.size() + musicObjects.size() < static_cast<std::size_t>(MaxNoOfChannels)) return;
   ChannelList& victims = !sfxObjects.empty() ? sfxObjects : musicObjects;
@@ -99,6 +114,8 @@ void Tonwick::Describe(engine::TypeBuilder<Tonwick>& type) {
       .Field("sfxClips", &Tonwick::sfxClips)
       .Method("_StopSFX", &Tonwick::_StopSFX)
       .Method("_StopAllSFX", &Tonwick::_StopAllSFX)
+      .Method("_StopMusic", &Tonwick::_StopMusic)
+      .Method("_StopAllMusic", &Tonwick::_StopAllMusic)
       .Method("_SetMasterVol", &Tonwick::_SetMasterVol)
       .Method("_SetSFXVol", &Tonwick::_SetSFXVol)
       .Method("_SetMusicVol", &Tonwick::_SetMusicVol);

@@ -80,6 +80,36 @@ class Tonwick : public engine::Behaviour {
   void _StopAllSFX();
   static void StopAllSFX();
 
+  // ---- Music ----
+  // Fades are in seconds; 0 or below means none (the forms without fades pass -1).
+
+  // Plays the track on a new music channel at source volume `vol`: a fade-in from 0 to `vol` at
+  // the start of every pass, a fade-out to 0 that ends with each pass, the pool's eviction as for
+  // sound effects; returns the play id (32001..63999). Every pass starts at `vol` (at 0 with a
+  // fade-in), and a pass's fades end when the next pass begins. Without a clip, or without a
+  // mixer group matching "Music", logs an error and returns 0.
+  int _PlayMusic(AudioClipPtr audioClip, float fadeIn, float fadeOut, float vol, LoopAudio loop,
+                 CompletionCallback onComplete = {});
+  static int PlayMusic(AudioClipPtr ac, CompletionCallback onComplete = {});
+  static int PlayMusic(AudioClipPtr ac, LoopAudio loop, CompletionCallback onComplete = {});
+  static int PlayMusic(AudioClipPtr ac, float vol, LoopAudio loop, CompletionCallback onComplete = {});
+  static int PlayMusicWithFade(AudioClipPtr ac, float fadeIn, float fadeOut, CompletionCallback onComplete = {});
+  static int PlayMusicWithFade(AudioClipPtr ac, float fadeIn, float fadeOut, LoopAudio loop,
+                               CompletionCallback onComplete = {});
+  static int PlayMusicWithFade(AudioClipPtr ac, float fadeIn, float fadeOut, float vol, LoopAudio loop,
+                               CompletionCallback onComplete = {});
+
+  // Ends that track at once, without a callback; its fades end at their next step. An id
+  // without a live entry does nothing.
+  void _StopMusic(int refID);
+  static void StopMusic(int refId);
+  // Whether the track's source is sounding; false for an id without a live entry.
+  bool _IsMusicPlaying(int refID) const;
+  static bool IsMusicPlaying(int refId);
+  // Ends every track at once, without callbacks; sound effects are untouched.
+  void _StopAllMusic();
+  static void StopAllMusic();
+
   // ---- Volumes: exposed mixer parameters in decibels, passed through unchanged ----
   // A get of a parameter the mixer does not expose answers 0; a set of one has no effect.
 
@@ -113,6 +143,9 @@ class Tonwick : public engine::Behaviour {
   static Tonwick& RequireInstance();
   // The first mixer group matching `subPath`, or null (also without a mixer).
   const engine::AudioMixerGroup* FirstGroup(const char* subPath) const;
+  // The group a play of `clip` goes to; null, with an error in the log, without a clip or a group.
+  const engine::AudioMixerGroup* GroupForPlay(const AudioClipPtr& clip, const char* subPath,
+                                              const char* operation) const;
 
   // When 16 channels are alive, ends the oldest sound effect, or the oldest music channel if
   // there is no sound effect; at most one per call.
@@ -120,6 +153,23 @@ class Tonwick : public engine::Behaviour {
   int getUniqueSFXID() const;
   engine::Routine SFXComplete(int r, double l, engine::SceneObject* go, engine::AudioSource* audioS,
                               CompletionCallback onComplete, LoopAudio loop);
+
+  // One pass of one music play: the routines of a pass end once the play is gone or the next
+  // pass has begun (`current` is shared by all the play's routines and counts its passes).
+  struct MusicPass {
+    int id = 0;
+    engine::SceneObject* go = nullptr;
+    std::shared_ptr<int> current;
+    int pass = 0;
+  };
+  bool IsLive(const MusicPass& p);
+  int getUniqueMusicID() const;
+  // One step per frame, at the end of the frame, until the read-back volume reaches the target.
+  engine::Routine FadeInMusic(MusicPass p, float fadeIn, float targetVol, engine::AudioSource* audioSource);
+  engine::Routine StartFadeOutMusic(MusicPass p, float fadeOut, engine::AudioSource* audioSource, double delay);
+  engine::Routine FadeOutMusic(MusicPass p, float fadeOut, float startVol, engine::AudioSource* audioSource);
+  engine::Routine MusicComplete(MusicPass p, double l, engine::AudioSource* audioS, float origVol, float fadeIn,
+                                float fadeOut, CompletionCallback onComplete, LoopAudio loop);
 
   engine::SceneObject* audioMusicContainer = nullptr;
   engine::SceneObject* audioSFXContainer = nullptr;

@@ -8,40 +8,17 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sound/Tonwick.h"
+#include "sound/TonwickPlays.h"
 
 namespace Vintrel::Tonwick {
-namespace {
-
-Tonwick::ChannelList::const_iterator FindById(const Tonwick::ChannelList& list, int id) {
-  return std::find_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; });
-}
-
-// The entry of this very play: its id and its own channel object. A later play that drew the
-// same id after this one was stopped or evicted has another object.
-Tonwick::ChannelList::iterator FindPlay(Tonwick::ChannelList& list, int id, const engine::SceneObject* go) {
-  return std::find_if(list.begin(), list.end(), [id, go](const auto& e) { return e.first == id && e.second == go; });
-}
-
-void Notify(const Tonwick::CompletionCallback& onComplete, int id) {
-  if (!onComplete) return;
-  // A faulty callback must not leave the play half-finished: log it and go on.
-  engine::Engine::Guard("Tonwick completion callback", [&] { onComplete(id); });
-}
-
-}  // namespace
+using plays::FindById;
+using plays::FindPlay;
+using plays::Notify;
 
 int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, CompletionCallback onComplete) {
   // Rejected requests change nothing: no eviction, no id drawn.
-  if (!audioClip) {
-    engine::Log::Error("Tonwick: PlaySFX without a clip");
-    return 0;
-  }
-  const engine::AudioMixerGroup* group = FirstGroup("SFX");
-  if (!group) {
-    engine::Log::Error(audioMixer ? "Tonwick: the mixer has no group matching \"SFX\""
-                                  : "Tonwick: the mixer has no group matching \"SFX\" (no audioMixer is set)");
-    return 0;
-  }
+  const engine::AudioMixerGroup* group = GroupForPlay(audioClip, "SFX", "PlaySFX");
+  if (!group) return 0;
 
   CheckMakeAvailableChannel();
   const int id = getUniqueSFXID();
@@ -116,12 +93,7 @@ engine::AudioSource* Tonwick::_GetSFXByID(int refID) const {
 engine::AudioSource* Tonwick::GetSFXAudioSource(int refId) { return RequireInstance()._GetSFXByID(refId); }
 
 void Tonwick::_StopAllSFX() {
-  if (audioSFXContainer) {
-    // Destroy detaches each child at once, so walk a copy of the list.
-    std::vector<engine::SceneObject*> channels;
-    for (const auto& child : audioSFXContainer->children()) channels.push_back(child.get());
-    for (auto* channel : channels) engine::Destroy(channel);
-  }
+  plays::DestroyChannels(audioSFXContainer);
   sfxObjects.clear();
 }
 

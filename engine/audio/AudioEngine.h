@@ -1,6 +1,8 @@
 // The mixing graph: a fixed pool of voices, each playing one clip through a mixer group, mixed
-// to interleaved stereo float and passed through the master limiter. Every gain change (a voice's
-// volume, a group's gain, a stop) ramps over kRampSeconds, so that none clicks. Render() belongs
+// to interleaved stereo float and passed through the master limiter. A stop fades out over
+// kRampSeconds; a change of a voice's volume or a group's gain ramps in a straight line over the
+// buffer it lands in, or over kRampSeconds if the buffer is shorter, so that none clicks and a
+// value changed once per frame (a fade) is spread evenly over the buffer. Render() belongs
 // to the audio thread and never allocates, locks or waits; everything else is main-thread API,
 // and the engine keeps each playing clip (and its group's mixer) alive until the audio thread
 // has let go, then releases it on the main thread. While nothing sounds the device may stop
@@ -31,7 +33,7 @@ enum class UndecodedClips { Wait, StartWhenReady };
 
 class AudioEngine {
  public:
-  // How long a gain change takes to arrive, and a stopped voice to fade out.
+  // How long a stopped voice takes to fade out, and the shortest a gain change takes to arrive.
   static constexpr double kRampSeconds = 0.006;
 
   // maxVoices is the number of voices that can sound at once (1..65535). A stopped voice fades
@@ -65,7 +67,8 @@ class AudioEngine {
   // that has not sounded yet is dropped silently); it is no longer playing from this call on.
   // Unknown or finished ids are ignored.
   void Stop(VoiceId id);
-  // Main thread. Kept within 0..1; the voice ramps to it from the next rendered buffer.
+  // Main thread. Kept within 0..1; the voice ramps to it in a straight line over the next
+  // rendered buffer (at least kRampSeconds).
   void SetVolume(VoiceId id, float volume);
   // Main thread. True from Play() until Stop() or until a Render() has passed the clip's end.
   bool IsPlaying(VoiceId id) const;
@@ -115,11 +118,14 @@ class AudioEngine {
     std::int64_t frames = 0;
     std::int64_t position = 0;
     const AudioMixerGroup* group = nullptr;
-    // The gain ramps from `from` to `target`; rampPos frames of it are done (rampFrames_: none
-    // running, the gain is `target`).
+    // The gain ramps from `from` to `target` over rampLength frames, rampPos of them done
+    // (rampPos >= rampLength: none running, the gain is `target`): a quarter cosine for a stop, a
+    // straight line for a change of volume or group gain.
     float from = 0.0f;
     float target = 0.0f;
     int rampPos = 0;
+    int rampLength = 0;
+    bool linear = false;
     bool stopping = false;
   };
   // Written by one thread, read by the other.
@@ -157,7 +163,11 @@ class AudioEngine {
   // the batch; true when the voice ends with this buffer (FinishVoice, after the batch).
   bool MixVoice(Voice& voice, int slot, float* out, int frames);
   void MixBatch(float* out, int frames);
-  void BeginRamp(Voice& voice, float target) const;
+  // Where the voice's gain stands now, within any ramp.
+  float CurrentGain(const Voice& voice) const;
+  // A ramp from the current gain to `target`: a stop's quarter cosine over rampFrames_, or
+  // (linear) a straight line over `length` frames.
+  void BeginRamp(Voice& voice, float target, bool linear = false, int length = 0) const;
   void FinishVoice(Voice& voice, int slot);
 
   int sampleRate_;

@@ -41,6 +41,18 @@ void MixRamp(float* __restrict out, const float* __restrict src, int samples, fl
   for (int i = 0; i < samples; ++i) out[i] += src[i] * (from + delta * shape[i]);
 }
 
+// out += src * (from + delta * (pos + 1 + i) / length), over `frames` stereo frames: the frames
+// pos + 1 .. pos + frames of a straight ramp of `length` frames.
+void MixLine(float* __restrict out, const float* __restrict src, int frames, float from, float delta, int pos,
+             int length) {
+  const float perFrame = delta / static_cast<float>(length);
+  for (int i = 0; i < frames; ++i) {
+    const float gain = from + perFrame * static_cast<float>(pos + 1 + i);
+    out[2 * i] += src[2 * i] * gain;
+    out[2 * i + 1] += src[2 * i + 1] * gain;
+  }
+}
+
 }  // namespace
 
 void AudioEngine::TakeCommands() {
@@ -57,16 +69,20 @@ void AudioEngine::TakeCommands() {
   }
 }
 
-void AudioEngine::BeginRamp(Voice& voice, float target) const {
-  // Where the gain stands now: a new ramp starts there, so a change mid-ramp does not jump.
-  const float current =
-      voice.rampPos >= rampFrames_
-          ? voice.target
-          : voice.from + (voice.target - voice.from) *
-                             rampShape_[static_cast<std::size_t>(voice.rampPos) * 2];
-  voice.from = current;
+float AudioEngine::CurrentGain(const Voice& voice) const {
+  if (voice.rampPos >= voice.rampLength) return voice.target;
+  const float done = voice.linear ? static_cast<float>(voice.rampPos) / static_cast<float>(voice.rampLength)
+                                  : rampShape_[static_cast<std::size_t>(voice.rampPos) * 2];
+  return voice.from + (voice.target - voice.from) * done;
+}
+
+void AudioEngine::BeginRamp(Voice& voice, float target, bool linear, int length) const {
+  // A new ramp starts where the gain stands now, so a change mid-ramp does not jump.
+  voice.from = CurrentGain(voice);
   voice.target = target;
   voice.rampPos = 0;
+  voice.linear = linear;
+  voice.rampLength = linear ? std::max(length, rampFrames_) : rampFrames_;
 }
 
 void AudioEngine::FinishVoice(Voice& voice, int slot) {
@@ -89,19 +105,23 @@ bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
     if (voice.group) target *= voice.group->EffectiveGain();
     if (voice.position == 0) {  // a voice starts at its gain, from its first sample
       voice.from = voice.target = target;
-      voice.rampPos = rampFrames_;
+      voice.rampPos = voice.rampLength = 0;
     } else if (target != voice.target) {
-      BeginRamp(voice, target);
+      BeginRamp(voice, target, true, frames);
     }
   }
 
   const int count = static_cast<int>(std::min<std::int64_t>(frames, voice.frames - voice.position));
   const float* source = voice.samples + voice.position * 2;
   int done = 0;
-  if (voice.rampPos < rampFrames_) {
-    done = std::min(count, rampFrames_ - voice.rampPos);
-    MixRamp(out, source, done * 2, voice.from, voice.target - voice.from,
-            rampShape_.data() + static_cast<std::size_t>(voice.rampPos + 1) * 2);
+  if (voice.rampPos < voice.rampLength) {
+    done = std::min(count, voice.rampLength - voice.rampPos);
+    if (voice.linear) {
+      MixLine(out, source, done, voice.from, voice.target - voice.from, voice.rampPos, voice.rampLength);
+    } else {
+      MixRamp(out, source, done * 2, voice.from, voice.target - voice.from,
+              rampShape_.data() + static_cast<std::size_t>(voice.rampPos + 1) * 2);
+    }
     voice.rampPos += done;
   }
   if (done == 0 && count == frames && voice.target != 0.0f) {
@@ -111,7 +131,7 @@ bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
     MixConstant(out + done * 2, source + done * 2, (count - done) * 2, voice.target);
   }
   voice.position += count;
-  return voice.position >= voice.frames || (voice.stopping && voice.rampPos >= rampFrames_);
+  return voice.position >= voice.frames || (voice.stopping && voice.rampPos >= voice.rampLength);
 }
 
 void AudioEngine::MixBatch(float* out, int frames) {

@@ -228,6 +228,20 @@ TEST_F(AudioEngineTest, SetVolumeRampsToTheNewLevelWithinZeroToOne) {
   EXPECT_TRUE(engine_.IsPlaying(id));  // silent is not stopped
 }
 
+// A volume changed once a frame (a fade) is spread in a straight line over the buffer it lands
+// in, so a long buffer takes no steeper step than the change over its length.
+TEST_F(AudioEngineTest, AVolumeChangeRampsInAStraightLineOverALongBuffer) {
+  constexpr int kBuffer = 1024;
+  const VoiceId id = engine_.Play(ConstantClip(0.5f, 0.5f, 4 * kBuffer), nullptr, 1.0f);
+  Render(16);
+  engine_.SetVolume(id, 0.5f);
+  const auto out = Render(kBuffer);
+  for (int i = 0; i < kBuffer; ++i) {
+    ASSERT_NEAR(out[i * 2], 0.5f * (1.0f - 0.5f * static_cast<float>(i + 1) / kBuffer), 1e-6f) << "frame " << i;
+  }
+  EXPECT_FLOAT_EQ(Render(8)[0], 0.25f);
+}
+
 struct RampCase {
   const char* label;
   const char* parameter;  // null: the voice's own volume

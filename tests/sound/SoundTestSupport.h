@@ -91,7 +91,7 @@ using LogCapture = testsupport::LogCapture;
 // The engine fixture's runtime mixing offline on the test mixer, with a Tonwick on a scene object.
 class TonwickFixture : public testsupport::EngineFixture {
  protected:
-  TonwickFixture() : EngineFixture(engine::RuntimeOptions{}) {
+  explicit TonwickFixture(engine::RuntimeOptions options = {}) : EngineFixture(std::move(options)) {
     audio.SetMixer(mixer);
     managerObject = engine::SceneObject::Create("Sound");
     manager = managerObject->AddComponent<Tonwick>();

@@ -57,6 +57,9 @@ TEST_P(RecipeTest, LengthIsWithinBounds) {
   if (GetParam() == "iconclick") {
     EXPECT_GE(seconds, 0.04);
     EXPECT_LE(seconds, 0.1);
+  } else if (GetParam().starts_with("track")) {  // the music of the example screens
+    EXPECT_GE(seconds, 20.0);
+    EXPECT_LE(seconds, 60.0);
   } else {
     EXPECT_GE(seconds, 0.25);
     EXPECT_LE(seconds, 1.5);

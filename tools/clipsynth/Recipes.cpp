@@ -341,12 +341,161 @@ Samples IconClick() {
   });
 }
 
-constexpr std::array<Recipe, 19> kRecipes{{
+// A chainsaw: a rough sawtooth engine whose revs rise, hold and fall, through a growling band-pass
+// with a rattle of noise.
+Samples Chainsaw() {
+  Oscillator engineSaw(Wave::Saw);
+  Oscillator chop(Wave::Square, 0.0, 0.3);
+  Noise noise(0x5eed0009u);
+  Filter growl(FilterMode::BandPass, 900.0, 1.5);
+  const Envelope revs{{0.0, 70.0}, {0.25, 140.0}, {1.1, 150.0}, {1.4, 90.0}};
+  const Envelope level{{0.0, 0.0}, {0.005, 1.0}, {1.3, 1.0}, {1.5, 0.0}};
+  return Render(1.5, [&](double t) {
+    const double f = revs.At(t);
+    const double rough = engineSaw.Next(f * (1.0 + 0.02 * noise.Next()));
+    const double gate = 0.6 + 0.4 * chop.Next(f * 0.5);
+    growl.Set(700.0 + 4.0 * f, 1.5);
+    return (growl.Process(rough * gate) + 0.15 * noise.Next() * gate) * level.At(t);
+  });
+}
+
+// A cartoon effect: a slide whistle going up, then three quick descending bloops.
+Samples ComicEffect() {
+  Oscillator whistle(Wave::Sine, 0.25);
+  Oscillator bloop(Wave::Triangle);
+  return Render(1.2, [&](double t) {
+    if (t < 0.5) {
+      const double pitch = ExpGlide(t, 0.5, 400.0, 1600.0) * (1.0 + 0.02 * std::sin(2.0 * kPi * 7.0 * t));
+      return whistle.Next(pitch) * std::min(1.0, t * 400.0) * (t < 0.48 ? 1.0 : (0.5 - t) * 50.0);
+    }
+    const double age = std::fmod(t - 0.5, 0.23);
+    const int n = static_cast<int>((t - 0.5) / 0.23);
+    const double pitch = (700.0 - 150.0 * n) * ExpGlide(age, 0.12, 1.0, 0.5);
+    return 0.9 * bloop.Next(pitch) * ExpDecay(age, 0.05) * std::min(1.0, age * 600.0);
+  });
+}
+
+// Congas: a short pattern of open and slapped hand drums, two pitches.
+Samples Congas() {
+  Oscillator body(Wave::Sine, 0.25);
+  Noise noise(0x5eed000au);
+  Filter slap(FilterMode::BandPass, 1800.0, 1.0);
+  struct Hit {
+    double at;
+    double pitch;
+    double slapLevel;
+  };
+  const std::array<Hit, 6> hits{{{0.0, 330.0, 0.2}, {0.2, 330.0, 0.8}, {0.3, 247.0, 0.2},
+                                 {0.5, 247.0, 0.2}, {0.7, 330.0, 0.8}, {0.8, 247.0, 0.2}}};
+  return Render(1.2, [&](double t) {
+    double age = t;
+    const Hit* hit = &hits[0];
+    for (const Hit& h : hits)
+      if (t >= h.at) {
+        hit = &h;
+        age = t - h.at;
+      }
+    const double pitch = hit->pitch * (1.0 + 0.3 * ExpDecay(age, 0.01));
+    const double tone = body.Next(pitch) * ExpDecay(age, 0.07);
+    const double smack = hit->slapLevel * slap.Process(noise.Next()) * ExpDecay(age, 0.01);
+    return (tone + smack) * std::min(1.0, age * 2000.0);
+  });
+}
+
+// A short piece of music: a drum beat, a bass on the chord roots, a chord pad and a lead playing
+// a melody of scale degrees, one note to an eighth, repeated over the progression. The pieces
+// differ in tempo, key, scale, instruments and length.
+struct Tune {
+  double seconds;
+  double bpm;
+  double rootHz;
+  std::array<int, 7> scale;  // semitones of the scale's degrees above the root
+  std::array<int, 4> progression;  // a chord (its root degree) per bar
+  std::array<int, 8> melody;  // scale degrees per eighth of a bar; -1 rests
+  Wave lead;
+  Wave pad;
+  double leadOctave;  // the lead's pitch over the root
+  bool swing;
+};
+
+double DegreeHz(const Tune& tune, int degree) {
+  const int octave = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
+  const int inScale = degree - 7 * octave;
+  return tune.rootHz * std::pow(2.0, octave + tune.scale[static_cast<std::size_t>(inScale)] / 12.0);
+}
+
+Samples Play(const Tune& tune) {
+  Oscillator bass(Wave::Triangle);
+  Oscillator lead(tune.lead, 0.0, 0.3);
+  std::array<Oscillator, 3> pad{Oscillator(tune.pad, 0.1), Oscillator(tune.pad, 0.4), Oscillator(tune.pad, 0.7)};
+  Oscillator kickTone(Wave::Sine, 0.25);
+  Noise noise(0x5eed00f0u + static_cast<std::uint32_t>(tune.bpm));
+  Filter hat(FilterMode::HighPass, 7000.0);
+  Filter padTone(FilterMode::LowPass, 1400.0);
+  const double beat = 60.0 / tune.bpm;
+  const double bar = 4 * beat;
+  return Render(tune.seconds, [&](double t) {
+    const double inBar = std::fmod(t, bar);
+    const auto barIndex = static_cast<std::size_t>(t / bar) % tune.progression.size();
+    const int chord = tune.progression[barIndex];
+    const double inBeat = std::fmod(t, beat);
+    // Kick on every beat, hats on the off-beats.
+    const double kick = kickTone.Next(50.0 + 90.0 * ExpDecay(inBeat, 0.02)) * ExpDecay(inBeat, 0.08);
+    const double offBeat = std::fmod(t + beat / 2, beat);
+    const double hats = 0.25 * hat.Process(noise.Next()) * ExpDecay(offBeat, 0.015);
+    // Bass on the chord's root, restruck every beat.
+    const double low = 0.5 * bass.Next(DegreeHz(tune, chord - 7)) * (0.4 + 0.6 * ExpDecay(inBeat, 0.2));
+    double chordSum = 0.0;
+    for (std::size_t i = 0; i < pad.size(); ++i) chordSum += pad[i].Next(DegreeHz(tune, chord + 2 * static_cast<int>(i)));
+    const double chords = 0.18 * padTone.Process(chordSum);
+    // The lead: a note per eighth (the second of each pair late with swing).
+    const double eighth = beat / 2;
+    double pos = inBar / eighth;
+    auto step = static_cast<std::size_t>(pos);
+    double age = (pos - static_cast<double>(step)) * eighth;
+    if (tune.swing && step % 2 == 1) {
+      age -= eighth / 3;
+      if (age < 0) {
+        --step;
+        age += eighth;
+      }
+    }
+    const int degree = tune.melody[step % tune.melody.size()];
+    const double note = degree < 0 ? 0.0 : lead.Next(DegreeHz(tune, chord + degree) * tune.leadOctave);
+    const double melody = 0.35 * note * ExpDecay(age, 0.18) * std::min(1.0, age * 500.0);
+    const double fade = std::min(1.0, (tune.seconds - t) / 1.5);  // a tail that dies away
+    return (0.6 * kick + hats + low + chords + melody) * fade;
+  });
+}
+
+constexpr std::array<int, 7> kMajor{0, 2, 4, 5, 7, 9, 11};
+constexpr std::array<int, 7> kMinor{0, 2, 3, 5, 7, 8, 10};
+
+// C major at 120 beats a minute: a bright square lead over saw chords.
+Samples Track1() {
+  return Play({24.0, 120.0, 261.63, kMajor, {0, 5, 3, 4}, {0, 2, 4, 2, 5, 4, 2, -1}, Wave::Square, Wave::Saw, 2.0, false});
+}
+// A minor at 84 beats a minute, swung: a soft sine lead over triangle chords.
+Samples Track2() {
+  return Play({30.0, 84.0, 220.0, kMinor, {0, 3, 5, 4}, {4, -1, 2, 0, 2, 4, 6, 4}, Wave::Sine, Wave::Triangle, 2.0, true});
+}
+// G major at 150 beats a minute: a fast triangle lead over square chords, an octave higher.
+Samples Track3() {
+  return Play({40.0, 150.0, 196.0, kMajor, {0, 4, 5, 3}, {0, 4, 7, 4, 2, 4, 5, 7}, Wave::Triangle, Wave::Square, 4.0, false});
+}
+// E minor at 100 beats a minute: a saw lead over sine chords, low and slow.
+Samples Track4() {
+  return Play({52.0, 100.0, 164.81, kMinor, {0, 5, 6, 4}, {0, -1, 0, 2, -1, 3, 2, -1}, Wave::Saw, Wave::Sine, 1.0, true});
+}
+
+constexpr std::array<Recipe, 26> kRecipes{{
     {"airhorn", Airhorn}, {"boing", Boing},   {"laser", Laser},   {"drum", Drum},
     {"bell", Bell},       {"whistle", Whistle}, {"pop", Pop},     {"chime", Chime},
     {"zap", Zap},         {"coin", Coin},     {"jump", Jump},     {"siren", Siren},
     {"gong", Gong},       {"bubble", Bubble}, {"ding", Ding},     {"woosh", Woosh},
     {"buzzer", Buzzer},   {"tada", Tada},     {"iconclick", IconClick},
+    {"chainsaw", Chainsaw}, {"comiceffect", ComicEffect}, {"congas", Congas},
+    {"track1", Track1},   {"track2", Track2}, {"track3", Track3}, {"track4", Track4},
 }};
 
 }  // namespace
