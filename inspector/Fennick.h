@@ -33,10 +33,8 @@ struct Fennick {
   };
 
   struct Styles {
-    static constexpr engine::Color proSkinBackGroundColor{
-        150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
-    static constexpr engine::Color notProSkinBackGroundColor{
-        200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
+    static constexpr engine::Color proSkinBackGroundColor{150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
+    static constexpr engine::Color notProSkinBackGroundColor{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1};
   };
 
   struct Colors {
@@ -54,28 +52,21 @@ struct Fennick {
   struct Attributes {
     // The answer for the last element alone: whether it is one of the
     // decoration classes (false for an empty list).
-    static bool
-    DoAttributesContainFennickAttrbiute(AttributeList fieldAttributes);
+    static bool DoAttributesContainFennickAttrbiute(AttributeList fieldAttributes);
     // Whether the exact class of `attr` is one of the concrete decoration
     // classes (false for none).
-    static bool IsAttributeAnFennickAttribute(const engine::Attribute *attr);
+    static bool IsAttributeAnFennickAttribute(const engine::Attribute* attr);
     // The first element whose exact class is `type`, or null.
-    static const engine::Attribute *
-    ReturnAttributeFromAttributes(AttributeList attributes,
-                                  std::type_index type);
+    static const engine::Attribute* ReturnAttributeFromAttributes(AttributeList attributes, std::type_index type);
     template <class A>
-    static const A *ReturnAttributeFromAttributes(AttributeList attributes) {
-      return static_cast<const A *>(
-          ReturnAttributeFromAttributes(attributes, typeid(A)));
+    static const A* ReturnAttributeFromAttributes(AttributeList attributes) {
+      return static_cast<const A*>(ReturnAttributeFromAttributes(attributes, typeid(A)));
     }
     // Whether some element is the engine's attribute that hides a field from
     // the inspector.
-    static bool
-    DoAttributesContainUsingHideInInspector(AttributeList fieldAttributes);
+    static bool DoAttributesContainUsingHideInInspector(AttributeList fieldAttributes);
     // Whether the exact class of some element is `typeOfAttribute`.
-    static bool
-    DoAttributesContainThisAttributeType(AttributeList attributes,
-                                         std::type_index typeOfAttribute);
+    static bool DoAttributesContainThisAttributeType(AttributeList attributes, std::type_index typeOfAttribute);
   };
 
   struct Properties {};
@@ -85,9 +76,8 @@ struct Fennick {
     // registry describes the run-time class of `target` (the first so named
     // when several are); when there is none, logs "Method '<name>' not found in
     // <full class name>" at error level and returns.
-    static void InvokeMethod(engine::Component &target,
-                             std::string_view methodName);
+    static void InvokeMethod(engine::Component& target, std::string_view methodName);
   };
 };
 
-} // namespace Vintrel::Fennick::Core
+}  // namespace Vintrel::Fennick::Core

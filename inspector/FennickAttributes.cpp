@@ -9,7 +9,7 @@
 namespace Vintrel::Fennick::FennickAttributes {
 namespace {
 using Colors = Core::Fennick::Colors;
-} // namespace
+}  // namespace
 
 void DrawLineAttribute::SetDefaults() {
   color_ = Colors::GetForeGroundColorAccordingToEditorTheme();
@@ -42,70 +42,56 @@ void DrawTitleAttribute::SetDefaullts() {
   titleSize_ = FennickEnums::TitleSize::medium;
 }
 
-DrawTitleAttribute::DrawTitleAttribute(std::string text,
-                                       FennickEnums::TitleSize titleSize,
-                                       bool underline) {
+DrawTitleAttribute::DrawTitleAttribute(std::string text, FennickEnums::TitleSize titleSize, bool underline) {
   SetDefaullts();
   text_ = std::move(text);
   titleSize_ = titleSize;
   underline_ = underline;
 }
 
-DrawTitleAttribute::DrawTitleAttribute(std::string text,
-                                       FennickEnums::Color textColor,
-                                       FennickEnums::TitleSize titleSize,
-                                       bool underline)
+DrawTitleAttribute::DrawTitleAttribute(std::string text, FennickEnums::Color textColor,
+                                       FennickEnums::TitleSize titleSize, bool underline)
     : DrawTitleAttribute(std::move(text), titleSize, underline) {
   color_ = Colors::ConvertToEngineColor(textColor);
 }
 
-DrawTitleAttribute::DrawTitleAttribute(std::string text,
-                                       engine::FontStyle fontStyle,
-                                       FennickEnums::TitleSize titleSize,
+DrawTitleAttribute::DrawTitleAttribute(std::string text, engine::FontStyle fontStyle, FennickEnums::TitleSize titleSize,
                                        bool underline)
     : DrawTitleAttribute(std::move(text), titleSize, underline) {
   fontStyle_ = fontStyle;
 }
 
-DrawTitleAttribute::DrawTitleAttribute(std::string text,
-                                       FennickEnums::Color textColor,
-                                       engine::FontStyle fontStyle,
-                                       FennickEnums::TitleSize titleSize,
-                                       bool underline)
+DrawTitleAttribute::DrawTitleAttribute(std::string text, FennickEnums::Color textColor, engine::FontStyle fontStyle,
+                                       FennickEnums::TitleSize titleSize, bool underline)
     : DrawTitleAttribute(std::move(text), titleSize, underline) {
   color_ = Colors::ConvertToEngineColor(textColor);
   fontStyle_ = fontStyle;
 }
 
-DisplayFieldOnlyAttribute::DisplayFieldOnlyAttribute()
-    : color_(Colors::GetForeGroundColorAccordingToEditorTheme()) {}
+DisplayFieldOnlyAttribute::DisplayFieldOnlyAttribute() : color_(Colors::GetForeGroundColorAccordingToEditorTheme()) {}
 
 DisplayFieldOnlyAttribute::DisplayFieldOnlyAttribute(FennickEnums::Color color)
     : color_(Colors::ConvertToEngineColor(color)) {}
 
-void MakeFieldButtonAttribute::SetDefaults(std::string displayName,
-                                           std::string methodName) {
+void MakeFieldButtonAttribute::SetDefaults(std::string displayName, std::string methodName) {
   displayName_ = std::move(displayName);
   methodName_ = std::move(methodName);
   buttonColor_ = Colors::GetBackgroundColorAccordingToEditorTheme();
   textColor_ = Colors::GetColorAccordingToEditorThemeForError();
 }
 
-MakeFieldButtonAttribute::MakeFieldButtonAttribute(std::string displayName,
-                                                   std::string methodName) {
+MakeFieldButtonAttribute::MakeFieldButtonAttribute(std::string displayName, std::string methodName) {
   SetDefaults(std::move(displayName), std::move(methodName));
 }
 
-MakeFieldButtonAttribute::MakeFieldButtonAttribute(
-    std::string displayName, std::string methodName,
-    FennickEnums::Color buttonColor) {
+MakeFieldButtonAttribute::MakeFieldButtonAttribute(std::string displayName, std::string methodName,
+                                                   FennickEnums::Color buttonColor) {
   SetDefaults(std::move(displayName), std::move(methodName));
   buttonColor_ = Colors::ConvertToEngineColor(buttonColor);
 }
 
-MakeFieldButtonAttribute::MakeFieldButtonAttribute(
-    std::string displayName, std::string methodName,
-    FennickEnums::Color buttonColor, FennickEnums::Color textColor) {
+MakeFieldButtonAttribute::MakeFieldButtonAttribute(std::string displayName, std::string methodName,
+                                                   FennickEnums::Color buttonColor, FennickEnums::Color textColor) {
   SetDefaults(std::move(displayName), std::move(methodName));
   buttonColor_ = Colors::ConvertToEngineColor(buttonColor);
   textColor_ = Colors::ConvertToEngineColor(textColor);
@@ -114,4 +100,4 @@ MakeFieldButtonAttribute::MakeFieldButtonAttribute(
 LayoutIndentBeginAttribute::LayoutIndentBeginAttribute(int indentLevel)
     : indentLevel_(std::clamp(indentLevel, 1, 10)) {}
 
-} // namespace Vintrel::Fennick::FennickAttributes
+}  // namespace Vintrel::Fennick::FennickAttributes

@@ -21,4 +21,4 @@ enum class Color : std::int32_t {
   white = 8,
 };
 
-} // namespace Vintrel::Fennick::FennickEnums
+}  // namespace Vintrel::Fennick::FennickEnums

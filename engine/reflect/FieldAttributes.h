@@ -12,17 +12,12 @@
 namespace engine {
 
 // The inspector's font styles.
-enum class FontStyle : std::int32_t {
-  Normal = 0,
-  Bold = 1,
-  Italic = 2,
-  BoldAndItalic = 3
-};
+enum class FontStyle : std::int32_t { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
 
 // Base of the attributes that draw their field (or something with it)
 // themselves; plain attributes derive from Attribute directly.
 class FieldDrawerAttribute : public Attribute {
-protected:
+ protected:
   FieldDrawerAttribute() = default;
 };
 
@@ -32,4 +27,4 @@ class HideInInspectorAttribute final : public Attribute {};
 // A text field edited as an area of several lines.
 class MultiLineAttribute final : public Attribute {};
 
-} // namespace engine
+}  // namespace engine

@@ -21,19 +21,15 @@ using Core::Fennick;
 using FennickEnums::TitleSize;
 using NamedColor = FennickEnums::Color;
 
-engine::Color Grey(float level) {
-  return {level / 255.0f, level / 255.0f, level / 255.0f, 1};
-}
+engine::Color Grey(float level) { return {level / 255.0f, level / 255.0f, level / 255.0f, 1}; }
 
 // Sets the editor theme for one test and puts the previous one back.
 class ThemeScope {
-public:
-  explicit ThemeScope(bool proSkin) : saved_(Fennick::Globals::isProSkin) {
-    Fennick::Globals::isProSkin = proSkin;
-  }
+ public:
+  explicit ThemeScope(bool proSkin) : saved_(Fennick::Globals::isProSkin) { Fennick::Globals::isProSkin = proSkin; }
   ~ThemeScope() { Fennick::Globals::isProSkin = saved_; }
 
-private:
+ private:
   bool saved_;
 };
 
@@ -43,18 +39,13 @@ TEST(FennickColors, EveryNameConvertsAndValuesOutsideTheNamesGiveWhite) {
     engine::Color color;
   };
   const Case cases[] = {
-      {0, {0, 0, 0, 1}},          {1, {0, 0, 1, 1}},
-      {2, {0, 1, 1, 1}},          {3, {0, 1, 0, 1}},
-      {4, {0.5f, 0.5f, 0.5f, 1}}, {5, {1, 0, 1, 1}},
-      {6, {1, 0, 0, 1}},          {7, {1, 235 / 255.0f, 4 / 255.0f, 1}},
-      {8, {1, 1, 1, 1}},          {9, {1, 1, 1, 1}},
-      {-1, {1, 1, 1, 1}},
+      {0, {0, 0, 0, 1}},          {1, {0, 0, 1, 1}}, {2, {0, 1, 1, 1}},  {3, {0, 1, 0, 1}},
+      {4, {0.5f, 0.5f, 0.5f, 1}}, {5, {1, 0, 1, 1}}, {6, {1, 0, 0, 1}},  {7, {1, 235 / 255.0f, 4 / 255.0f, 1}},
+      {8, {1, 1, 1, 1}},          {9, {1, 1, 1, 1}}, {-1, {1, 1, 1, 1}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(
-        Fennick::Colors::ConvertToEngineColor(static_cast<NamedColor>(c.value)),
-        c.color);
+    EXPECT_EQ(Fennick::Colors::ConvertToEngineColor(static_cast<NamedColor>(c.value)), c.color);
   }
 }
 
@@ -63,19 +54,15 @@ TEST(FennickColors, ThemeColoursFollowTheSkin) {
     bool proSkin;
     engine::Color foreground, background, contrast;
   };
-  const Case cases[] = {{true, Grey(194), Grey(150), Grey(255)},
-                        {false, Grey(56), Grey(200), Grey(0)}};
-  for (const auto &c : cases) {
+  const Case cases[] = {{true, Grey(194), Grey(150), Grey(255)}, {false, Grey(56), Grey(200), Grey(0)}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.proSkin);
     ThemeScope theme(c.proSkin);
-    EXPECT_EQ(Fennick::Colors::GetForeGroundColorAccordingToEditorTheme(),
-              c.foreground);
-    EXPECT_EQ(Fennick::Colors::GetBackgroundColorAccordingToEditorTheme(),
-              c.background);
-    EXPECT_EQ(Fennick::Colors::GetColorAccordingToEditorThemeForError(),
-              c.contrast);
+    EXPECT_EQ(Fennick::Colors::GetForeGroundColorAccordingToEditorTheme(), c.foreground);
+    EXPECT_EQ(Fennick::Colors::GetBackgroundColorAccordingToEditorTheme(), c.background);
+    EXPECT_EQ(Fennick::Colors::GetColorAccordingToEditorThemeForError(), c.contrast);
   }
-  EXPECT_TRUE(Fennick::Globals::isProSkin); // the dark theme from the start
+  EXPECT_TRUE(Fennick::Globals::isProSkin);  // the dark theme from the start
   EXPECT_EQ(Fennick::Styles::proSkinBackGroundColor, Grey(150));
   EXPECT_EQ(Fennick::Styles::notProSkinBackGroundColor, Grey(200));
   EXPECT_EQ(Fennick::Consts::version, "1.0");
@@ -101,44 +88,33 @@ TEST(FennickAttributesTest, ThemeDefaultsAreReadWhenTheAttributeIsBuilt) {
     EXPECT_EQ(DrawLineAttribute().color(), Grey(56));
   }
   EXPECT_EQ(darkButton.buttonColor(),
-            Grey(150)); // built under the dark theme, it keeps its colours
+            Grey(150));  // built under the dark theme, it keeps its colours
   EXPECT_EQ(darkButton.displayName(), "Label");
   EXPECT_EQ(darkButton.methodName(), "Method");
 }
 
 TEST(FennickAttributesTest, ConstructorsSetWhatTheyAreGivenOverTheDefaults) {
   ThemeScope dark(true);
-  const DrawTitleAttribute all("T", NamedColor::red, engine::FontStyle::Italic,
-                               TitleSize::large, true);
+  const DrawTitleAttribute all("T", NamedColor::red, engine::FontStyle::Italic, TitleSize::large, true);
   EXPECT_EQ(all.color(), (engine::Color{1, 0, 0, 1}));
   EXPECT_EQ(all.fontStyle(), engine::FontStyle::Italic);
   EXPECT_EQ(all.titleSize(), TitleSize::large);
-  EXPECT_EQ(DrawTitleAttribute("T", engine::FontStyle::Normal,
-                               TitleSize::medium, true)
-                .color(),
-            Grey(194));
-  EXPECT_EQ(DrawTitleAttribute("T", NamedColor::blue, TitleSize::medium, true)
-                .fontStyle(),
-            engine::FontStyle::Bold);
+  EXPECT_EQ(DrawTitleAttribute("T", engine::FontStyle::Normal, TitleSize::medium, true).color(), Grey(194));
+  EXPECT_EQ(DrawTitleAttribute("T", NamedColor::blue, TitleSize::medium, true).fontStyle(), engine::FontStyle::Bold);
 
   EXPECT_EQ(DrawLineAttribute().lineHeight(), 1);
-  EXPECT_EQ(DrawLineAttribute(NamedColor::green).color(),
-            (engine::Color{0, 1, 0, 1}));
+  EXPECT_EQ(DrawLineAttribute(NamedColor::green).color(), (engine::Color{0, 1, 0, 1}));
   EXPECT_EQ(DrawLineAttribute(3.0f).lineHeight(), 3);
   EXPECT_EQ(DrawLineAttribute(3.0f).color(), Grey(194));
-  EXPECT_EQ(DrawLineAttribute(2.0f, NamedColor::cyan).color(),
-            (engine::Color{0, 1, 1, 1}));
+  EXPECT_EQ(DrawLineAttribute(2.0f, NamedColor::cyan).color(), (engine::Color{0, 1, 1, 1}));
 
-  const MakeFieldButtonAttribute both("L", "M", NamedColor::red,
-                                      NamedColor::yellow);
+  const MakeFieldButtonAttribute both("L", "M", NamedColor::red, NamedColor::yellow);
   EXPECT_EQ(both.buttonColor(), (engine::Color{1, 0, 0, 1}));
   EXPECT_EQ(both.textColor(), (engine::Color{1, 235 / 255.0f, 4 / 255.0f, 1}));
-  EXPECT_EQ(MakeFieldButtonAttribute("L", "M", NamedColor::green).textColor(),
-            Grey(255));
+  EXPECT_EQ(MakeFieldButtonAttribute("L", "M", NamedColor::green).textColor(), Grey(255));
 
   EXPECT_EQ(DisplayFieldOnlyAttribute().color(), Grey(194));
-  EXPECT_EQ(DisplayFieldOnlyAttribute(NamedColor::magenta).color(),
-            (engine::Color{1, 0, 1, 1}));
+  EXPECT_EQ(DisplayFieldOnlyAttribute(NamedColor::magenta).color(), (engine::Color{1, 0, 1, 1}));
   EXPECT_EQ(LayoutFoldOutBeginAttribute().displayName(), "Fold Out");
   EXPECT_EQ(ShowFieldIfAttribute("flag", true).value(), nlohmann::json(true));
   EXPECT_EQ(HideFieldIfAttribute("name", "abc").value(), nlohmann::json("abc"));
@@ -148,8 +124,7 @@ TEST(FennickAttributesTest, IndentLevelIsClampedToOneToTen) {
   struct Case {
     int given, held;
   };
-  for (const auto &c :
-       {Case{-5, 1}, Case{0, 1}, Case{1, 1}, Case{10, 10}, Case{11, 10}}) {
+  for (const auto& c : {Case{-5, 1}, Case{0, 1}, Case{1, 1}, Case{10, 10}, Case{11, 10}}) {
     SCOPED_TRACE(c.given);
     EXPECT_EQ(LayoutIndentBeginAttribute(c.given).indentLevel(), c.held);
   }
@@ -159,21 +134,14 @@ TEST(FennickAttributesTest, IndentLevelIsClampedToOneToTen) {
 // An attribute from elsewhere, and one derived from a decoration class.
 class ForeignAttribute : public engine::Attribute {};
 
-std::vector<engine::AttributePtr>
-List(std::vector<engine::AttributePtr> attributes) {
-  return attributes;
-}
+std::vector<engine::AttributePtr> List(std::vector<engine::AttributePtr> attributes) { return attributes; }
 
 TEST(FennickQueries, ContainFennickAttributeAnswersForTheLastElementOnly) {
-  const auto title =
-      std::make_shared<DrawTitleAttribute>("T", TitleSize::medium, true);
+  const auto title = std::make_shared<DrawTitleAttribute>("T", TitleSize::medium, true);
   const auto foreign = std::make_shared<ForeignAttribute>();
-  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainFennickAttrbiute(
-      List({title, foreign})));
-  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainFennickAttrbiute(
-      List({foreign, title})));
-  EXPECT_FALSE(
-      Fennick::Attributes::DoAttributesContainFennickAttrbiute(List({})));
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainFennickAttrbiute(List({title, foreign})));
+  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainFennickAttrbiute(List({foreign, title})));
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainFennickAttrbiute(List({})));
 }
 
 TEST(FennickQueries, OnlyExactClassesMatch) {
@@ -181,42 +149,30 @@ TEST(FennickQueries, OnlyExactClassesMatch) {
   const auto hidden = std::make_shared<engine::HideInInspectorAttribute>();
   const auto space = std::make_shared<DrawSpaceAttribute>(8.0f);
   const auto list = List({hide, space});
-  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(
-      list, typeid(MultiPropertyAttribute)));
-  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(
-      list, typeid(engine::FieldDrawerAttribute)));
-  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainThisAttributeType(
-      list, typeid(DrawSpaceAttribute)));
-  EXPECT_EQ(
-      Fennick::Attributes::ReturnAttributeFromAttributes<DrawSpaceAttribute>(
-          list),
-      space.get());
-  EXPECT_EQ(
-      Fennick::Attributes::ReturnAttributeFromAttributes<DrawLineAttribute>(
-          list),
-      nullptr);
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(MultiPropertyAttribute)));
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(engine::FieldDrawerAttribute)));
+  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(DrawSpaceAttribute)));
+  EXPECT_EQ(Fennick::Attributes::ReturnAttributeFromAttributes<DrawSpaceAttribute>(list), space.get());
+  EXPECT_EQ(Fennick::Attributes::ReturnAttributeFromAttributes<DrawLineAttribute>(list), nullptr);
 
   EXPECT_TRUE(Fennick::Attributes::IsAttributeAnFennickAttribute(hide.get()));
-  EXPECT_FALSE(
-      Fennick::Attributes::IsAttributeAnFennickAttribute(hidden.get()));
+  EXPECT_FALSE(Fennick::Attributes::IsAttributeAnFennickAttribute(hidden.get()));
   EXPECT_FALSE(Fennick::Attributes::IsAttributeAnFennickAttribute(nullptr));
 
-  EXPECT_FALSE(
-      Fennick::Attributes::DoAttributesContainUsingHideInInspector(list));
-  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainUsingHideInInspector(
-      List({space, hidden})));
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainUsingHideInInspector(list));
+  EXPECT_TRUE(Fennick::Attributes::DoAttributesContainUsingHideInInspector(List({space, hidden})));
 }
 
 // A component whose hook is private and reached through its description.
 class Lamp : public engine::Behaviour {
-public:
+ public:
   int switched = 0;
   int dimmedBy = 0;
-  static void Describe(engine::TypeBuilder<Lamp> &type) {
+  static void Describe(engine::TypeBuilder<Lamp>& type) {
     type.Method("Dim", &Lamp::Dim).Method("Switch", &Lamp::Switch);
   }
 
-private:
+ private:
   void Switch() { ++switched; }
   void Dim(int by) { dimmedBy += by; }
 };
@@ -230,16 +186,13 @@ TEST(FennickCallMethods, InvokeMethodCallsByNameAndLogsAMissingOne) {
   EXPECT_TRUE(engine::Log::Captured().empty());
 
   Fennick::CallMethods::InvokeMethod(lamp, "Toggle");
-  Fennick::CallMethods::InvokeMethod(
-      lamp, "Dim"); // it takes an argument: not callable without one
+  Fennick::CallMethods::InvokeMethod(lamp, "Dim");  // it takes an argument: not callable without one
   const auto lines = engine::Log::Captured();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
-  EXPECT_EQ(lines[0].text,
-            "Method 'Toggle' not found in (anonymous namespace)::Lamp");
-  EXPECT_EQ(lines[1].text,
-            "Method 'Dim' not found in (anonymous namespace)::Lamp");
+  EXPECT_EQ(lines[0].text, "Method 'Toggle' not found in (anonymous namespace)::Lamp");
+  EXPECT_EQ(lines[1].text, "Method 'Dim' not found in (anonymous namespace)::Lamp");
   EXPECT_EQ(lamp.dimmedBy, 0);
 }
 
-} // namespace
+}  // namespace
