@@ -131,32 +131,37 @@ nlohmann::json ConditionValue(const V& value) {
   }
 }
 
-// The field is shown only while the field named `variableName` holds `value`.
-class ShowFieldIfAttribute final : public MultiPropertyAttribute {
+// A field's value that a decoration compares with: the field named `variableName` and `value`,
+// written as ConditionValue writes it. Never an attribute of its own.
+class FieldConditionAttribute : public MultiPropertyAttribute {
  public:
-  template <class V>
-  ShowFieldIfAttribute(std::string variableName, const V& value)
-      : variableName_(std::move(variableName)), value_(ConditionValue(value)) {}
   const std::string& variableName() const { return variableName_; }
   const nlohmann::json& value() const { return value_; }
+
+ protected:
+  template <class V>
+  FieldConditionAttribute(std::string variableName, const V& value)
+      : variableName_(std::move(variableName)), value_(ConditionValue(value)) {}
 
  private:
   std::string variableName_;
   nlohmann::json value_;
 };
 
+// The field is shown only while the field named `variableName` holds `value`.
+class ShowFieldIfAttribute final : public FieldConditionAttribute {
+ public:
+  template <class V>
+  ShowFieldIfAttribute(std::string variableName, const V& value)
+      : FieldConditionAttribute(std::move(variableName), value) {}
+};
+
 // The field is hidden while the field named `variableName` holds `value`.
-class HideFieldIfAttribute final : public MultiPropertyAttribute {
+class HideFieldIfAttribute final : public FieldConditionAttribute {
  public:
   template <class V>
   HideFieldIfAttribute(std::string variableName, const V& value)
-      : variableName_(std::move(variableName)), value_(ConditionValue(value)) {}
-  const std::string& variableName() const { return variableName_; }
-  const nlohmann::json& value() const { return value_; }
-
- private:
-  std::string variableName_;
-  nlohmann::json value_;
+      : FieldConditionAttribute(std::move(variableName), value) {}
 };
 
 // The field is drawn as a button labelled `displayName` that calls

@@ -152,6 +152,9 @@ TEST(FennickQueries, OnlyExactClassesMatch) {
   EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(MultiPropertyAttribute)));
   EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(engine::FieldDrawerAttribute)));
   EXPECT_TRUE(Fennick::Attributes::DoAttributesContainThisAttributeType(list, typeid(DrawSpaceAttribute)));
+  const auto showIf = List({std::make_shared<ShowFieldIfAttribute>("flag", true)});
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(showIf, typeid(FieldConditionAttribute)));
+  EXPECT_FALSE(Fennick::Attributes::DoAttributesContainThisAttributeType(showIf, typeid(HideFieldIfAttribute)));
   EXPECT_EQ(Fennick::Attributes::ReturnAttributeFromAttributes<DrawSpaceAttribute>(list), space.get());
   EXPECT_EQ(Fennick::Attributes::ReturnAttributeFromAttributes<DrawLineAttribute>(list), nullptr);
 
