@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #ifndef SOUNDBOARD_VERSION
 #define SOUNDBOARD_VERSION "0.0.0"
 #endif
@@ -190,6 +192,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cmd;
   TypedOptions typed;
   AddOptions(app, cmd, typed);
+  InspectCommand inspect;
+  auto* inspectApp = app.add_subcommand("inspect", "Print an object's components as the inspector lays them out");
+  inspectApp->add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE");
+  inspectApp->add_option("OBJECT", inspect.object, "The object: a name or a path A/B/C")->required();
+  inspectApp->add_option("--set", inspect.sets, "Edit a field in memory, call its on-change method, print again")
+      ->type_name("FIELD=VALUE");
 
   ParseResult result;
   try {
@@ -206,6 +214,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   } catch (const BadOption& e) {
     return Refused(std::string(e.what()) + "\n");
   }
+  if (inspectApp->parsed()) cmd.inspect = std::move(inspect);
   result.options = std::move(cmd);
   return result;
 }
@@ -217,6 +226,9 @@ Environment Environment::FromProcess() {
   env.home = GetEnv("HOME");
   env.display = GetEnv("DISPLAY");
   env.waylandDisplay = GetEnv("WAYLAND_DISPLAY");
+  env.stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+  const auto noColor = GetEnv("NO_COLOR");
+  env.noColor = noColor && !noColor->empty();
   return env;
 }
 

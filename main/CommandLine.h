@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 
 namespace soundboard {
+
+// `inspect OBJECT [--set FIELD=VALUE]...`: print an object's components as the inspector shows them.
+struct InspectCommand {
+  std::string object;
+  std::vector<std::string> sets;
+};
 
 struct CommandLine {
   std::string scene = "soundboard";  // a built-in scene name or a scene file
@@ -33,6 +40,8 @@ struct CommandLine {
   // "none" (no fetch: every result is cached or default); none given: the settings' address, else
   // the built-in resources/remote-config.json.
   std::optional<std::string> remoteConfig;
+  // Set for the inspect command instead of a run.
+  std::optional<InspectCommand> inspect;
 };
 
 struct ParseResult {
@@ -51,6 +60,8 @@ struct Environment {
   std::optional<std::string> home;
   std::optional<std::string> display;
   std::optional<std::string> waylandDisplay;
+  bool stdoutIsTerminal = false;  // standard output is a terminal (colours are shown)
+  bool noColor = false;           // NO_COLOR is set and not empty
 
   static Environment FromProcess();
   // True when DISPLAY or WAYLAND_DISPLAY is set and not empty.

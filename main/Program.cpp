@@ -16,6 +16,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "services/sdk/Services.h"
@@ -288,6 +289,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
 }
 
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
+  if (cmd.inspect) return RunInspect(cmd, env, out, err);
   return ProgramRun(cmd, env, out, err).Execute();
 }
 

@@ -127,4 +127,32 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
   }
 }
 
+// A fenced block that opens with `$ make run ARGS="X"` shows what the app prints for X: the rest of
+// the block is compared with its output, run as above.
+TEST(ReadmeExamplesTest, EveryShownOutputIsWhatTheCommandPrints) {
+  namespace fs = std::filesystem;
+  std::ifstream readme(SOUNDBOARD_README);
+  ASSERT_TRUE(readme) << SOUNDBOARD_README;
+  const std::string opening = "$ make run ARGS=\"";
+  int shown = 0;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("```", 0) != 0) continue;
+    std::string first;
+    std::getline(readme, first);
+    std::string block;
+    for (std::string inner; std::getline(readme, inner) && inner.rfind("```", 0) != 0;) block += inner + "\n";
+    if (first.rfind(opening, 0) != 0) continue;
+    const std::string args = first.substr(opening.size(), first.rfind('"') - opening.size());
+    SCOPED_TRACE("make run ARGS=\"" + args + "\"");
+    ++shown;
+    const auto dir = e2e::TempDir("readme-output-" + std::to_string(shown));
+    fs::create_directory_symlink(fs::path(SOUNDBOARD_README).parent_path() / "resources", dir / "resources");
+    const auto run = e2e::Run(args, dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, block);
+    fs::remove_all(dir);
+  }
+  EXPECT_GT(shown, 0) << "no shown output in " << SOUNDBOARD_README;
+}
+
 }  // namespace
