@@ -2,7 +2,6 @@
 // (working state, byte order, Base64 entries).
 #include "prefs/Prefshelper.h"
 
-#include <cstring>
 #include <exception>
 
 #include "engine/core/Log.h"
@@ -185,51 +184,6 @@ std::optional<std::vector<std::uint8_t>> Prefshelper::LoadBytes(const std::strin
   auto bytes = Base64Decode(store ? store->GetString(key) : std::string());
   if (!bytes) engine::Log::Error("Corrupt preference file for " + key);
   return bytes;
-}
-
-void Prefshelper::ConvertTo4Bytes(State& s, std::uint8_t* bytes) {
-  const auto& block = *s.byteBlock;
-  bytes[s.idx] = block[s.endianDiff1];
-  bytes[s.idx + 1] = block[1 + s.endianDiff2];
-  bytes[s.idx + 2] = block[2 - s.endianDiff2];
-  bytes[s.idx + 3] = block[3 - s.endianDiff1];
-  s.idx += 4;
-}
-
-void Prefshelper::ConvertFrom4Bytes(State& s, const std::uint8_t* bytes) {
-  auto& block = *s.byteBlock;
-  block[s.endianDiff1] = bytes[s.idx];
-  block[1 + s.endianDiff2] = bytes[s.idx + 1];
-  block[2 - s.endianDiff2] = bytes[s.idx + 2];
-  block[3 - s.endianDiff1] = bytes[s.idx + 3];
-  s.idx += 4;
-}
-
-// The block holds the value as the host would: byte 0 the least significant on a little-endian
-// host, the most significant on a big-endian one.
-void Prefshelper::ConvertInt32ToBytes(State& s, std::int32_t i, std::uint8_t* bytes) {
-  const auto u = static_cast<std::uint32_t>(i);
-  auto& block = *s.byteBlock;
-  const bool little = s.hostOrder == std::endian::little;
-  for (int k = 0; k < 4; ++k) block[k] = static_cast<std::uint8_t>(u >> (8 * (little ? k : 3 - k)));
-  ConvertTo4Bytes(s, bytes);
-}
-
-void Prefshelper::ConvertFloatToBytes(State& s, float f, std::uint8_t* bytes) {
-  ConvertInt32ToBytes(s, std::bit_cast<std::int32_t>(f), bytes);
-}
-
-std::int32_t Prefshelper::ConvertBytesToInt32(State& s, const std::uint8_t* bytes) {
-  ConvertFrom4Bytes(s, bytes);
-  const auto& block = *s.byteBlock;
-  const bool little = s.hostOrder == std::endian::little;
-  std::uint32_t u = 0;
-  for (int k = 0; k < 4; ++k) u |= std::uint32_t{block[k]} << (8 * (little ? k : 3 - k));
-  return static_cast<std::int32_t>(u);
-}
-
-float Prefshelper::ConvertBytesToFloat(State& s, const std::uint8_t* bytes) {
-  return std::bit_cast<float>(ConvertBytesToInt32(s, bytes));
 }
 
 }  // namespace Vintrel::Stowell

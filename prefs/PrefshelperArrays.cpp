@@ -52,6 +52,54 @@ void LogCorrupt(const std::string& key) { engine::Log::Error("Corrupt preference
 
 }  // namespace
 
+// ---- Moving 32-bit values between the scratch block and the record ----
+// Defined here, beside their only callers, so the per-element loops inline them.
+
+void Prefshelper::ConvertTo4Bytes(State& s, std::uint8_t* bytes) {
+  const auto& block = *s.byteBlock;
+  bytes[s.idx] = block[s.endianDiff1];
+  bytes[s.idx + 1] = block[1 + s.endianDiff2];
+  bytes[s.idx + 2] = block[2 - s.endianDiff2];
+  bytes[s.idx + 3] = block[3 - s.endianDiff1];
+  s.idx += 4;
+}
+
+void Prefshelper::ConvertFrom4Bytes(State& s, const std::uint8_t* bytes) {
+  auto& block = *s.byteBlock;
+  block[s.endianDiff1] = bytes[s.idx];
+  block[1 + s.endianDiff2] = bytes[s.idx + 1];
+  block[2 - s.endianDiff2] = bytes[s.idx + 2];
+  block[3 - s.endianDiff1] = bytes[s.idx + 3];
+  s.idx += 4;
+}
+
+// The block holds the value as the host would: byte 0 the least significant on a little-endian
+// host, the most significant on a big-endian one.
+void Prefshelper::ConvertInt32ToBytes(State& s, std::int32_t i, std::uint8_t* bytes) {
+  const auto u = static_cast<std::uint32_t>(i);
+  auto& block = *s.byteBlock;
+  const bool little = s.hostOrder == std::endian::little;
+  for (int k = 0; k < 4; ++k) block[k] = static_cast<std::uint8_t>(u >> (8 * (little ? k : 3 - k)));
+  ConvertTo4Bytes(s, bytes);
+}
+
+void Prefshelper::ConvertFloatToBytes(State& s, float f, std::uint8_t* bytes) {
+  ConvertInt32ToBytes(s, std::bit_cast<std::int32_t>(f), bytes);
+}
+
+std::int32_t Prefshelper::ConvertBytesToInt32(State& s, const std::uint8_t* bytes) {
+  ConvertFrom4Bytes(s, bytes);
+  const auto& block = *s.byteBlock;
+  const bool little = s.hostOrder == std::endian::little;
+  std::uint32_t u = 0;
+  for (int k = 0; k < 4; ++k) u |= std::uint32_t{block[k]} << (8 * (little ? k : 3 - k));
+  return static_cast<std::int32_t>(u);
+}
+
+float Prefshelper::ConvertBytesToFloat(State& s, const std::uint8_t* bytes) {
+  return std::bit_cast<float>(ConvertBytesToInt32(s, bytes));
+}
+
 // ---- Shared steps ----
 
 template <class T, class Convert>
@@ -59,8 +107,12 @@ bool Prefshelper::SetValue(const std::string& key, std::span<const T> array, Arr
                            Convert convert) {
   std::vector<std::uint8_t> record(static_cast<std::size_t>(vectorNumber) * array.size() * 4 + 1);
   record[0] = static_cast<std::uint8_t>(arrayType);
-  State& s = Initialize();
+  // The loop works on a copy of the state: writes through the byte pointer could alias the
+  // shared state, which would keep the compiler from holding the cursor in a register.
+  State& shared = Initialize();
+  State s = shared;
   for (std::size_t i = 0; i < array.size(); ++i) convert(s, array, record.data(), i);
+  shared = s;
   return SaveBytes(key, record);
 }
 
@@ -80,10 +132,12 @@ void Prefshelper::GetValue(const std::string& key, std::vector<T>& list, ArrayTy
     engine::Log::Error(key + " is not a " + Name(arrayType) + " array");
     return;
   }
-  State& s = Initialize();
+  State& shared = Initialize();
+  State s = shared;  // a local copy, as in SetValue
   const std::size_t n = (record->size() - 1) / elementBytes;
   list.reserve(n);
   for (std::size_t i = 0; i < n; ++i) convert(s, list, record->data());
+  shared = s;
 }
 
 template <class T>
