@@ -46,29 +46,34 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
   std::vector<std::uint8_t> out;
+  if (text.empty()) return out;
+  const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
   out.resize(text.size() / 4 * 3 - padding);
   std::uint8_t* o = out.data();
-  const std::size_t groups = text.size() / 4;
-  for (std::size_t g = 0; g < groups; ++g) {
-    const bool last = g + 1 == groups;
-    const std::size_t pad = last ? padding : 0;
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const char c = text[g * 4 + k];
-      if (k >= 4 - pad) continue;  // a padding place, checked above to hold "="
-      const std::int8_t d = kDecode[static_cast<unsigned char>(c)];
-      if (d == kInvalid) return std::nullopt;
-      v |= static_cast<std::uint32_t>(d) << (18 - 6 * k);
-    }
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t fullGroups = text.size() / 4 - 1;
+  // Every group but the last: four table lookups, one check (an invalid character is negative).
+  for (std::size_t g = 0; g < fullGroups; ++g, in += 4) {
+    const int a = kDecode[in[0]], b = kDecode[in[1]], c = kDecode[in[2]], d = kDecode[in[3]];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const auto v = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
     *o++ = static_cast<std::uint8_t>(v >> 16);
-    if (pad < 2) *o++ = static_cast<std::uint8_t>(v >> 8);
-    else if ((v & 0xFFFF) != 0) return std::nullopt;
-    if (pad < 1) *o++ = static_cast<std::uint8_t>(v);
-    else if ((v & 0xFF) != 0) return std::nullopt;
+    *o++ = static_cast<std::uint8_t>(v >> 8);
+    *o++ = static_cast<std::uint8_t>(v);
   }
+  // The last group, whose final one or two places may be "=" (already checked to be).
+  std::uint32_t v = 0;
+  for (std::size_t k = 0; k < 4 - padding; ++k) {
+    const int digit = kDecode[in[k]];
+    if (digit < 0) return std::nullopt;
+    v |= static_cast<std::uint32_t>(digit) << (18 - 6 * k);
+  }
+  // Bits left over under the padding must be zero, or the text is not canonical.
+  if ((padding == 2 && (v & 0xFFFF) != 0) || (padding == 1 && (v & 0xFF) != 0)) return std::nullopt;
+  *o++ = static_cast<std::uint8_t>(v >> 16);
+  if (padding < 2) *o++ = static_cast<std::uint8_t>(v >> 8);
+  if (padding < 1) *o = static_cast<std::uint8_t>(v);
   return out;
 }
 

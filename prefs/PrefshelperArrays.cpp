@@ -55,7 +55,7 @@ void LogCorrupt(const std::string& key) { engine::Log::Error("Corrupt preference
 // ---- Moving 32-bit values between the scratch block and the record ----
 // Defined here, beside their only callers, so the per-element loops inline them.
 
-void Prefshelper::ConvertTo4Bytes(State& s, std::uint8_t* bytes) {
+inline void Prefshelper::ConvertTo4Bytes(State& s, std::uint8_t* bytes) {
   const auto& block = *s.byteBlock;
   bytes[s.idx] = block[s.endianDiff1];
   bytes[s.idx + 1] = block[1 + s.endianDiff2];
@@ -64,7 +64,7 @@ void Prefshelper::ConvertTo4Bytes(State& s, std::uint8_t* bytes) {
   s.idx += 4;
 }
 
-void Prefshelper::ConvertFrom4Bytes(State& s, const std::uint8_t* bytes) {
+inline void Prefshelper::ConvertFrom4Bytes(State& s, const std::uint8_t* bytes) {
   auto& block = *s.byteBlock;
   block[s.endianDiff1] = bytes[s.idx];
   block[1 + s.endianDiff2] = bytes[s.idx + 1];
@@ -75,7 +75,7 @@ void Prefshelper::ConvertFrom4Bytes(State& s, const std::uint8_t* bytes) {
 
 // The block holds the value as the host would: byte 0 the least significant on a little-endian
 // host, the most significant on a big-endian one.
-void Prefshelper::ConvertInt32ToBytes(State& s, std::int32_t i, std::uint8_t* bytes) {
+inline void Prefshelper::ConvertInt32ToBytes(State& s, std::int32_t i, std::uint8_t* bytes) {
   const auto u = static_cast<std::uint32_t>(i);
   auto& block = *s.byteBlock;
   const bool little = s.hostOrder == std::endian::little;
@@ -83,11 +83,11 @@ void Prefshelper::ConvertInt32ToBytes(State& s, std::int32_t i, std::uint8_t* by
   ConvertTo4Bytes(s, bytes);
 }
 
-void Prefshelper::ConvertFloatToBytes(State& s, float f, std::uint8_t* bytes) {
+inline void Prefshelper::ConvertFloatToBytes(State& s, float f, std::uint8_t* bytes) {
   ConvertInt32ToBytes(s, std::bit_cast<std::int32_t>(f), bytes);
 }
 
-std::int32_t Prefshelper::ConvertBytesToInt32(State& s, const std::uint8_t* bytes) {
+inline std::int32_t Prefshelper::ConvertBytesToInt32(State& s, const std::uint8_t* bytes) {
   ConvertFrom4Bytes(s, bytes);
   const auto& block = *s.byteBlock;
   const bool little = s.hostOrder == std::endian::little;
@@ -96,7 +96,7 @@ std::int32_t Prefshelper::ConvertBytesToInt32(State& s, const std::uint8_t* byte
   return static_cast<std::int32_t>(u);
 }
 
-float Prefshelper::ConvertBytesToFloat(State& s, const std::uint8_t* bytes) {
+inline float Prefshelper::ConvertBytesToFloat(State& s, const std::uint8_t* bytes) {
   return std::bit_cast<float>(ConvertBytesToInt32(s, bytes));
 }
 
