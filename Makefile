@@ -1,6 +1,6 @@
 # Front door of the soundboard build: `make test` (sanitized debug build, whole suite),
 # `make build` / `make run ARGS=...` (release build and the app), `make bench` (the same build
-# type, with the benchmarks), `make clean`.
+# type, with the benchmarks), `make fuzz` (the fuzz targets, each for a bounded time), `make clean`.
 # Each build has its own directory under build/, configured once and rebuilt after.
 
 NPROC := $(shell nproc)
@@ -11,11 +11,14 @@ ARGS ?=
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs for.
+FUZZ_SECONDS ?= 120
 # What `make run` ships and what `make bench` measures: one build type for both. A build folder
 # configured with another type is configured again.
 SHIPPED_BUILD_TYPE := Release
 
-.PHONY: deps test build run bench clean
+.PHONY: deps test build run bench fuzz clean
 
 deps:
 	bash scripts/install-deps
@@ -40,6 +43,12 @@ bench: deps
 	  if [ -f "$$bench" ] && [ -x "$$bench" ]; then found=1; echo "== $$bench"; "$$bench"; fi; \
 	done; \
 	if [ $$found -eq 0 ]; then echo "no benchmarks found under $(BENCH_DIR)/bench/" >&2; exit 1; fi
+
+fuzz: deps
+	@test -f $(FUZZ_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake $(GENERATOR) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_FUZZ=ON -DSOUNDBOARD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j$(NPROC) --target prefs_fuzz
+	mkdir -p $(FUZZ_DIR)/corpus/prefs
+	$(FUZZ_DIR)/prefs/fuzz/prefs_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_DIR)/corpus/prefs prefs/fuzz/seeds
 
 clean:
 	rm -rf build
