@@ -76,9 +76,7 @@ Vector2 Prefshelper::GetVector2(const std::string& key) {
 }
 
 Vector2 Prefshelper::GetVector2(const std::string& key, Vector2 defaultValue) {
-  auto* store = Store();
-  if (!store || !store->HasKey(key)) return defaultValue;
-  return GetVector2(key);
+  return HasStored(key) ? GetVector2(key) : defaultValue;
 }
 
 bool Prefshelper::SetVector3(const std::string& key, Vector3 vector) {
@@ -93,9 +91,7 @@ Vector3 Prefshelper::GetVector3(const std::string& key) {
 }
 
 Vector3 Prefshelper::GetVector3(const std::string& key, Vector3 defaultValue) {
-  auto* store = Store();
-  if (!store || !store->HasKey(key)) return defaultValue;
-  return GetVector3(key);
+  return HasStored(key) ? GetVector3(key) : defaultValue;
 }
 
 bool Prefshelper::SetQuaternion(const std::string& key, Quaternion vector) {
@@ -110,9 +106,7 @@ Quaternion Prefshelper::GetQuaternion(const std::string& key) {
 }
 
 Quaternion Prefshelper::GetQuaternion(const std::string& key, Quaternion defaultValue) {
-  auto* store = Store();
-  if (!store || !store->HasKey(key)) return defaultValue;
-  return GetQuaternion(key);
+  return HasStored(key) ? GetQuaternion(key) : defaultValue;
 }
 
 bool Prefshelper::SetColor(const std::string& key, Color color) {
@@ -127,12 +121,15 @@ Color Prefshelper::GetColor(const std::string& key) {
 }
 
 Color Prefshelper::GetColor(const std::string& key, Color defaultValue) {
-  auto* store = Store();
-  if (!store || !store->HasKey(key)) return defaultValue;
-  return GetColor(key);
+  return HasStored(key) ? GetColor(key) : defaultValue;
 }
 
 // ---- Record plumbing ----
+
+bool Prefshelper::HasStored(const std::string& key) {
+  auto* store = Store();
+  return store && store->HasKey(key);
+}
 
 engine::PreferenceStore* Prefshelper::Store() {
   auto* store = engine::Service<engine::PreferenceStore>();

@@ -154,6 +154,8 @@ class Prefshelper {
 
   // The current context's store; null (logged) when it has none.
   static engine::PreferenceStore* Store();
+  // Whether the store holds `key`; the default overloads answer their default when it does not.
+  static bool HasStored(const std::string& key);
   static State& Initialize();
   static bool SaveBytes(const std::string& key, std::span<const std::uint8_t> bytes);
   // Decodes the entry under `key`; none (logged as corrupt) when it is not Base64.
