@@ -223,6 +223,7 @@ Environment Environment::FromProcess() {
   Environment env;
   env.xdgDataHome = GetEnv("XDG_DATA_HOME");
   env.xdgCacheHome = GetEnv("XDG_CACHE_HOME");
+  env.xdgConfigHome = GetEnv("XDG_CONFIG_HOME");
   env.home = GetEnv("HOME");
   env.display = GetEnv("DISPLAY");
   env.waylandDisplay = GetEnv("WAYLAND_DISPLAY");
@@ -244,6 +245,11 @@ std::string DefaultDataDir(const Environment& env) {
 std::string DefaultCacheDir(const Environment& env) {
   if (auto base = XdgBase(env.xdgCacheHome)) return (*base / "soundboard").string();
   return (Home(env, "XDG_CACHE_HOME") / ".cache" / "soundboard").string();
+}
+
+std::string DefaultConfigDir(const Environment& env) {
+  if (auto base = XdgBase(env.xdgConfigHome)) return (*base / "soundboard").string();
+  return (Home(env, "XDG_CONFIG_HOME") / ".config" / "soundboard").string();
 }
 
 std::string DefaultDemoAudioPath(const Environment& env) {

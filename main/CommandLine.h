@@ -57,6 +57,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv);
 struct Environment {
   std::optional<std::string> xdgDataHome;
   std::optional<std::string> xdgCacheHome;
+  std::optional<std::string> xdgConfigHome;
   std::optional<std::string> home;
   std::optional<std::string> display;
   std::optional<std::string> waylandDisplay;
@@ -73,6 +74,8 @@ struct Environment {
 std::string DefaultDataDir(const Environment& env);
 // $XDG_CACHE_HOME/soundboard, else ~/.cache/soundboard (same rule).
 std::string DefaultCacheDir(const Environment& env);
+// $XDG_CONFIG_HOME/soundboard, else ~/.config/soundboard (same rule).
+std::string DefaultConfigDir(const Environment& env);
 // $XDG_CACHE_HOME/soundboard/demo.wav, else ~/.cache/soundboard/demo.wav (same rule).
 std::string DefaultDemoAudioPath(const Environment& env);
 

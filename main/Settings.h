@@ -1,0 +1,40 @@
+// The desktop settings of our own: the output device and the global hotkeys, kept as JSON in
+// $XDG_CONFIG_HOME/soundboard/settings.json (else ~/.config/soundboard/settings.json). The
+// preference store keeps only favourites and consent. Values only; any thread. Keys this version
+// does not know are kept as they were read and written back, so an older app never drops a newer
+// one's settings.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "main/CommandLine.h"
+
+namespace soundboard {
+
+struct DesktopSettings {
+  // The output device's name as the audio layer lists it; none: the system's default output.
+  std::optional<std::string> audioDevice;
+  // Global hotkeys: icon object name -> key name (as engine::KeyFromName reads it).
+  std::map<std::string, std::string> hotkeys;
+  // Everything else the file held, written back unchanged.
+  nlohmann::json other = nlohmann::json::object();
+};
+
+// A missing file gives the defaults. A file that cannot be read, is not JSON or holds a key of the
+// wrong type logs an error naming the file (and the key) and gives the defaults for what is
+// wrong; the file itself is left untouched until the next Save.
+DesktopSettings LoadSettings(const std::filesystem::path& file);
+// Writes a temporary file beside `file` and renames it over it, so a crash leaves either the old
+// settings or the new ones; creates the folder. Throws std::runtime_error naming the file.
+void SaveSettings(const std::filesystem::path& file, const DesktopSettings& settings);
+
+// DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
+// XDG_CONFIG_HOME nor HOME is set.
+std::filesystem::path DefaultSettingsPath(const Environment& env);
+
+}  // namespace soundboard

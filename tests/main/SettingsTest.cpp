@@ -1,0 +1,81 @@
+// The desktop settings file: a round trip keeps what was set and what this version does not know,
+// a missing file gives the defaults, and a damaged file or key gives the defaults for that part with
+// an error naming the file, leaving the file as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "main/Settings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace soundboard {
+namespace {
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string Read(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+TEST(Settings, RoundTripKeepsUnknownKeys) {
+  testsupport::TempDir dir;
+  const auto file = dir.File("config/soundboard/settings.json");
+  EXPECT_FALSE(LoadSettings(file).audioDevice);  // missing: defaults, nothing created
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  DesktopSettings settings;
+  settings.audioDevice = "Speakers \"left\" ü";
+  settings.hotkeys = {{"boing", "F5"}, {"laser", "Ctrl+1"}};
+  settings.other["from_a_newer_version"] = {1, 2};
+  SaveSettings(file, settings);
+
+  const auto back = LoadSettings(file);
+  EXPECT_EQ(back.audioDevice, settings.audioDevice);
+  EXPECT_EQ(back.hotkeys, settings.hotkeys);
+  EXPECT_EQ(back.other["from_a_newer_version"], nlohmann::json({1, 2}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "config/soundboard"), {}), 1)
+      << "no temporary file is left behind";
+}
+
+TEST(Settings, DamagedFileOrKeyGivesDefaultsAndNamesTheFile) {
+  struct Case {
+    const char* text;
+    bool deviceKept;
+    std::size_t hotkeys;
+  };
+  const Case cases[] = {
+      {"not json {", false, 0},
+      {"[1, 2]", false, 0},
+      {R"({"audio_device": 7, "hotkeys": {"boing": "F5"}})", false, 1},
+      {R"({"audio_device": "Out", "hotkeys": ["F5"]})", true, 0},
+      {R"({"audio_device": "Out", "hotkeys": {"boing": 5, "laser": "F6"}})", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.audioDevice.has_value(), c.deviceKept);
+    EXPECT_EQ(settings.hotkeys.size(), c.hotkeys);
+    EXPECT_TRUE(engine::Log::Contains("settings file " + file)) << "the error names the file";
+    EXPECT_EQ(Read(file), c.text) << "loading never rewrites the file";
+  }
+}
+
+TEST(Settings, DefaultPathFollowsXdgConfigHome) {
+  Environment env;
+  env.home = "/home/a";
+  EXPECT_EQ(DefaultSettingsPath(env), "/home/a/.config/soundboard/settings.json");
+  env.xdgConfigHome = "/x/conf";
+  EXPECT_EQ(DefaultSettingsPath(env), "/x/conf/soundboard/settings.json");
+  env.xdgConfigHome = "relative/conf";  // a relative XDG folder is ignored, as the basedir rules say
+  EXPECT_EQ(DefaultSettingsPath(env), "/home/a/.config/soundboard/settings.json");
+}
+
+}  // namespace
+}  // namespace soundboard
