@@ -6,8 +6,6 @@
 #include <climits>
 #include <cmath>
 
-#include <SDL_image.h>
-
 #include "engine/core/Log.h"
 #include "engine/video/SdlDrawSurface.h"
 #include "engine/video/SdlSupport.h"
@@ -133,9 +131,7 @@ class SdlVideo::Impl {
   }
 
   bool SetIcon(const std::string& file) {
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    sdl::SurfacePtr icon(rw ? IMG_LoadSizedSVG_RW(rw, kIconSide, kIconSide) : nullptr);
-    if (rw) SDL_RWclose(rw);
+    const sdl::SurfacePtr icon = sdl::RasteriseSvg(file, kIconSide, kIconSide);
     if (!icon) {
       Log::Error("window icon " + file + ": expected a readable SVG file (" + SDL_GetError() + ")");
       return false;
