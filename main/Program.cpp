@@ -176,6 +176,9 @@ class ProgramRun {
   }
 
   void StartScene(engine::Runtime& runtime) const {
+    std::string folders;
+    for (const auto& root : ResourceRoots(cmd_)) folders += (folders.empty() ? "" : ", ") + root;
+    engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
     runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +

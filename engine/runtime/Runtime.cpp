@@ -65,12 +65,8 @@ Runtime::Runtime(RuntimeOptions options)
   if (options_.video == VideoOutput::Window)
     video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle);
   if (options_.seed) Random::Seed(*options_.seed);
-  std::string folders;
-  for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots) {
+  for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
-    folders += (folders.empty() ? "" : ", ") + root;
-  }
-  Log::Debug("resource folders: " + folders);
   resources_.SetSampleRate(audio_.sampleRate());
   if (auto* window = dynamic_cast<SdlVideo*>(video_.get()); window && !options_.windowIcon.empty()) {
     if (const auto icon = resources_.Locate(options_.windowIcon, {""})) window->SetIcon(*icon);

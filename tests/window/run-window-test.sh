@@ -51,9 +51,10 @@ if [[ -z "$window" ]]; then
   exit 1
 fi
 # The window carries the app's icon: xprop shows _NET_WM_ICON's size, then draws its pixels.
-icon=$(xprop -id "$window" _NET_WM_ICON | head -c 100)
+# (Read whole: a pipe cut short would fail the script on xprop's broken pipe.)
+icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
 if [[ "$icon" != *"Icon (128 x 128)"* ]]; then
-  echo "the window has no 128x128 icon: ${icon:-no answer from xprop}" >&2
+  echo "the window has no 128x128 icon: ${icon:0:200}" >&2
   exit 1
 fi
 # The script closes the first run's consent panel first; the click comes once it has (the log names
