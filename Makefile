@@ -1,6 +1,7 @@
 # Front door of the soundboard build: `make test` (sanitized debug build, whole suite),
 # `make build` / `make run ARGS=...` (release build and the app), `make bench` (the same build
 # type, with the benchmarks), `make fuzz` (the fuzz targets, each for a bounded time), `make clean`.
+# `make install PREFIX=...` installs the release build; `make package` makes its Debian package.
 # Each build has its own directory under build/, configured once and rebuilt after.
 
 NPROC := $(shell nproc)
@@ -17,6 +18,8 @@ FUZZ_SECONDS ?= 120
 # What `make run` ships and what `make bench` measures: one build type for both. A build folder
 # configured with another type is configured again.
 SHIPPED_BUILD_TYPE := Release
+# Where `make install` puts the release build (bin/, share/); DESTDIR is honoured as usual.
+PREFIX ?= /usr/local
 
 .PHONY: deps test build run bench fuzz clean
 
@@ -34,6 +37,14 @@ build: deps
 
 run: build
 	$(RELEASE_DIR)/main/soundboard $(ARGS)
+
+.PHONY: install package
+install: build
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# The Debian package of the release build, written to $(RELEASE_DIR)/.
+package: build
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 bench: deps
 	@grep -qx 'CMAKE_BUILD_TYPE:STRING=$(SHIPPED_BUILD_TYPE)' $(BENCH_DIR)/CMakeCache.txt 2>/dev/null || cmake $(GENERATOR) -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=$(SHIPPED_BUILD_TYPE) -DSOUNDBOARD_BENCH=ON -DSOUNDBOARD_TESTS=OFF

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "engine/resources/ResourceFolders.h"
+
 #ifndef SOUNDBOARD_VERSION
 #define SOUNDBOARD_VERSION "0.0.0"
 #endif
@@ -70,9 +72,10 @@ constexpr const char* kFooter = R"(Modes:
   $XDG_CACHE_HOME/soundboard/demo.wav (or the --audio-out file).
 
 Script lines (# starts a comment):
-  wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME
-  expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit
+  wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME |
+  expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit |
   clock +SECONDS | background | foreground
+
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
   SECONDS: game time, from 0 to 86400 (a day).
 
@@ -82,6 +85,7 @@ Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 fail
 struct TypedOptions {
   std::string device, audioOut, logLevel, seed, audioBuffer;
   std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig;
+  std::string resources;
 };
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
@@ -110,6 +114,9 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--remote-config", typed.remoteConfig,
                  "Remote configuration address or file, or none: no fetch (default resources/remote-config.json)")
       ->type_name("URL|FILE|none");
+  app.add_option("--resources", typed.resources,
+                 "Resource folder to use instead of the installed one (share/soundboard) or the build tree's")
+      ->type_name("DIR");
 }
 
 engine::DeviceProfile CheckDevice(const std::string& device) {
@@ -175,6 +182,11 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
     if (typed.remoteConfig.empty())
       throw BadOption("--remote-config: expected an address, a file or none, got an empty name");
     cmd.remoteConfig = typed.remoteConfig;
+  }
+  if (given("--resources")) {
+    if (typed.resources.empty()) throw BadOption("--resources: expected a folder, got an empty name");
+    if (auto problem = engine::ResourceFolderProblem(typed.resources)) throw BadOption("--resources: " + *problem);
+    cmd.resources = typed.resources;
   }
 }
 

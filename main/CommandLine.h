@@ -40,6 +40,9 @@ struct CommandLine {
   // "none" (no fetch: every result is cached or default); none given: the settings' address, else
   // the built-in resources/remote-config.json.
   std::optional<std::string> remoteConfig;
+  // The one resource folder of the run (laid out like an installed share/soundboard/); none given:
+  // the installed folder beside the executable, else the build tree's.
+  std::optional<std::string> resources;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
 };

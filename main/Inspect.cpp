@@ -90,6 +90,7 @@ int RunInspect(const CommandLine& cmd, const Environment& env, std::ostream& out
   try {
     engine::RuntimeOptions options;
     options.seed = cmd.seed;
+    if (cmd.resources) options.resourceRoots = {*cmd.resources};
     engine::Runtime runtime(std::move(options));
     RegisterAppTypes();
     try {

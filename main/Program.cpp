@@ -103,7 +103,7 @@ class ProgramRun {
   bool LoadAdSettings() {
     try {
       if (cmd_.adsConfig && *cmd_.adsConfig == "none") adSettings_ = ads::sdk::NetworkSettings::None();
-      else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings());
+      else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings(ResourceRoots(cmd_)));
       return true;
     } catch (const std::exception& e) {
       err_ << "--ads-config: " << e.what() << '\n';
@@ -116,12 +116,13 @@ class ProgramRun {
   bool LoadServicesSettings() {
     try {
       auto settings = services::sdk::ServicesSettings::Load(
-          cmd_.servicesConfig ? *cmd_.servicesConfig : LocateResource("services/settings.json", "the services settings"));
+          cmd_.servicesConfig ? *cmd_.servicesConfig
+                              : LocateResource("services/settings.json", "the services settings", ResourceRoots(cmd_)));
       if (cmd_.remoteConfig) {
         settings.remoteConfigUrl = *cmd_.remoteConfig == "none" ? "" : services::sdk::ToConfigUrl(*cmd_.remoteConfig);
       } else if (settings.remoteConfigUrl.empty()) {
         settings.remoteConfigUrl =
-            services::sdk::ToConfigUrl(LocateResource("remote-config.json", "the remote configuration"));
+            services::sdk::ToConfigUrl(LocateResource("remote-config.json", "the remote configuration", ResourceRoots(cmd_)));
       }
       settings.dataDir = dataDir_;
       settings.cacheDir = cmd_.dataDir ? (std::filesystem::path(dataDir_) / "cache").string() : DefaultCacheDir(env_);
@@ -151,6 +152,7 @@ class ProgramRun {
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
+    if (cmd_.resources) options.resourceRoots = ResourceRoots(cmd_);
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 
@@ -174,6 +176,9 @@ class ProgramRun {
   }
 
   void StartScene(engine::Runtime& runtime) const {
+    std::string folders;
+    for (const auto& root : ResourceRoots(cmd_)) folders += (folders.empty() ? "" : ", ") + root;
+    engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
     runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
@@ -247,26 +252,31 @@ class ProgramRun {
 
 }  // namespace
 
-std::string LocateDemoScript() {
-  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) {
+std::vector<std::string> ResourceRoots(const CommandLine& cmd) {
+  if (cmd.resources) return {*cmd.resources};
+  return engine::Runtime::BuiltInResourceRoots();
+}
+
+std::string LocateDemoScript(const std::vector<std::string>& roots) {
+  for (const auto& root : roots) {
     const auto file = std::filesystem::path(root) / "scripts" / "demo.txt";
     if (std::filesystem::is_regular_file(file)) return file.string();
   }
-  std::string roots;
-  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) roots += (roots.empty() ? "" : ", ") + root;
-  throw std::runtime_error("demo script scripts/demo.txt not found in the resources (" + roots + ")");
+  std::string listed;
+  for (const auto& root : roots) listed += (listed.empty() ? "" : ", ") + root;
+  throw std::runtime_error("demo script scripts/demo.txt not found in the resources (" + listed + ")");
 }
 
-std::string LocateResource(const std::string& relative, const std::string& what) {
-  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) {
+std::string LocateResource(const std::string& relative, const std::string& what, const std::vector<std::string>& roots) {
+  for (const auto& root : roots) {
     const auto file = std::filesystem::path(root) / relative;
     if (std::filesystem::is_regular_file(file)) return file.string();
   }
   throw std::runtime_error(what + " (" + relative + ") not found in the resources");
 }
 
-std::string LocateAdSettings() {
-  for (const auto& root : engine::Runtime::BuiltInResourceRoots()) {
+std::string LocateAdSettings(const std::vector<std::string>& roots) {
+  for (const auto& root : roots) {
     const auto file = std::filesystem::path(root) / "ads" / "network.json";
     if (std::filesystem::is_regular_file(file)) return file.string();
   }
@@ -283,7 +293,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
     return plan;
   }
   plan.notice = "No display found: running the default board headless with the demo script.";
-  if (!plan.scriptFile) plan.scriptFile = LocateDemoScript();
+  if (!plan.scriptFile) plan.scriptFile = LocateDemoScript(ResourceRoots(cmd));
   if (!plan.audioOut) plan.audioOut = DefaultDemoAudioPath(env);
   return plan;
 }

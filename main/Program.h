@@ -7,7 +7,9 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/runtime/Runtime.h"
 #include "main/CommandLine.h"
 
 namespace soundboard {
@@ -26,15 +28,19 @@ struct RunPlan {
 // std::runtime_error when the demo script or a default path cannot be found.
 RunPlan PlanRun(const CommandLine& cmd, const Environment& env);
 
-// resources/scripts/demo.txt in the built-in resource roots. Throws std::runtime_error when absent.
-std::string LocateDemoScript();
+// The resource folders of a run: the --resources folder alone, else the built-in resource roots.
+std::vector<std::string> ResourceRoots(const CommandLine& cmd);
 
-// resources/ads/network.json in the built-in resource roots. Throws std::runtime_error when absent.
-std::string LocateAdSettings();
+// scripts/demo.txt in the resource roots. Throws std::runtime_error when absent.
+std::string LocateDemoScript(const std::vector<std::string>& roots = engine::Runtime::BuiltInResourceRoots());
 
-// A file of the built-in resource roots (e.g. "services/settings.json"). Throws std::runtime_error
-// naming `what` when absent.
-std::string LocateResource(const std::string& relative, const std::string& what);
+// ads/network.json in the resource roots. Throws std::runtime_error when absent.
+std::string LocateAdSettings(const std::vector<std::string>& roots = engine::Runtime::BuiltInResourceRoots());
+
+// A file of the resource roots (e.g. "services/settings.json"). Throws std::runtime_error naming
+// `what` when absent.
+std::string LocateResource(const std::string& relative, const std::string& what,
+                           const std::vector<std::string>& roots = engine::Runtime::BuiltInResourceRoots());
 
 // Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
 // line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.

@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/ResourceFields.h"
+#include "engine/resources/ResourceFolders.h"
 #include "engine/runtime/WindowLoop.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiTypes.h"
@@ -25,6 +26,9 @@
 #endif
 #ifndef SOUNDBOARD_GENERATED_DIR
 #define SOUNDBOARD_GENERATED_DIR "generated"
+#endif
+#ifndef SOUNDBOARD_INSTALLED_RESOURCES
+#define SOUNDBOARD_INSTALLED_RESOURCES "../share/soundboard"
 #endif
 
 namespace engine {
@@ -51,7 +55,7 @@ void Runtime::RegisterEngineTypes() {
 }
 
 std::vector<std::string> Runtime::BuiltInResourceRoots() {
-  return {SOUNDBOARD_RESOURCE_DIR, SOUNDBOARD_GENERATED_DIR};
+  return LocateResourceRoots(SOUNDBOARD_INSTALLED_RESOURCES, {SOUNDBOARD_RESOURCE_DIR, SOUNDBOARD_GENERATED_DIR});
 }
 
 Runtime::Runtime(RuntimeOptions options)
@@ -64,6 +68,10 @@ Runtime::Runtime(RuntimeOptions options)
   for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
   resources_.SetSampleRate(audio_.sampleRate());
+  if (auto* window = dynamic_cast<SdlVideo*>(video_.get()); window && !options_.windowIcon.empty()) {
+    if (const auto icon = resources_.Locate(options_.windowIcon, {""})) window->SetIcon(*icon);
+    else Log::Error("window icon " + options_.windowIcon + " not found in the resources");
+  }
   try {
     audio_.SetMixer(resources_.LoadMixer(options_.mixer));
   } catch (const std::exception& e) {

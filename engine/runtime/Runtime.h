@@ -50,12 +50,15 @@ struct RuntimeOptions {
   std::string dataDir;
   AudioOutput audio = AudioOutput::Offline;
   int audioBufferFrames = 256;
-  // Searched in order; empty means the built-in resources (source tree, then generated files).
+  // Searched in order; empty means the built-in resources (installed, else source tree, then
+  // generated files).
   std::vector<std::string> resourceRoots;
   std::optional<std::uint32_t> seed;
   std::string mixer = "mixers/Main";
   VideoOutput video = VideoOutput::None;
   std::string windowTitle = "Soundboard";
+  // The window's icon: an SVG by resource path; empty leaves the desktop's default.
+  std::string windowIcon = "icons/soundboard.svg";
 };
 
 class Runtime {
@@ -69,7 +72,8 @@ class Runtime {
 
   // Registers every component type of the engine (audio, UI); idempotent.
   static void RegisterEngineTypes();
-  // The resource folders compiled in: the source tree's resources/ and the build's generated/.
+  // The installed resource folder beside the executable (bin/../share/soundboard), else the folders
+  // compiled in: the source tree's resources/ and the build's generated/.
   static std::vector<std::string> BuiltInResourceRoots();
 
   // "soundboard" (a scene in resources/scenes/) or a path to a scene file.

@@ -33,6 +33,7 @@ constexpr unsigned kMaxRasterThreads = 16;
 
 using sdl::SurfacePtr;
 using sdl::TexturePtr;
+using sdl::RasteriseSvg;
 struct FontDeleter {
   void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
 };
@@ -58,16 +59,6 @@ int RasterSide(float size) { return std::clamp(static_cast<int>(std::ceil(size -
 // An SVG's cache key: the file and the whole-pixel size it is rasterised at.
 std::string SvgKey(const std::string& file, int w, int h) {
   return file + "@" + std::to_string(w) + "x" + std::to_string(h);
-}
-
-// The SVG rasterised at w x h, or null (SDL's error set, on the calling thread). Touches no
-// renderer and no shared state, so it runs on any thread.
-SurfacePtr RasteriseSvg(const std::string& file, int w, int h) {
-  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-  if (!rw) return nullptr;
-  SurfacePtr surface(IMG_LoadSizedSVG_RW(rw, w, h));
-  SDL_RWclose(rw);
-  return surface;
 }
 
 SDL_FRect DestOf(const DrawQuad& quad) {

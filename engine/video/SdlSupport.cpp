@@ -10,6 +10,14 @@ namespace engine::sdl {
 
 void UseLinearScaling() { SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear"); }
 
+SurfacePtr RasteriseSvg(const std::string& file, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return nullptr;
+  SurfacePtr surface(IMG_LoadSizedSVG_RW(rw, w, h));
+  SDL_RWclose(rw);
+  return surface;
+}
+
 ScreenPixels ReadPixels(SDL_Renderer* renderer, int width, int height) {
   ScreenPixels pixels;
   pixels.width = width;

@@ -1,5 +1,5 @@
 // Pieces shared by the SDL-based video backends (internal to engine/video): owning handles for
-// SDL objects, reading a renderer's pixels back, writing pixels as PNG, the render scale hint, and
+// SDL objects, reading a renderer's pixels back, writing pixels as PNG, rasterising SVGs, the render scale hint, and
 // translating SDL's window events into WindowInput. Main thread only.
 #pragma once
 
@@ -39,6 +39,10 @@ ScreenPixels ReadPixels(SDL_Renderer* renderer, int width, int height);
 // `pixels` written to `file` as PNG, the file's folder made if need be. Throws VideoError naming
 // the file when it cannot be written.
 void WritePng(const std::string& file, const ScreenPixels& pixels);
+
+// The SVG `file` rasterised at w x h, or null (SDL's error set, on the calling thread). Touches no
+// renderer and no shared state, so it runs on any thread.
+SurfacePtr RasteriseSvg(const std::string& file, int w, int h);
 
 // The engine's key for an SDL key code, or none for keys the engine does not know.
 std::optional<Key> KeyFromSdl(SDL_Keycode code);

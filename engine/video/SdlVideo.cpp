@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 // The bars beside the emulated screen: a near-black that sets the screen off without glare.
 constexpr SDL_Color kBars{18, 18, 24, 255};
 constexpr int kFallbackRefreshRate = 60;
+// Window managers scale the icon to their sizes; one large enough for a task switcher.
+constexpr int kIconSide = 128;
 
 // Starts SDL's video once per process and leaves it running until exit. Stopping it would unload
 // the display's libraries (X11, D-Bus), and what they still hold would then read as leaks to the
@@ -128,6 +130,16 @@ class SdlVideo::Impl {
     lastPresent_ = Clock::now();
   }
 
+  bool SetIcon(const std::string& file) {
+    const sdl::SurfacePtr icon = sdl::RasteriseSvg(file, kIconSide, kIconSide);
+    if (!icon) {
+      Log::Error("window icon " + file + ": expected a readable SVG file (" + SDL_GetError() + ")");
+      return false;
+    }
+    SDL_SetWindowIcon(window_.get(), icon.get());
+    return true;
+  }
+
   std::int64_t LastPresentNs() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent_.time_since_epoch()).count();
   }
@@ -207,6 +219,8 @@ double SdlVideo::SecondsToNextPresent() const { return impl_->SecondsToNextPrese
 void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repaint; }
 
 void SdlVideo::Refresh() { impl_->Present(); }
+
+bool SdlVideo::SetIcon(const std::string& svgFile) { return impl_->SetIcon(svgFile); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
 

@@ -38,6 +38,10 @@ class SdlVideo : public VideoBackend {
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;
 
+  // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
+  // one; the window keeps the desktop's default icon then.
+  bool SetIcon(const std::string& svgFile);
+
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
 

@@ -18,9 +18,9 @@ struct RunResult {
   std::string output;  // standard output and error together
 };
 
-// Runs the binary with `args` (shell words) in `workDir` (none: the test's own folder).
-inline RunResult Run(const std::string& args, const std::filesystem::path& workDir = {}) {
-  std::string command = std::string(SOUNDBOARD_BINARY) + " " + args + " 2>&1";
+// Runs `binary` with `args` (shell words) in `workDir` (none: the test's own folder).
+inline RunResult RunBinary(const std::string& binary, const std::string& args, const std::filesystem::path& workDir = {}) {
+  std::string command = binary + " " + args + " 2>&1";
   if (!workDir.empty()) command = "cd '" + workDir.string() + "' && " + command;
   RunResult result;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -30,6 +30,11 @@ inline RunResult Run(const std::string& args, const std::filesystem::path& workD
   const int status = pclose(pipe.release());
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs the soundboard binary of this build with `args` in `workDir`.
+inline RunResult Run(const std::string& args, const std::filesystem::path& workDir = {}) {
+  return RunBinary(SOUNDBOARD_BINARY, args, workDir);
 }
 
 struct Wav {

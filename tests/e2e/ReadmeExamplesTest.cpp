@@ -155,4 +155,31 @@ TEST(ReadmeExamplesTest, EveryShownOutputIsWhatTheCommandPrints) {
   EXPECT_GT(shown, 0) << "no shown output in " << SOUNDBOARD_README;
 }
 
+// `make install PREFIX=P` installs the release build into P. Each such command of the README runs
+// here with P as written, expanded by the shell for a fresh user's home, as `cmake --install` of
+// this build; the program installed there answers --version.
+TEST(ReadmeExamplesTest, EveryMakeInstallCommandInstallsAsWritten) {
+  namespace fs = std::filesystem;
+  std::ifstream readme(SOUNDBOARD_README);
+  ASSERT_TRUE(readme) << SOUNDBOARD_README;
+  const std::string opening = "make install PREFIX=";
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  int shown = 0;
+  for (auto at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+    const auto begin = at + opening.size();
+    const std::string prefix = text.substr(begin, text.find_first_of(" \t\n`", begin) - begin);
+    if (prefix == "...") continue;
+    SCOPED_TRACE(opening + prefix);
+    ++shown;
+    const auto home = e2e::TempDir("readme-install-" + std::to_string(shown));
+    const std::string script = "P=" + prefix + "; \"$0\" --install \"$1\" --prefix \"$P\" && \"$P/bin/soundboard\" --version";
+    const auto install = e2e::RunBinary("env HOME='" + home.string() + "' sh -c",
+                                        "'" + script + "' '" + SOUNDBOARD_CMAKE + "' '" + SOUNDBOARD_BUILD_DIR + "'");
+    EXPECT_EQ(install.exitCode, 0) << install.output;
+    EXPECT_NE(install.output.find("soundboard " SOUNDBOARD_PROJECT_VERSION), std::string::npos) << install.output;
+    fs::remove_all(home);
+  }
+  EXPECT_GT(shown, 0) << "no make install command in " << SOUNDBOARD_README;
+}
+
 }  // namespace

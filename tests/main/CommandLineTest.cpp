@@ -59,6 +59,13 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.remoteConfig, "none");
 }
 
+TEST(CommandLine, ResourcesTakesAResourceFolder) {
+  const auto r = Parse({"--resources", SOUNDBOARD_RESOURCE_DIR});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->resources, SOUNDBOARD_RESOURCE_DIR);
+  EXPECT_FALSE(Parse({}).options->resources);
+}
+
 TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
   const auto tablet = Parse({"--device=tablet"});
   ASSERT_TRUE(tablet.options);
@@ -102,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
                       BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
                       BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
+                      BadArgs{{"--resources", ""}, "--resources: expected a folder"},
+                      BadArgs{{"--resources", "/no/such/folder"}, "--resources: /no/such/folder is not a folder"},
+                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"}, "CommandLineTest.cpp is not a folder"},
+                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR}, SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
                       BadArgs{{"--scene"}, "--scene"},
                       BadArgs{{"--frobnicate"}, "--frobnicate"},
                       BadArgs{{"extra"}, "extra"}));
@@ -116,7 +127,7 @@ TEST(CommandLine, VersionAndHelpExitZeroWithOutput) {
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exitCode, 0);
   for (const char* word : {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir",
-                           "--log-level", "--seed", "--audio-buffer", "--continuous", "10 s of game time"})
+                           "--log-level", "--seed", "--audio-buffer", "--continuous", "--resources", "10 s of game time"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 

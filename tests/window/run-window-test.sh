@@ -2,7 +2,8 @@
 # The app in a real window on a private X server (Xvfb): runs the default board in window mode
 # with a script that closes the first run's consent panel and waits while this test clicks the
 # favourites button with xdotool, then expects the favourites' hint text (so the click went
-# through the window's letterbox to the right button), writes a screenshot and quits. Passes when the app exits 0 and the screenshot
+# through the window's letterbox to the right button), writes a screenshot and quits; the window
+# shows the app's icon. Passes when the app exits 0 and the screenshot
 # is a PNG. Usage: run-window-test.sh SOUNDBOARD_BINARY WORK_FOLDER
 set -euo pipefail
 
@@ -47,6 +48,13 @@ window=$(timeout 30 xdotool search --sync --name '^Soundboard$' | head -n1 || tr
 if [[ -z "$window" ]]; then
   echo "no Soundboard window appeared on $DISPLAY:" >&2
   cat "$work/app.log" >&2
+  exit 1
+fi
+# The window carries the app's icon: xprop shows _NET_WM_ICON's size, then draws its pixels.
+# (Read whole: a pipe cut short would fail the script on xprop's broken pipe.)
+icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+if [[ "$icon" != *"Icon (128 x 128)"* ]]; then
+  echo "the window has no 128x128 icon: ${icon:0:200}" >&2
   exit 1
 fi
 # The script closes the first run's consent panel first; the click comes once it has (the log names

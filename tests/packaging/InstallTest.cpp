@@ -1,0 +1,112 @@
+// The installed tree: `cmake --install` of this build into a prefix of the test's own, the program
+// run from there (it finds its resources beside itself, whatever the prefix and the working folder),
+// --resources taking the build-tree program to the installed folder, and the desktop entry, the
+// metainfo, the icons and the man page as desktops and their validators read them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PackagingSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using packaging::Quoted;
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = e2e::TempDir(std::string("install-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    prefix_ = root_ / "prefix with space";
+    const auto install = e2e::RunBinary(SOUNDBOARD_CMAKE, "--install " + Quoted(SOUNDBOARD_BUILD_DIR) + " --prefix " + Quoted(prefix_));
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path Share(const std::string& relative) const { return prefix_ / "share" / relative; }
+
+  fs::path root_;
+  fs::path prefix_;
+};
+
+// Width and height from a PNG's header, or 0x0 when the file is not a PNG.
+std::array<std::uint32_t, 2> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<unsigned char, 24> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) || header[1] != 'P' || header[2] != 'N')
+    return {0, 0};
+  const auto word = [&](int at) {
+    return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 | std::uint32_t(header[at + 2]) << 8 |
+           header[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(InstallTest, InstalledProgramUsesItsOwnResourcesFromAnyFolder) {
+  ASSERT_TRUE(fs::is_regular_file(prefix_ / "bin" / "soundboard"));
+  ASSERT_TRUE(fs::is_regular_file(Share("soundboard/clips/boing.wav")));
+  const auto folder = root_ / "elsewhere";
+  const auto run = packaging::RunTapFrom(prefix_ / "bin" / "soundboard", folder);
+  EXPECT_TRUE(packaging::PlayedTheTap(run, folder));
+  // Only the installed folder: nothing comes from the build or the source tree.
+  EXPECT_EQ(packaging::ResourceFoldersOf(run), Share("soundboard").string()) << run.output;
+}
+
+TEST_F(InstallTest, ResourcesOptionReplacesTheBuildTreeFolders) {
+  const auto folder = root_ / "elsewhere";
+  const auto run = packaging::RunTapFrom(SOUNDBOARD_BINARY, folder, "--resources " + Quoted(Share("soundboard")));
+  EXPECT_TRUE(packaging::PlayedTheTap(run, folder));
+  EXPECT_EQ(packaging::ResourceFoldersOf(run), Share("soundboard").string()) << run.output;
+}
+
+TEST_F(InstallTest, DesktopEntryMetainfoAndIconsPassTheirChecks) {
+  const auto desktop = Share(std::string("applications/") + SOUNDBOARD_APP_ID + ".desktop");
+  const auto metainfo = Share(std::string("metainfo/") + SOUNDBOARD_APP_ID + ".metainfo.xml");
+  ASSERT_TRUE(fs::is_regular_file(desktop));
+  ASSERT_TRUE(fs::is_regular_file(metainfo));
+  std::stringstream entry;
+  entry << std::ifstream(desktop).rdbuf();
+  EXPECT_NE(entry.str().find(std::string("\nIcon=") + SOUNDBOARD_APP_ID + "\n"), std::string::npos) << entry.str();
+  EXPECT_NE(entry.str().find("\nExec=soundboard\n"), std::string::npos) << entry.str();
+
+  EXPECT_TRUE(fs::is_regular_file(Share(std::string("icons/hicolor/scalable/apps/") + SOUNDBOARD_APP_ID + ".svg")));
+  std::stringstream sizes(SOUNDBOARD_ICON_SIZES);
+  for (std::string size; std::getline(sizes, size, ',');) {
+    SCOPED_TRACE(size);
+    const auto png = Share("icons/hicolor/" + size + "x" + size + "/apps/" + SOUNDBOARD_APP_ID + ".png");
+    const auto side = static_cast<std::uint32_t>(std::stoul(size));
+    EXPECT_EQ(PngSize(png), (std::array<std::uint32_t, 2>{side, side})) << png;
+  }
+
+  if (packaging::HasTool("desktop-file-validate")) {
+    const auto check = e2e::RunBinary("desktop-file-validate", Quoted(desktop));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(check.output, "") << "warnings or hints";
+  } else {
+    ADD_FAILURE() << "desktop-file-validate is not installed (scripts/install-deps installs it)";
+  }
+  if (packaging::HasTool("appstreamcli")) {
+    const auto check = e2e::RunBinary("appstreamcli", "validate --no-net " + Quoted(metainfo));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+  } else {
+    ADD_FAILURE() << "appstreamcli is not installed (scripts/install-deps installs it)";
+  }
+}
+
+#ifdef SOUNDBOARD_MAN_PAGE
+TEST_F(InstallTest, ManPageShowsTheOptions) {
+  const auto page = Share("man/man1/soundboard.1.gz");
+  ASSERT_TRUE(fs::is_regular_file(page));
+  if (!packaging::HasTool("man")) GTEST_SKIP() << "no man to read the page with";
+  const auto shown = e2e::RunBinary("env LC_ALL=C MANWIDTH=120 man", "-l -P cat " + Quoted(page));
+  EXPECT_EQ(shown.exitCode, 0) << shown.output;
+  for (const char* text : {"NAME", "soundboard - a desktop soundboard", "--headless", "--resources", "Exit codes"})
+    EXPECT_NE(shown.output.find(text), std::string::npos) << text << " in\n" << shown.output;
+}
+#endif
+
+}  // namespace

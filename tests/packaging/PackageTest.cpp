@@ -1,0 +1,70 @@
+// The Debian package of this build, made by CPack into a folder of the test's own: what dpkg-deb
+// shows of its metadata (name, version, section, the dependencies from the linked libraries and
+// the ones named by hand) and of its files, and the program unpacked from it, run headless.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PackagingSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using packaging::Quoted;
+
+const std::string kAppId = SOUNDBOARD_APP_ID;
+
+TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
+  for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"})
+    if (!packaging::HasTool(tool)) GTEST_SKIP() << tool << " is not installed (Debian package dpkg-dev)";
+  const auto root = e2e::TempDir("package");
+  const auto made = e2e::RunBinary(SOUNDBOARD_CPACK, "-G DEB --config " + Quoted(fs::path(SOUNDBOARD_BUILD_DIR) / "CPackConfig.cmake") +
+                                                         " -B " + Quoted(root / "out"));
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(root / "out"))
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  ASSERT_FALSE(deb.empty()) << made.output;
+  EXPECT_EQ(deb.filename().string().rfind(std::string("soundboard_") + SOUNDBOARD_PROJECT_VERSION + "_", 0), 0u) << deb;
+
+  const auto info = e2e::RunBinary("dpkg-deb", "--info " + Quoted(deb));
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  const std::vector<std::string> fields = {"Package: soundboard\n", std::string("Version: ") + SOUNDBOARD_PROJECT_VERSION + "\n",
+                                          "Section: sound\n", "Maintainer: ", "Description: "};
+  for (const auto& field : fields)
+    EXPECT_NE(info.output.find(field), std::string::npos) << field << " in\n" << info.output;
+  const auto depends = info.output.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << info.output;
+  const std::string dependencies = info.output.substr(depends, info.output.find('\n', depends) - depends);
+  // By hand: what is read or run without linking; from dpkg-shlibdeps: the libraries linked.
+  for (const char* package : {"fonts-dejavu-core", "xdg-utils", "libc6", "libsdl2-2.0-0", "libsdl2-image-2.0-0",
+                              "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4"})
+    EXPECT_NE(dependencies.find(package), std::string::npos) << package << " in " << dependencies;
+
+  const auto contents = e2e::RunBinary("dpkg-deb", "--contents " + Quoted(deb));
+  ASSERT_EQ(contents.exitCode, 0) << contents.output;
+  std::vector<std::string> files = {"./usr/bin/soundboard",
+                                    "./usr/share/soundboard/scenes/",
+                                    "./usr/share/soundboard/clips/boing.wav",
+                                    "./usr/share/applications/" + kAppId + ".desktop",
+                                    "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
+                                    "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+                                    "./usr/share/icons/hicolor/256x256/apps/" + kAppId + ".png"};
+#ifdef SOUNDBOARD_MAN_PAGE
+  files.push_back("./usr/share/man/man1/soundboard.1.gz");
+#endif
+  for (const auto& file : files)
+    EXPECT_NE(contents.output.find(file), std::string::npos) << file;
+
+  const auto unpacked = root / "unpacked";
+  const auto extract = e2e::RunBinary("dpkg-deb", "-x " + Quoted(deb) + " " + Quoted(unpacked));
+  ASSERT_EQ(extract.exitCode, 0) << extract.output;
+  const auto folder = root / "elsewhere";
+  const auto run = packaging::RunTapFrom(unpacked / "usr" / "bin" / "soundboard", folder);
+  EXPECT_TRUE(packaging::PlayedTheTap(run, folder));
+  EXPECT_EQ(packaging::ResourceFoldersOf(run), (unpacked / "usr" / "share" / "soundboard").string()) << run.output;
+  fs::remove_all(root);
+}
+
+}  // namespace
