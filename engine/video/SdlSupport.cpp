@@ -90,6 +90,11 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
       in.key = *key;
       return in;
     }
+    case SDL_TEXTINPUT:
+      if (e.text.text[0] == '\0') return std::nullopt;
+      in.kind = WindowInputKind::Text;
+      in.text = e.text.text;
+      return in;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
