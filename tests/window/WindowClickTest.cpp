@@ -88,6 +88,25 @@ class WindowClickTest : public ::testing::Test {
   }
   std::string Display() const { return ":" + std::to_string(display_); }
   std::string X(const std::string& args) { return Capture("DISPLAY=" + Display() + " xdotool " + args); }
+  // The app's window id, once it is shown; empty when there is none.
+  std::string AppWindow() {
+    const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
+    return id.substr(0, id.find('\n'));
+  }
+  // Starts the program in the window on `script`, its log in `log`, the mix in `mix`.
+  void StartApp(const fs::path& script, const fs::path& log, const fs::path& mix) {
+    app_ = fork();
+    if (app_ == 0) {
+      setenv("DISPLAY", Display().c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+      freopen(log.c_str(), "w", stdout);
+      dup2(fileno(stdout), 2);
+      execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
+            "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
+      _exit(127);
+    }
+  }
 
   fs::path dir_;
   int display_ = 0;
@@ -104,17 +123,7 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
-  app_ = fork();
-  if (app_ == 0) {
-    setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    freopen(log.c_str(), "w", stdout);
-    dup2(fileno(stdout), 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
-          "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
-    _exit(127);
-  }
+  StartApp(script, log, mix);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto tree = json::parse(std::ifstream(layout));
@@ -125,9 +134,8 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const float lx = boing->at("rect")[0].get<float>() + boing->at("rect")[2].get<float>() / 2;
   const float ly = boing->at("rect")[1].get<float>() + boing->at("rect")[3].get<float>() / 2;
 
-  const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
-  ASSERT_FALSE(id.empty()) << "no window";
-  const std::string window = id.substr(0, id.find('\n'));
+  const std::string window = AppWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
   std::istringstream geometry(X("getwindowgeometry --shell " + window));
   int width = 0, height = 0;
   for (std::string line; std::getline(geometry, line);) {
@@ -200,6 +208,48 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
     }
   }
   SDL_FreeSurface(image);
+}
+
+// Keys typed into the window arrive as SDL key and text events: letters narrow the board in the
+// filter box, and Escape quits with the filter open (the script alone would wait two minutes).
+TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
+  const auto script = dir_ / "typing.txt";
+  const auto ready = dir_ / "ready.json";
+  const auto filtered = dir_ / "filtered.json";
+  const auto log = dir_ / "app.log";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << ready.string() << "\nwait 4.0\ndump "
+                        << filtered.string() << "\nwait 120\nquit\n";
+  StartApp(script, log, dir_ / "mix.raw");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 30)) << "no first dump";
+  const std::string window = AppWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  X("windowactivate --sync " + window);
+  X("type --window " + window + " --delay 50 BU");
+
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(filtered) && fs::file_size(filtered) > 0; }, 30)) << "no second dump";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto tree = json::parse(std::ifstream(filtered));
+  const json* content = nullptr;
+  const json* box = nullptr;
+  for (const auto& root : tree["objects"]) {
+    if (!content) content = FindPath(root, "MainUI/Viewport/Content");
+    if (!box) box = FindPath(root, "MainUI/FilterBox");
+  }
+  ASSERT_NE(content, nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->value("active", false));
+  ASSERT_EQ(content->at("children").size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& icon : content->at("children")[0]["children"]) names.push_back(icon["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"bubble", "buzzer"}));
+
+  X("key --window " + window + " Escape");
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "Escape did not quit";
+  app_ = -1;
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
 }
 
 }  // namespace
