@@ -11,6 +11,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/EventDispatcher.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr int kShownCharacters = 14;
 void BoardKeys::Update() {
   if (!board) return;
   if (engine::Input::GetKeyDown(engine::Key::Space)) StopAllSounds();
+  if (!BoardInFront()) return;
   for (int i = 0; i < static_cast<int>(std::size(kDigitKeys)); ++i)
     if (engine::Input::GetKeyDown(kDigitKeys[i])) TapViewIcon(i);
 
@@ -44,6 +47,16 @@ engine::SceneObject* BoardKeys::ViewIcon(int index) const {
       if (index-- == 0) return icon.get();
     }
   return nullptr;
+}
+
+bool BoardKeys::BoardInFront() const {
+  const auto* dispatcher = engine::EventDispatcher::current();
+  const auto* rect = gameObject()->GetComponent<engine::RectTransform>();
+  if (!dispatcher || !rect) return true;
+  auto* hit = dispatcher->RaycastGraphic(rect->worldRect().center());
+  for (auto* object = hit; object; object = object->parent())
+    if (object == gameObject()) return true;
+  return hit == nullptr;  // the board's own background takes no presses
 }
 
 void BoardKeys::TapViewIcon(int index) {

@@ -2,7 +2,8 @@
 // 0 tap the first ten icons of the view shown (always a tap, never a hold), typed text narrows the
 // view by name in a filter box (Backspace takes a character back and closes the box once it is
 // empty), and Space stops every sound. Escape is the game controller's: it quits, filter or not.
-// Keys act while this component's object is active. Main thread only.
+// Keys act while this component's object is active; digits and typing only while nothing covers
+// the board (a panel, a pop-up, an ad), as a click could not reach it then either. Main thread only.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -29,6 +30,8 @@ class BoardKeys : public engine::Behaviour {
   void Update() override;
 
  private:
+  // Whether a press at the board's centre would reach the board rather than something over it.
+  bool BoardInFront() const;
   void TapViewIcon(int index);
   void ShowFilter(const std::string& filter);
 };

@@ -153,6 +153,19 @@ TEST_F(BoardKeysTest, EscapeQuitsWithTheFilterOpen) {
   EXPECT_EQ(BoxText(), "bo") << "Escape is no edit of the filter";
 }
 
+TEST_F(BoardKeysTest, PanelOverTheBoardTakesDigitsAndTypingButNotSpace) {
+  Find("GameController")->GetComponent<GameController>()->OptionsSlideIn();
+  Seconds(1.0);
+  Tonwick::Instance()->_StopAllSFX();  // the options button's click
+  TapKey(Key::Num1);
+  Type("bo");
+  EXPECT_EQ(Sounds(), 0u);
+  EXPECT_FALSE(BoxOpen());
+  const int loop = Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
+  TapKey(Key::Space);
+  EXPECT_FALSE(Tonwick::IsSFXPlaying(loop));
+}
+
 TEST_F(BoardKeysTest, SpaceStopsEverySoundAndTrack) {
   auto clip = Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay;
   const int loop = Tonwick::PlaySFX(clip, Tonwick::LoopAudio::On);
