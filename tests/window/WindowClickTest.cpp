@@ -1,7 +1,8 @@
 // The real program in a real window: under Xvfb with SDL's disk audio driver (the mix goes to a
 // file, in real time), a click on an icon made with xdotool, its press and release sent together
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
-// screenshot shows the grid with three icons to a row, sized by the cell rule.
+// screenshot shows the grid with three icons to a row, sized by the cell rule. Keys typed with
+// xdotool filter the board, and Escape quits.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +95,18 @@ class WindowClickTest : public ::testing::Test {
     const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
     return id.substr(0, id.find('\n'));
   }
+  // Waits up to `seconds` for the app to end: its wait status, or none while it still runs.
+  std::optional<int> WaitForExit(double seconds) {
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, seconds)) return std::nullopt;
+    app_ = -1;
+    return status;
+  }
+  static std::string ReadText(const fs::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+  }
   // Starts the program in the window on `script`, its log in `log`, the mix in `mix`.
   void StartApp(const fs::path& script, const fs::path& log, const fs::path& mix) {
     app_ = fork();
@@ -151,15 +165,13 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   X("click --window " + window + " 1");
 
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "the app did not quit";
-  app_ = -1;
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
-  EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
+  const auto status = WaitForExit(40);
+  ASSERT_TRUE(status) << "the app did not quit";
+  const std::string text = ReadText(log);
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << text;
+  EXPECT_NE(text.find("plays"), std::string::npos) << "the click did not play a sound:\n" << text;
+  EXPECT_NE(text.find("clips/boing"), std::string::npos) << text;
+  EXPECT_NE(text.find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text;
   // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
   // sound: nothing else plays on this board.
   std::ifstream raw(mix, std::ios::binary);
@@ -244,12 +256,9 @@ TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
   EXPECT_EQ(names, (std::vector<std::string>{"bubble", "buzzer"}));
 
   X("key --window " + window + " Escape");
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "Escape did not quit";
-  app_ = -1;
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  const auto status = WaitForExit(40);
+  ASSERT_TRUE(status) << "Escape did not quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadText(log);
 }
 
 }  // namespace
