@@ -140,6 +140,7 @@ TEST(WindowInput, KeyCodesMapToEngineKeys) {
       {SDLK_a, Key::A},       {SDLK_z, Key::Z},           {SDLK_0, Key::Num0},         {SDLK_9, Key::Num9},
       {SDLK_F1, Key::F1},     {SDLK_F12, Key::F12},       {SDLK_RETURN, Key::Return},  {SDLK_KP_ENTER, Key::Return},
       {SDLK_AC_BACK, Key::Escape}, {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_F13, std::nullopt}, {SDLK_LSHIFT, std::nullopt},
+      {SDLK_KP_1, Key::Num1}, {SDLK_KP_9, Key::Num9}, {SDLK_KP_0, Key::Num0},
   };
   for (const auto& [code, key] : cases) EXPECT_EQ(engine::sdl::KeyFromSdl(code), key) << SDL_GetKeyName(code);
 }
