@@ -116,7 +116,9 @@ void PanelIcons::AddIcons(const std::vector<std::string>& names, float cell) {
     iR = nullptr;
   }
   if (!any && !nameFilter_.empty() && textNoMatch) {
-    if (auto* text = textNoMatch->GetComponent<engine::Text>()) text->text = "No sound matches \"" + nameFilter_ + "\"";
+    // The end of a long filter is enough to recognise it by, and keeps the line to two rows.
+    if (auto* text = textNoMatch->GetComponent<engine::Text>())
+      text->text = "No sound matches \"" + FilterTail(nameFilter_, 32) + "\"";
     textNoMatch->SetActive(true);
   }
 }
