@@ -62,14 +62,20 @@ void ButtonSoundEffect::Update() {
 void ButtonSoundEffect::Fire() {
   if (timer > 1.0f) {
     if (auto* mainUI = engine::SceneObject::Find("MainUI")) mainUI->SendMessage("ToggleFavsIcon", gameObject()->name());
-  } else if (TapGoesToAd()) {
-    AdManager::ShowInterstialAd(true, 1.0f);
   } else {
-    InitRotation = true;
-    if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
-    if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+    Tap();
   }
   timer = -1.0f;
+}
+
+void ButtonSoundEffect::Tap() {
+  if (TapGoesToAd()) {
+    AdManager::ShowInterstialAd(true, 1.0f);
+    return;
+  }
+  InitRotation = true;
+  if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
+  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
 }
 
 void ButtonSoundEffect::Describe(engine::TypeBuilder<ButtonSoundEffect>& type) {

@@ -17,6 +17,9 @@ class ButtonSoundEffect : public engine::Behaviour {
 
   // Bound to the click of the icon's button.
   void Fire();
+  // What a click that is no hold does (the interstitial draw, then the spin and the sound), for
+  // callers that are always a tap, such as the board's digit keys; the press timer is untouched.
+  void Tap();
 
   bool spinning() const { return InitRotation; }
   float pressTime() const { return timer; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/NameFilter.h"
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "popup/Bramble.h"
 
 
@@ -23,6 +25,16 @@ void SetSize(engine::SceneObject* object, engine::Vector2 size) {
 float CurrentWidth(engine::SceneObject* object) {
   auto* rt = object->GetComponent<engine::RectTransform>();
   return rt ? rt->size().x : 0.0f;
+}
+
+// What the icon reads: its first text, depth first; the object name when it has none.
+std::string IconLabel(engine::SceneObject* icon) {
+  if (auto* text = icon->GetComponent<engine::Text>()) return text->text;
+  for (const auto& child : icon->children()) {
+    std::string label = IconLabel(child.get());
+    if (!label.empty()) return label;
+  }
+  return {};
 }
 
 }  // namespace
@@ -67,6 +79,13 @@ bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
   try {
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
+    if (!nameFilter_.empty()) {
+      std::string label = IconLabel(icon);
+      if (!LabelMatchesFilter(label.empty() ? name : label, nameFilter_)) {
+        engine::Destroy(icon);
+        return false;
+      }
+    }
     SetSize(icon, {cell, cell});
     return true;
   } catch (const std::exception& e) {
@@ -79,17 +98,28 @@ void PanelIcons::AddIcons(const std::vector<std::string>& names, float cell) {
   constexpr int kIconsPerRow = 3;
   iR = nullptr;
   int inRow = 0;
+  bool any = false;
   for (const auto& name : names) {
     if (!iR || inRow == kIconsPerRow) {
       iR = AddRow(cell);
       inRow = 0;
     }
-    // A name that makes no icon leaves its place to the next name, so rows hold only icons.
-    if (AddIcon(name, iR, cell)) ++inRow;
+    // A name that makes no icon, or that the filter leaves out, leaves its place to the next name,
+    // so rows hold only icons.
+    if (AddIcon(name, iR, cell)) {
+      ++inRow;
+      any = true;
+    }
   }
   if (iR && inRow == 0) {
     engine::Destroy(iR);
     iR = nullptr;
+  }
+  if (!any && !nameFilter_.empty() && textNoMatch) {
+    // The end of a long filter is enough to recognise it by, and keeps the line to two rows.
+    if (auto* text = textNoMatch->GetComponent<engine::Text>())
+      text->text = "No sound matches \"" + FilterTail(nameFilter_, 32) + "\"";
+    textNoMatch->SetActive(true);
   }
 }
 
@@ -99,12 +129,14 @@ std::optional<float> PanelIcons::StartGrid() {
     return std::nullopt;
   }
   ClearGrid();
+  if (textNoMatch) textNoMatch->SetActive(false);
   return CellSize();
 }
 
 void PanelIcons::LoadIcons() {
   const auto started = StartGrid();
   if (!started) return;
+  favsShown_ = false;
   AddIcons(buttons1, *started);
   if (textInfo) textInfo->SetActive(false);
 }
@@ -112,6 +144,7 @@ void PanelIcons::LoadIcons() {
 void PanelIcons::LoadFavIcons() {
   const auto started = StartGrid();
   if (!started) return;
+  favsShown_ = true;
   if (favIcons->empty()) {
     if (textInfo) textInfo->SetActive(true);
     return;
@@ -146,6 +179,15 @@ void PanelIcons::ExitFavIcons() {
   LoadIcons();
 }
 
+void PanelIcons::SetNameFilter(std::string filter) {
+  if (filter == nameFilter_) return;
+  nameFilter_ = std::move(filter);
+  if (favsShown_)
+    LoadFavIcons();
+  else
+    LoadIcons();
+}
+
 // ---- Description for the type registry, which only this part needs ----
 
 #include "engine/reflect/TypeRegistry.h"
@@ -157,6 +199,7 @@ void PanelIcons::Describe(engine::TypeBuilder<PanelIcons>& type) {
       .Field("exitFavsIcon", &PanelIcons::exitFavsIcon)
       .Field("displayFavsIcon", &PanelIcons::displayFavsIcon)
       .Field("textInfo", &PanelIcons::textInfo)
+      .Field("textNoMatch", &PanelIcons::textNoMatch)
       .Method("ToggleFavsIcon", &PanelIcons::ToggleFavsIcon)
       .Method("LoadFavIcons", &PanelIcons::LoadFavIcons)
       .Method("DisplayFavIcons", &PanelIcons::DisplayFavIcons)

@@ -1,6 +1,7 @@
 // The icon grid on the object "MainUI": builds the full grid (three icons a row, cell size from
 // the screen's physical width) 0.1 s after each enabling, and the favourites grid; toggles
-// favourites. Icons are copies of the templates at "Buttons/" + name. Main thread only.
+// favourites. Icons are copies of the templates at "Buttons/" + name; a name filter narrows either
+// grid. Main thread only.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,8 @@ class PanelIcons : public engine::Behaviour {
   engine::SceneObject* exitFavsIcon = nullptr;
   engine::SceneObject* displayFavsIcon = nullptr;
   engine::SceneObject* textInfo = nullptr;
+  // Shown in place of the grid when the name filter leaves the view without an icon.
+  engine::SceneObject* textNoMatch = nullptr;
 
   // The cell rule: wider than 4.0 inches gives a whole-number sixth of the width, otherwise a
   // 4.5th (exactly 4.0 inches included).
@@ -30,6 +33,11 @@ class PanelIcons : public engine::Behaviour {
   void LoadFavIcons();
   void DisplayFavIcons();
   void ExitFavIcons();
+
+  // Narrows the views to the icons whose label contains `filter` (see NameFilter.h; empty: every
+  // icon) and rebuilds the view shown.
+  void SetNameFilter(std::string filter);
+  const std::string& nameFilter() const { return nameFilter_; }
 
   static void Describe(engine::TypeBuilder<PanelIcons>& type);
 
@@ -51,4 +59,6 @@ class PanelIcons : public engine::Behaviour {
   void AddIcons(const std::vector<std::string>& names, float cell);
 
   engine::SceneObject* iR = nullptr;  // the row being filled while a grid is built
+  std::string nameFilter_;
+  bool favsShown_ = false;  // the view last built is the favourites
 };

@@ -138,6 +138,12 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     if (!tokens[1].quoted) throw std::invalid_argument(name + ": the text must be in double quotes, as in " + name + " \"Saved\"");
     if (tokens[1].text.empty()) throw std::invalid_argument(name + ": the text is empty");
     step.text = tokens[1].text;
+  } else if (name == "type") {
+    ExpectArgs(tokens, 1, "type \"TEXT\"");
+    step.command = ScriptCommand::Type;
+    if (!tokens[1].quoted) throw std::invalid_argument("type: the text must be in double quotes, as in type \"boing\"");
+    if (tokens[1].text.empty()) throw std::invalid_argument("type: the text is empty");
+    step.text = tokens[1].text;
   } else if (name == "dump" || name == "screenshot") {
     ExpectArgs(tokens, 1, name + " FILE");
     step.command = name == "dump" ? ScriptCommand::Dump : ScriptCommand::Screenshot;
@@ -145,7 +151,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     step.text = tokens[1].text;
   } else {
     throw std::invalid_argument("unknown command '" + Excerpt(name) +
-                                "' (expected wait, tap, hold, press, release, key, expect, expect-not, dump, "
+                                "' (expected wait, tap, hold, press, release, key, type, expect, expect-not, dump, "
                                 "screenshot, clock, background, foreground or quit)");
   }
   return step;

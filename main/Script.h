@@ -42,7 +42,8 @@ struct ScriptTarget {
 };
 
 enum class ScriptCommand {
-  Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit, Clock, Background, Foreground
+  Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit, Clock, Background, Foreground,
+  Type
 };
 
 struct ScriptStep {
@@ -52,7 +53,7 @@ struct ScriptStep {
   ScriptTarget target;       // Tap, Hold, Press
   double seconds = 0;        // Wait, Hold, Clock
   engine::Key key{};         // Key
-  std::string text;          // Expect, ExpectNot: the text; Dump, Screenshot: the file
+  std::string text;          // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
 };
 
 struct Script {

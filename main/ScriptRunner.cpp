@@ -216,6 +216,10 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Press: return PressOnTarget(step);
     case ScriptCommand::Release: Release(); return Running();
     case ScriptCommand::Key: TypeKey(step.key); return Running();
+    case ScriptCommand::Type:
+      runtime_.input().TypeText(step.text);
+      runtime_.RunFrame(kFrameSeconds);
+      return Running();
     case ScriptCommand::Expect:
     case ScriptCommand::ExpectNot: return CheckTexts(step);
     case ScriptCommand::Dump: return WriteDump(step);

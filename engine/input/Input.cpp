@@ -50,4 +50,9 @@ float Input::wheelDelta() {
   return m ? m->wheelDelta() : 0.0f;
 }
 
+std::string_view Input::inputString() {
+  const auto* m = Service<InputModule>();
+  return m ? std::string_view(m->textTyped()) : std::string_view();
+}
+
 }  // namespace engine

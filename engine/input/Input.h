@@ -1,5 +1,5 @@
-// Static queries of the input state of the current frame (keys, the primary pointer button, the
-// pointer and the wheel), answered from the current InputModule; with none, every query answers
+// Static queries of the input state of the current frame (keys, typed text, the primary pointer
+// button, the pointer and the wheel), answered from the current InputModule; with none, every query answers
 // false or zero. Main thread only; valid from the frame's platform-event step until the next one.
 #pragma once
 
@@ -28,6 +28,8 @@ class Input {
   static Vector2 pointerPosition();
   // Wheel movement during this frame (positive = away from the user).
   static float wheelDelta();
+  // The text typed during this frame (UTF-8), in the keyboard's layout; empty when none.
+  static std::string_view inputString();
 };
 
 }  // namespace engine

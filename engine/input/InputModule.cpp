@@ -32,11 +32,13 @@ void InputModule::MovePointer(Vector2 position) { queue_.push_back(PointerMove{p
 void InputModule::ReleasePrimary() { queue_.push_back(PrimaryRelease{}); }
 void InputModule::Wheel(float delta) { queue_.push_back(WheelMove{delta}); }
 void InputModule::SetFocus(bool focused) { queue_.push_back(FocusChange{focused}); }
+void InputModule::TypeText(std::string utf8) { queue_.push_back(TextTyped{std::move(utf8)}); }
 
 void InputModule::ReadPlatformEvents() {
   for (auto& k : keys_) k.down = k.up = false;
   primary_.down = primary_.up = false;
   wheel_ = 0;
+  text_.clear();
   pointerEvents_.clear();
   // Events queued while these are applied (by a focus listener, say) wait for the next frame.
   auto batch = std::move(queue_);
@@ -78,6 +80,7 @@ void InputModule::Apply(const QueuedEvent& event) {
                    pointerEvents_.push_back({PointerEventKind::Up, pointer_});
                  },
                  [this](const WheelMove& e) { wheel_ += e.delta; },
+                 [this](const TextTyped& e) { text_ += e.text; },
                  [this](const FocusChange& e) {
                    if (e.focused == focused_) return;
                    focused_ = e.focused;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,9 @@ class InputModule : public EngineModule {
   void ReleasePrimary();
   void Wheel(float delta);
   void SetFocus(bool focused);
+  // Text the keyboard typed (UTF-8), as a window's text-input events give it: what a key press
+  // means in the keyboard's layout, apart from the key itself.
+  void TypeText(std::string utf8);
 
   // Frame step 1: clears last frame's flags and applies every queued event in order.
   void ReadPlatformEvents() override;
@@ -56,6 +60,8 @@ class InputModule : public EngineModule {
   bool PrimaryUp() const { return primary_.up; }
   Vector2 pointerPosition() const { return pointer_; }
   float wheelDelta() const { return wheel_; }
+  // The text typed during this frame's events, in order (UTF-8; empty when none).
+  const std::string& textTyped() const { return text_; }
   // This frame's pointer presses, moves and releases, in order.
   const std::vector<PointerEvent>& pointerEvents() const { return pointerEvents_; }
 
@@ -74,8 +80,9 @@ class InputModule : public EngineModule {
   struct PrimaryRelease {};
   struct WheelMove { float delta; };
   struct FocusChange { bool focused; };
-  using QueuedEvent =
-      std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove, FocusChange>;
+  struct TextTyped { std::string text; };
+  using QueuedEvent = std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove,
+                                   FocusChange, TextTyped>;
 
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
   void Apply(const QueuedEvent& event);
@@ -86,6 +93,7 @@ class InputModule : public EngineModule {
   KeyState primary_;
   Vector2 pointer_;
   float wheel_ = 0;
+  std::string text_;
   std::vector<PointerEvent> pointerEvents_;
   bool focused_ = true;
   Context& context_;

@@ -44,6 +44,9 @@ void WritePng(const std::string& file, const ScreenPixels& pixels) {
 std::optional<Key> KeyFromSdl(SDL_Keycode code) {
   if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
   if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+  // The keypad's digits count as the digits.
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Num1) + (code - SDLK_KP_1));
+  if (code == SDLK_KP_0) return Key::Num0;
   if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
   switch (code) {
     case SDLK_ESCAPE: return Key::Escape;
@@ -98,6 +101,11 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
       in.key = *key;
       return in;
     }
+    case SDL_TEXTINPUT:
+      if (e.text.text[0] == '\0') return std::nullopt;
+      in.kind = WindowInputKind::Text;
+      in.text = e.text.text;
+      return in;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -56,6 +56,9 @@ class SdlVideo::Impl {
                                    int(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), 160, 160);
+    // Typed text arrives as text events (the board's name filter reads it); SDL starts them on
+    // most desktops already, and asking again does no harm.
+    SDL_StartTextInput();
 
     sdl::UseLinearScaling();
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1,

@@ -15,6 +15,7 @@ void ApplyToInput(const WindowInput& e, InputModule& input) {
     case WindowInputKind::Wheel: input.Wheel(e.wheel); break;
     case WindowInputKind::KeyDown: input.PressKey(e.key); break;
     case WindowInputKind::KeyUp: input.ReleaseKey(e.key); break;
+    case WindowInputKind::Text: input.TypeText(e.text); break;
     case WindowInputKind::Focus: input.SetFocus(e.focused); break;
     case WindowInputKind::Quit:
     case WindowInputKind::Redraw: break;

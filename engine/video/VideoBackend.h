@@ -26,7 +26,7 @@ class WindowUnavailable : public VideoError {
   using VideoError::VideoError;
 };
 
-enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Focus, Quit, Redraw };
+enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Text, Focus, Quit, Redraw };
 
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {
@@ -35,6 +35,7 @@ struct WindowInput {
   bool dragging = false; // Move: the primary button is held
   float wheel = 0;       // Wheel: notches, positive = away from the user
   Key key{};             // KeyDown, KeyUp
+  std::string text;      // Text: what was typed, UTF-8
   bool focused = true;   // Focus
   friend bool operator==(const WindowInput&, const WindowInput&) = default;
 };

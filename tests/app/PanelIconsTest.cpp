@@ -124,6 +124,19 @@ TEST_F(PanelIconsTest, NamesWithoutTemplatesLeaveNoEmptyRowsInEitherGrid) {
   }
 }
 
+TEST_F(PanelIconsTest, NameFilterRebuildsTheViewShownAndFallsBackToNamesWithoutLabels) {
+  Start("grid");
+  Seconds(0.2);
+  // The fixture's icons carry no text: the filter reads their names.
+  Panel()->SetNameFilter("E");
+  EXPECT_EQ(Grid(), (std::vector<std::vector<std::string>>{{"e"}}));
+  PanelIcons::favIcons = std::vector<std::string>{"a", "b", "c", "d"};
+  Panel()->DisplayFavIcons();
+  EXPECT_TRUE(Grid().empty()) << "the filter stays across views";
+  Panel()->SetNameFilter("");
+  EXPECT_EQ(Grid(), (std::vector<std::vector<std::string>>{{"a", "b", "c"}, {"d"}})) << "still the favourites";
+}
+
 TEST_F(PanelIconsTest, DensityComesFromTheDeviceProfile) {
   engine::RuntimeOptions options;
   options.profile = {1536, 2048, 264};

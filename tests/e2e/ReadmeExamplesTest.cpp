@@ -33,7 +33,8 @@ std::string FirstWord(const std::string& line) {
 // a command.
 bool HoldsScriptSteps(const std::string& block) {
   static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key", "clock", "background", "foreground",
-                                                  "expect", "expect-not", "dump", "screenshot", "quit"};
+                                                  "expect", "expect-not", "dump", "screenshot", "quit",
+                                                  "type"};
   std::istringstream lines(block);
   for (std::string line; std::getline(lines, line);) {
     const std::string word = FirstWord(line);

@@ -117,6 +117,15 @@ TEST_F(InputTest, WheelSumsOverTheFrameOnly) {
   EXPECT_FLOAT_EQ(Input::wheelDelta(), 0.0f);
 }
 
+TEST_F(InputTest, TypedTextJoinsInOrderOverTheFrameOnly) {
+  input.TypeText("ab");
+  input.TypeText("\xC3\xA9");
+  Frame();
+  EXPECT_EQ(Input::inputString(), "ab\xC3\xA9");
+  Frame();
+  EXPECT_EQ(Input::inputString(), "");
+}
+
 TEST_F(InputTest, FocusChangeIsRaisedOncePerChange) {
   std::vector<bool> seen;
   input.focusChanged.Subscribe([&](bool f) { seen.push_back(f); });

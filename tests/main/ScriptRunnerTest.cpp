@@ -1,7 +1,8 @@
 // The script runner over a live Runtime and a small board (tests/main/fixtures/board.json): taps by
 // name, path, point and label reach the right button's click, holds and presses keep the button
-// down for the right game time, keys arrive as one down and one up, expectations see only visible
-// texts, and the run stops at quit, at the app's quit and at a missing target.
+// down for the right game time, keys arrive as one down and one up, typed text as text,
+// expectations see only visible texts, and the run stops at quit, at the app's quit and at a
+// missing target.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +37,7 @@ class ClickCounter : public engine::Behaviour {
   std::vector<std::string> hits;
   int escapeDowns = 0;
   int escapeUps = 0;
+  std::string typed;
 
   void Hit(std::string what) {
     hits.push_back(what);
@@ -47,6 +49,7 @@ class ClickCounter : public engine::Behaviour {
   void Update() override {
     if (engine::Input::GetKeyDown(engine::Key::Escape)) ++escapeDowns;
     if (engine::Input::GetKeyUp(engine::Key::Escape)) ++escapeUps;
+    typed += engine::Input::inputString();
   }
 };
 
@@ -133,6 +136,12 @@ TEST_F(ScriptRunnerTest, KeyIsOneDownAndOneUp) {
   EXPECT_EQ(Run("key Escape").status, ScriptStatus::Finished);
   EXPECT_EQ(counter->escapeDowns, 1);
   EXPECT_EQ(counter->escapeUps, 1);
+}
+
+TEST_F(ScriptRunnerTest, TypeHandsItsTextOverAsTypedTextAndPressesNoKey) {
+  EXPECT_EQ(Run("type \"b\\\"\xC3\xB6 x\"\ntype \"y\"").status, ScriptStatus::Finished);
+  EXPECT_EQ(counter->typed, "b\"\xC3\xB6 xy");
+  EXPECT_EQ(counter->escapeDowns, 0);
 }
 
 struct ExpectCase {

@@ -49,6 +49,12 @@ SDL_Event KeyEvent(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
   e.key.repeat = repeat;
   return e;
 }
+SDL_Event TextEvent(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+  return e;
+}
 SDL_Event Window(Uint8 event) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -70,6 +76,11 @@ WindowInput At(WindowInputKind kind, float x, float y, bool dragging = false) {
 WindowInput WithKey(WindowInputKind kind, Key key) {
   WindowInput in = In(kind);
   in.key = key;
+  return in;
+}
+WindowInput Typed(const char* text) {
+  WindowInput in = In(WindowInputKind::Text);
+  in.text = text;
   return in;
 }
 WindowInput Focus(bool focused) {
@@ -107,6 +118,8 @@ TEST(WindowInput, SdlEventsTranslate) {
       {"key up", KeyEvent(SDL_KEYUP, SDLK_q), WithKey(WindowInputKind::KeyUp, Key::Q)},
       {"key repeat is no new press", KeyEvent(SDL_KEYDOWN, SDLK_a, 1), std::nullopt},
       {"unknown key", KeyEvent(SDL_KEYDOWN, SDLK_CAPSLOCK), std::nullopt},
+      {"typed text", TextEvent("\xC3\xA9t\xC3\xA9"), Typed("\xC3\xA9t\xC3\xA9")},
+      {"empty text", TextEvent(""), std::nullopt},
       {"focus lost", Window(SDL_WINDOWEVENT_FOCUS_LOST), Focus(false)},
       {"minimised", Window(SDL_WINDOWEVENT_MINIMIZED), Focus(false)},
       {"restored", Window(SDL_WINDOWEVENT_RESTORED), Focus(true)},
@@ -127,6 +140,7 @@ TEST(WindowInput, KeyCodesMapToEngineKeys) {
       {SDLK_a, Key::A},       {SDLK_z, Key::Z},           {SDLK_0, Key::Num0},         {SDLK_9, Key::Num9},
       {SDLK_F1, Key::F1},     {SDLK_F12, Key::F12},       {SDLK_RETURN, Key::Return},  {SDLK_KP_ENTER, Key::Return},
       {SDLK_AC_BACK, Key::Escape}, {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_F13, std::nullopt}, {SDLK_LSHIFT, std::nullopt},
+      {SDLK_KP_1, Key::Num1}, {SDLK_KP_9, Key::Num9}, {SDLK_KP_0, Key::Num0},
   };
   for (const auto& [code, key] : cases) EXPECT_EQ(engine::sdl::KeyFromSdl(code), key) << SDL_GetKeyName(code);
 }
@@ -136,7 +150,7 @@ TEST(WindowInput, HandedToTheInputModuleInOrder) {
   engine::InputModule input;
   const std::vector<WindowInput> events = {At(WindowInputKind::Press, 10, 20), At(WindowInputKind::Move, 15, 25, true),
                                            In(WindowInputKind::Release), WithKey(WindowInputKind::KeyDown, Key::Escape),
-                                           Notches(1), Focus(false), In(WindowInputKind::Redraw),
+                                           Typed("b"), Typed("\xC3\xB6"), Notches(1), Focus(false), In(WindowInputKind::Redraw),
                                            In(WindowInputKind::Quit)};
   for (const auto& e : events) engine::ApplyToInput(e, input);
   input.ReadPlatformEvents();
@@ -146,6 +160,7 @@ TEST(WindowInput, HandedToTheInputModuleInOrder) {
                                                               {PointerEventKind::Move, {15, 25}},
                                                               {PointerEventKind::Up, {15, 25}}}));
   EXPECT_TRUE(input.KeyDown(Key::Escape));
+  EXPECT_EQ(input.textTyped(), "b\xC3\xB6");
   EXPECT_EQ(input.wheelDelta(), 1.0f);
   EXPECT_FALSE(input.focused());
 }
@@ -154,7 +169,7 @@ TEST(WindowInput, OnlyHoverAndRedrawsNeedNoFrame) {
   EXPECT_FALSE(engine::NeedsFrame(At(WindowInputKind::Move, 1, 1, false)));
   EXPECT_FALSE(engine::NeedsFrame(In(WindowInputKind::Redraw)));
   for (const auto& e : {At(WindowInputKind::Move, 1, 1, true), At(WindowInputKind::Press, 1, 1), In(WindowInputKind::Release),
-                        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Focus(true)})
+                        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Typed("a"), Focus(true)})
     EXPECT_TRUE(engine::NeedsFrame(e)) << static_cast<int>(e.kind);
 }
 

@@ -1,7 +1,8 @@
 // The real program in a real window: under Xvfb with SDL's disk audio driver (the mix goes to a
 // file, in real time), a click on an icon made with xdotool, its press and release sent together
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
-// screenshot shows the grid with three icons to a row, sized by the cell rule.
+// screenshot shows the grid with three icons to a row, sized by the cell rule. Keys typed with
+// xdotool filter the board, and Escape quits.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +90,37 @@ class WindowClickTest : public ::testing::Test {
   }
   std::string Display() const { return ":" + std::to_string(display_); }
   std::string X(const std::string& args) { return Capture("DISPLAY=" + Display() + " xdotool " + args); }
+  // The app's window id, once it is shown; empty when there is none.
+  std::string AppWindow() {
+    const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
+    return id.substr(0, id.find('\n'));
+  }
+  // Waits up to `seconds` for the app to end: its wait status, or none while it still runs.
+  std::optional<int> WaitForExit(double seconds) {
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, seconds)) return std::nullopt;
+    app_ = -1;
+    return status;
+  }
+  static std::string ReadText(const fs::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+  }
+  // Starts the program in the window on `script`, its log in `log`, the mix in `mix`.
+  void StartApp(const fs::path& script, const fs::path& log, const fs::path& mix) {
+    app_ = fork();
+    if (app_ == 0) {
+      setenv("DISPLAY", Display().c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+      freopen(log.c_str(), "w", stdout);
+      dup2(fileno(stdout), 2);
+      execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
+            "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
+      _exit(127);
+    }
+  }
 
   fs::path dir_;
   int display_ = 0;
@@ -104,17 +137,7 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
-  app_ = fork();
-  if (app_ == 0) {
-    setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    freopen(log.c_str(), "w", stdout);
-    dup2(fileno(stdout), 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
-          "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
-    _exit(127);
-  }
+  StartApp(script, log, mix);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto tree = json::parse(std::ifstream(layout));
@@ -125,9 +148,8 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const float lx = boing->at("rect")[0].get<float>() + boing->at("rect")[2].get<float>() / 2;
   const float ly = boing->at("rect")[1].get<float>() + boing->at("rect")[3].get<float>() / 2;
 
-  const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
-  ASSERT_FALSE(id.empty()) << "no window";
-  const std::string window = id.substr(0, id.find('\n'));
+  const std::string window = AppWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
   std::istringstream geometry(X("getwindowgeometry --shell " + window));
   int width = 0, height = 0;
   for (std::string line; std::getline(geometry, line);) {
@@ -143,15 +165,13 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   X("click --window " + window + " 1");
 
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "the app did not quit";
-  app_ = -1;
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
-  EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
+  const auto status = WaitForExit(40);
+  ASSERT_TRUE(status) << "the app did not quit";
+  const std::string text = ReadText(log);
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << text;
+  EXPECT_NE(text.find("plays"), std::string::npos) << "the click did not play a sound:\n" << text;
+  EXPECT_NE(text.find("clips/boing"), std::string::npos) << text;
+  EXPECT_NE(text.find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text;
   // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
   // sound: nothing else plays on this board.
   std::ifstream raw(mix, std::ios::binary);
@@ -200,6 +220,45 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
     }
   }
   SDL_FreeSurface(image);
+}
+
+// Keys typed into the window arrive as SDL key and text events: letters narrow the board in the
+// filter box, and Escape quits with the filter open (the script alone would wait two minutes).
+TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
+  const auto script = dir_ / "typing.txt";
+  const auto ready = dir_ / "ready.json";
+  const auto filtered = dir_ / "filtered.json";
+  const auto log = dir_ / "app.log";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << ready.string() << "\nwait 4.0\ndump "
+                        << filtered.string() << "\nwait 120\nquit\n";
+  StartApp(script, log, dir_ / "mix.raw");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 30)) << "no first dump";
+  const std::string window = AppWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  X("windowactivate --sync " + window);
+  X("type --window " + window + " --delay 50 BU");
+
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(filtered) && fs::file_size(filtered) > 0; }, 30)) << "no second dump";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto tree = json::parse(std::ifstream(filtered));
+  const json* content = nullptr;
+  const json* box = nullptr;
+  for (const auto& root : tree["objects"]) {
+    if (!content) content = FindPath(root, "MainUI/Viewport/Content");
+    if (!box) box = FindPath(root, "MainUI/FilterBox");
+  }
+  ASSERT_NE(content, nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->value("active", false));
+  ASSERT_EQ(content->at("children").size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& icon : content->at("children")[0]["children"]) names.push_back(icon["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"bubble", "buzzer"}));
+
+  X("key --window " + window + " Escape");
+  const auto status = WaitForExit(40);
+  ASSERT_TRUE(status) << "Escape did not quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadText(log);
 }
 
 }  // namespace

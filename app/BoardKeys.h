@@ -1,0 +1,37 @@
+// The board from the keyboard, on the object that holds the board's PanelIcons: digits 1 to 9 and
+// 0 tap the first ten icons of the view shown (always a tap, never a hold), typed text narrows the
+// view by name in a filter box (Backspace takes a character back and closes the box once it is
+// empty), and Space stops every sound. Escape is the game controller's: it quits, filter or not.
+// Keys act while this component's object is active; digits and typing only while nothing covers
+// the board (a panel, a pop-up, an ad), as a click could not reach it then either. Main thread only.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/reflect/TypeBuilderFwd.h"
+
+namespace engine {
+class Text;
+}
+class PanelIcons;
+
+class BoardKeys : public engine::Behaviour {
+ public:
+  PanelIcons* board = nullptr;
+  // Shown while the filter holds text; `filterText` reads the filter.
+  engine::SceneObject* filterBox = nullptr;
+  engine::Text* filterText = nullptr;
+
+  // The icon of the view at `index` (0 first, in rows of the grid), or null past the last.
+  engine::SceneObject* ViewIcon(int index) const;
+
+  static void Describe(engine::TypeBuilder<BoardKeys>& type);
+
+ protected:
+  void Update() override;
+
+ private:
+  // Whether a press at the board's centre would reach the board rather than something over it.
+  bool BoardInFront() const;
+  void TapViewIcon(int index);
+  void ShowFilter(const std::string& filter);
+};

@@ -1,0 +1,187 @@
+// The board from the keyboard, on the built-in board: digits tap the first ten icons of the view
+// shown and are never a hold, typed text narrows the view in the filter box, Backspace edits and
+// closes it, Space silences everything, Escape still quits.
+#include <gtest/gtest.h>
+
+#include "app/BoardKeys.h"
+#include "app/ButtonSoundEffect.h"
+#include "engine/ui/Text.h"
+#include "sound/Tonwick.h"
+#include "support/AppFixture.h"
+
+using Vintrel::Tonwick::Tonwick;
+using engine::Key;
+
+namespace {
+
+using Grid = std::vector<std::vector<std::string>>;
+
+class BoardKeysTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    Start("soundboard");
+    Seconds(0.2);
+  }
+  engine::SceneObject* Child(const char* path) { return &Find("MainUI")->transform().Find(path)->gameObject(); }
+  PanelIcons* Panel() { return Find("MainUI")->GetComponent<PanelIcons>(); }
+  Grid Shown() {
+    Grid rows;
+    for (const auto& row : Child("Viewport/Content")->children()) {
+      rows.emplace_back();
+      for (const auto& icon : row->children()) rows.back().push_back(icon->name());
+    }
+    return rows;
+  }
+  void TapKey(engine::Key key) {
+    rt->input().TapKey(key);
+    Frames(2);
+  }
+  void Type(const std::string& text) {
+    rt->input().TypeText(text);
+    Frame();
+  }
+  bool BoxOpen() { return Child("FilterBox")->activeSelf(); }
+  std::string BoxText() { return Child("FilterBox/Text")->GetComponent<engine::Text>()->text; }
+  std::size_t Sounds() { return Tonwick::Instance()->sfxObjects.size(); }
+  // The icons of the view that spin now.
+  std::vector<std::string> Spinning() {
+    std::vector<std::string> out;
+    for (const auto& row : Child("Viewport/Content")->children())
+      for (const auto& icon : row->children())
+        if (icon->GetComponent<ButtonSoundEffect>()->spinning()) out.push_back(icon->name());
+    return out;
+  }
+};
+
+TEST_F(BoardKeysTest, DigitsTapTheFirstTenIconsOfTheViewShown) {
+  struct DigitCase {
+    engine::Key key;
+    const char* icon;
+  };
+  const DigitCase cases[] = {{Key::Num1, "airhorn"}, {Key::Num3, "laser"}, {Key::Num9, "zap"}, {Key::Num0, "coin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    TapKey(c.key);
+    EXPECT_EQ(Sounds(), 1u);
+    EXPECT_EQ(Spinning(), std::vector<std::string>{c.icon});
+    Seconds(1.5);  // the spin ends and the sound runs out
+  }
+
+  // The favourites view: its own first icons, and a digit past its last icon does nothing.
+  *PanelIcons::favIcons = {"gong", "pop"};
+  Panel()->DisplayFavIcons();
+  TapKey(Key::Num2);
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"pop"});
+  Seconds(1.5);
+  TapKey(Key::Num3);
+  EXPECT_EQ(Sounds(), 0u);
+}
+
+TEST_F(BoardKeysTest, DigitHeldLongIsOneTapAndNeverAFavourite) {
+  rt->input().PressKey(Key::Num2);
+  Frame();
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"boing"}) << "the tap comes with the press";
+  Seconds(2.0);
+  rt->input().ReleaseKey(Key::Num2);
+  Frames(2);
+  EXPECT_TRUE(PanelIcons::favIcons->empty());
+  EXPECT_TRUE(Find("Bramble")->children().empty()) << "no favourites pop-up";
+  EXPECT_EQ(Sounds(), 0u) << "the release plays nothing";
+  EXPECT_EQ(Find("boing")->GetComponent<ButtonSoundEffect>()->pressTime(), -1.0f) << "the press timer never started";
+
+  // A press held long elsewhere makes a click a hold; a digit stays a tap.
+  rt->input().PressPrimary({540, 1900});
+  Seconds(1.5);
+  TapKey(Key::Num3);
+  EXPECT_TRUE(PanelIcons::favIcons->empty());
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"laser"});
+}
+
+TEST_F(BoardKeysTest, DigitGoesThroughTheInterstitialDrawLikeAClick) {
+  GameController::adsRandomFactor = 2;  // the draw gives every tap to the ad
+  TapKey(Key::Num1);
+  EXPECT_EQ(Sounds(), 0u);
+  EXPECT_TRUE(Spinning().empty());
+}
+
+TEST_F(BoardKeysTest, TypingNarrowsTheViewAndBackspaceEditsThenCloses) {
+  EXPECT_FALSE(BoxOpen());
+  Type("B");
+  EXPECT_TRUE(BoxOpen());
+  EXPECT_EQ(BoxText(), "B");
+  // Case-insensitive on the labels, three to a row with the last row partial.
+  EXPECT_EQ(Shown(), (Grid{{"boing", "bell", "bubble"}, {"buzzer"}}));
+  TapKey(Key::Num1);
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"boing"}) << "digits follow the filtered view";
+
+  Type("u");
+  EXPECT_EQ(Shown(), (Grid{{"bubble", "buzzer"}}));
+  Type("zzz");
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(Child("TextNoMatch")->activeSelf());
+  EXPECT_NE(Child("TextNoMatch")->GetComponent<engine::Text>()->text.find("\"Buzzz\""), std::string::npos);
+
+  for (int i = 0; i < 3; ++i) TapKey(Key::Backspace);
+  EXPECT_EQ(BoxText(), "Bu");
+  EXPECT_FALSE(Child("TextNoMatch")->activeSelf());
+  EXPECT_EQ(Shown(), (Grid{{"bubble", "buzzer"}}));
+  TapKey(Key::Backspace);
+  TapKey(Key::Backspace);
+  EXPECT_FALSE(BoxOpen());
+  EXPECT_EQ(Shown().size(), 6u) << "the whole board again";
+  TapKey(Key::Backspace);  // on a closed box: nothing
+  EXPECT_FALSE(BoxOpen());
+}
+
+TEST_F(BoardKeysTest, FilterNarrowsTheFavouritesViewToo) {
+  *PanelIcons::favIcons = {"gong", "pop", "bell"};
+  Panel()->DisplayFavIcons();
+  Type("o");
+  EXPECT_EQ(Shown(), (Grid{{"gong", "pop"}}));
+  Type("x");
+  EXPECT_TRUE(Child("TextNoMatch")->activeSelf());
+  EXPECT_FALSE(Child("TextInfo")->activeSelf()) << "the favourites exist; none matches";
+}
+
+TEST_F(BoardKeysTest, EscapeQuitsWithTheFilterOpen) {
+  Type("bo");
+  ASSERT_TRUE(BoxOpen());
+  rt->input().PressKey(Key::Escape);
+  Frame();
+  EXPECT_TRUE(rt->engine().quitRequested());
+  EXPECT_EQ(BoxText(), "bo") << "Escape is no edit of the filter";
+}
+
+TEST_F(BoardKeysTest, PanelOverTheBoardTakesDigitsAndTypingButNotSpace) {
+  Find("GameController")->GetComponent<GameController>()->OptionsSlideIn();
+  Seconds(1.0);
+  Tonwick::Instance()->_StopAllSFX();  // the options button's click
+  TapKey(Key::Num1);
+  Type("bo");
+  EXPECT_EQ(Sounds(), 0u);
+  EXPECT_FALSE(BoxOpen());
+  const int loop = Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
+  TapKey(Key::Space);
+  EXPECT_FALSE(Tonwick::IsSFXPlaying(loop));
+}
+
+TEST_F(BoardKeysTest, SpaceStopsEverySoundAndTrack) {
+  auto clip = Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay;
+  const int loop = Tonwick::PlaySFX(clip, Tonwick::LoopAudio::On);
+  const int music = Tonwick::PlayMusic(clip, Tonwick::LoopAudio::On);
+  TapKey(Key::Num1);
+  Frames(3);
+  ASSERT_TRUE(Tonwick::IsSFXPlaying(loop));
+  ASSERT_TRUE(Tonwick::IsMusicPlaying(music));
+  ASSERT_EQ(Sounds(), 2u);
+
+  TapKey(Key::Space);
+  EXPECT_FALSE(Tonwick::IsSFXPlaying(loop));
+  EXPECT_FALSE(Tonwick::IsMusicPlaying(music));
+  EXPECT_EQ(Sounds(), 0u);
+  EXPECT_TRUE(Tonwick::Instance()->musicObjects.empty());
+  EXPECT_FALSE(BoxOpen()) << "a space is no filter text";
+}
+
+}  // namespace
