@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,7 +87,18 @@ void Prefs::LoadFavIcons() {
   auto* store = Store();
   if (!store) return;
   WatchCommits(*store);
-  const int count = store->GetInt(kCountKey, 0);
+  constexpr int kNoCount = std::numeric_limits<int>::min();
+  const int count = store->GetInt(kCountKey, kNoCount);
+  if (count == kNoCount) {
+    // No count: no favourites. A count of another type (the store logs it) is damage like a count
+    // beyond any list: the names stored are read, so that the next save keeps them.
+    if (store->HasKey(kCountKey)) {
+      engine::Log::Info("Prefs: the stored \"" + std::string(kCountKey) +
+                        "\" is not a number; the names stored are read instead");
+      LoadStoredNames(*store, kMaxFavourites);
+    }
+    return;
+  }
   if (count > kMaxFavourites) {
     engine::Log::Error("Prefs: the stored \"" + std::string(kCountKey) + "\" " + std::to_string(count) +
                        " is above the limit of " + std::to_string(kMaxFavourites) +

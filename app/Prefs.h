@@ -8,7 +8,8 @@ class Prefs {
  public:
   // Appends the stored favourites to PanelIcons::favIcons (the list is not emptied first); a
   // missing name reads as empty. A stored count above 65,536, more than any board holds, is logged
-  // as damage and only the names actually stored below it are read, in index order.
+  // as damage and only the names actually stored below it are read, in index order; so are the
+  // names stored under a count that is not a number.
   static void LoadFavIcons();
   // Writes the whole list; keys above the new count keep their old values.
   static void SaveFavIcons();

@@ -151,6 +151,7 @@ class ProgramRun {
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
+    options.resourceRoots = env_.resourceRoots;
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 

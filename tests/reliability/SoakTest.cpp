@@ -15,7 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <random>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "ads/sdk/AdSdk.h"
@@ -27,6 +30,12 @@
 #include "services/sdk/Services.h"
 #include "sound/Tonwick.h"
 #include "support/AppFixture.h"
+
+// AddressSanitizer keeps freed memory in a quarantine of up to 256 MiB to catch late uses, and
+// resident memory grows with it for as long as a run frees memory. A small quarantine lets the
+// memory check see the app's own memory; late uses of anything freed in the last 4 MiB of frees
+// are still caught. ASAN_OPTIONS given at run time win over this.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
 
 namespace {
 
@@ -45,10 +54,10 @@ std::int64_t ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-std::size_t CountTree(const engine::SceneObject& object) {
-  std::size_t n = 1;
-  for (const auto& child : object.children()) n += CountTree(*child);
-  return n;
+void CollectTree(const engine::SceneObject& object, const std::string& parent, std::multiset<std::string>& out) {
+  const std::string path = parent.empty() ? object.name() : parent + "/" + object.name();
+  out.insert(path);
+  for (const auto& child : object.children()) CollectTree(*child, path, out);
 }
 
 class SoakTest : public AppFixture {
@@ -59,6 +68,8 @@ class SoakTest : public AppFixture {
     options.dataDir = Scratch().File("data");
     options.seed = seed;
     StartEngine(std::move(options));
+    // A long run keeps no log in memory, like the app itself.
+    engine::Log::StopCapture();
     ads::sdk::AdSdk::UseNetwork(std::make_shared<ads::sdk::SimulatedAdNetwork>(
         ads::sdk::NetworkSettings::Load(std::string(SOUNDBOARD_RESOURCE_DIR) + "/ads/network.json"),
         ads::sdk::SimulatedAdNetwork::Options{true, seed}));
@@ -124,17 +135,19 @@ class SoakTest : public AppFixture {
     ASSERT_TRUE(Find("Bramble")->children().empty()) << "a pop-up does not close with its button";
   }
 
-  std::size_t LiveObjects() const {
-    std::size_t n = 0;
-    for (const auto& root : rt->engine().roots()) n += CountTree(*root);
-    for (const auto& root : rt->engine().keptRoots()) n += CountTree(*root);
-    return n;
+  // The path of every live scene object (a path twice for two objects of one name).
+  std::multiset<std::string> LiveObjects() const {
+    std::multiset<std::string> paths;
+    for (const auto& root : rt->engine().roots()) CollectTree(*root, "", paths);
+    for (const auto& root : rt->engine().keptRoots()) CollectTree(*root, "", paths);
+    return paths;
   }
-  // Back to the state of the baseline: options closed, all icons shown, no pop-up, no full-screen
-  // ad, every sound played out.
+  // Back to the state of the baseline: all icons shown, no pop-up, no full-screen ad, every sound
+  // played out.
   void Settle() {
+    StepFor(8.0);  // a full-screen ad closes by itself and lets the taps below through
     ClosePopups();
-    TapObject(Child("CanvasOptions", "PanelOptions/Card/ButtonExitOptions"));
+    // (Every options action has closed its panel; Back on a closed panel would slide it through.)
     // A removal in the all-icons view leaves the favourites on the grid: through the favourites
     // view and back rebuilds the whole board.
     TapObject(Child("MainUI", "TopBar/ButtonFavs"));
@@ -191,7 +204,7 @@ TEST_F(SoakTest, AnHourOfRandomUseKeepsChannelsObjectsAndMemoryBounded) {
   StartBoard(seed);
   StepFor(3.0);  // the grid is built, the ads have started and the banner shows
   ASSERT_FALSE(Find("MainUI")->transform().Find("Viewport/Content")->gameObject().children().empty());
-  const std::size_t baselineObjects = LiveObjects();
+  const auto baselineObjects = LiveObjects();
 
   std::int64_t residentAfterMinute = 0, residentPeak = 0;
   double nextSample = 60.0;
@@ -215,7 +228,13 @@ TEST_F(SoakTest, AnHourOfRandomUseKeepsChannelsObjectsAndMemoryBounded) {
   EXPECT_TRUE(Find("AudioContainerSFX")->children().empty());
   EXPECT_TRUE(Find("AudioContainerMusic")->children().empty());
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
-  EXPECT_EQ(LiveObjects(), baselineObjects) << "scene objects outlive their use";
+  const auto live = LiveObjects();
+  std::vector<std::string> extra, missing;
+  std::set_difference(live.begin(), live.end(), baselineObjects.begin(), baselineObjects.end(), std::back_inserter(extra));
+  std::set_difference(baselineObjects.begin(), baselineObjects.end(), live.begin(), live.end(), std::back_inserter(missing));
+  EXPECT_EQ(live.size(), baselineObjects.size()) << "scene objects outlive their use";
+  EXPECT_TRUE(extra.empty() && missing.empty()) << "objects that were not there at the start: " << ::testing::PrintToString(extra)
+                                                << "; gone since: " << ::testing::PrintToString(missing);
   std::cout << "[ soak     ] " << minutes << " simulated minutes, " << actions << " actions, " << rt->engine().frameCount()
             << " frames, at most " << maxChannels_ << " channels; resident " << residentAfterMinute / 1024
             << " KiB after the first minute, peak " << residentPeak / 1024 << " KiB\n";
