@@ -6,7 +6,7 @@
 // once the transaction is in the file; a "favourites save" line before it names the list handed
 // to the store). The kill moment is real time and varies from run to run;
 // the checks depend only on the log and the store. SOUNDBOARD_CRASH_TRIALS sets the number of
-// trials (a handful by default; `make soak` runs 200).
+// trials (a handful by default; `make soak` runs 200); the last one runs to the end of its script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "reliability/ReliabilitySupport.h"
 #include "store/StoreTestSupport.h"
@@ -139,6 +140,8 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
     engine::PreferenceStore::OpenFile(db.string())->SetInt("ConsentSet", 1);
   }
 
+  // Each check opens the store, which would log a line a trial.
+  engine::Log::SetLevel(engine::LogLevel::Error);
   Favourites known;  // the list the store held after the last check
   int killedRunning = 0, reported = 0;
   for (int trial = 0; trial < trials; ++trial) {
@@ -155,9 +158,12 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
     const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(rng));
     testsupport::ChildProcess app(SOUNDBOARD_BINARY, options, dir.path() / "out.txt", log);
     ASSERT_TRUE(app.started()) << app.error();
-    std::this_thread::sleep_for(delay);
-    if (app.Ended()) {
-      ASSERT_EQ(app.exitCode(), 0) << "the run ended before its kill\n" << app.err();
+    // The last trial runs to its end, so that every set checks commits and the final save on quit
+    // however early its kills came.
+    const bool last = trial == trials - 1;
+    if (!last) std::this_thread::sleep_for(delay);
+    if (last || app.Ended()) {
+      ASSERT_EQ(app.Wait(), 0) << "the run failed\n" << app.err();
     } else {
       app.Kill();
       ++killedRunning;
@@ -195,7 +201,8 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
   std::cout << "[ crash    ] " << trials << " trials of seed " << seed << ": " << killedRunning
             << " killed while running, " << reported << " reported commits, " << known.size()
             << " favourites at the end\n";
-  EXPECT_GT(reported, 0) << "no trial reached a commit: the kills came too early to test anything";
+  engine::Log::SetLevel(engine::LogLevel::Info);
+  EXPECT_GT(reported, 0) << "the script toggled nothing";
 }
 
 }  // namespace
