@@ -18,7 +18,6 @@
 namespace engine {
 
 class PreferenceBackend;
-class PreferenceStore;
 
 // What one successful commit wrote: the keys it set or deleted, in key order, and whether it
 // began by wiping every row (DeleteAll). Valid for the duration of the event call only.

@@ -22,9 +22,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "app/PanelIcons.h"
 #include "engine/store/PreferenceStore.h"
 #include "reliability/ReliabilitySupport.h"
 #include "store/StoreTestSupport.h"
+#include "support/AppFixture.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -125,6 +127,38 @@ Favourites StoredFavourites(const fs::path& file) {
     list.push_back(store->GetString(key));
   }
   return list;
+}
+
+// The contract the kill trials rest on: a save line when the list goes to the store, and a commit
+// line only once the file holds it; a commit that fails (another process holds the lock) reports
+// nothing until its retry is in.
+class FavouritesTraceTest : public AppFixture {};
+
+TEST_F(FavouritesTraceTest, ACommitLineComesOnlyOnceTheFileHoldsTheList) {
+  engine::RuntimeOptions options;
+  options.resourceRoots = engine::Runtime::BuiltInResourceRoots();
+  options.dataDir = Scratch().File("data");
+  Start("soundboard", options);
+  Seconds(0.3);
+  auto traced = [] {
+    std::string text;
+    for (const auto& line : engine::Log::Captured())
+      if (line.level == engine::LogLevel::Debug && line.text.starts_with("favourites ")) text += line.text + "\n";
+    return text;
+  };
+  storetest::RawDb other(Scratch().File("data/preferences.db"));
+  other.Exec("BEGIN IMMEDIATE");
+  engine::Log::ClearCaptured();
+  Find("MainUI")->GetComponent<PanelIcons>()->ToggleFavsIcon("boing");
+  const auto saved = rt->engine().frameCount();
+  Frames(2);  // both commits fail on the lock
+  EXPECT_EQ(traced(), "favourites save frame " + std::to_string(saved) + ": [\"boing\"]\n");
+
+  other.Exec("COMMIT");
+  Frame();
+  EXPECT_EQ(traced(), "favourites save frame " + std::to_string(saved) + ": [\"boing\"]\nfavourites commit frame " +
+                          std::to_string(rt->engine().frameCount()) + ": [\"boing\"]\n");
+  EXPECT_EQ(other.Query("SELECT ivalue FROM prefs WHERE key = 'FavsCount'"), "1");
 }
 
 TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {

@@ -2,7 +2,8 @@
 // with its real preference file, stepped at the fixed 1/60 s through random taps, holds, view
 // switches, option changes (the effects slider, the boost), pop-ups closed with their buttons, the
 // ads that taps and returns to the foreground bring, and app-state changes. Throughout, at most 16
-// channel objects live; at the end every channel object is gone and the live scene objects are
+// channel objects live and each one that has ended is gone from the scene; at the end every
+// channel object is gone and the live scene objects are
 // back to their count before the first action; resident memory after the first simulated minute
 // stays within 10 % of what it was then. The suite runs a few simulated minutes
 // (SOUNDBOARD_SOAK_MINUTES; `make soak` runs an hour); the sanitizers of the test build watch it
@@ -89,9 +90,10 @@ class SoakTest : public AppFixture {
     ASSERT_NE(tonwick, nullptr);
     const std::size_t live = tonwick->sfxObjects.size() + tonwick->musicObjects.size();
     const std::size_t objects = Find("AudioContainerSFX")->children().size() + Find("AudioContainerMusic")->children().size();
-    maxChannels_ = std::max({maxChannels_, live, objects});
+    maxChannels_ = std::max(maxChannels_, live);
     ASSERT_LE(live, kMaxChannels) << "at " << engine::Time::time() << " s";
-    ASSERT_LE(objects, kMaxChannels) << "channel objects at " << engine::Time::time() << " s";
+    ASSERT_EQ(objects, live) << "channel objects that their manager no longer tracks, at " << engine::Time::time()
+                             << " s";
   }
   void StepFor(double seconds) {
     const double end = engine::Time::time() + seconds - 1e-9;
