@@ -1,6 +1,7 @@
 # Front door of the soundboard build: `make test` (sanitized debug build, whole suite),
 # `make build` / `make run ARGS=...` (release build and the app), `make bench` (the same build
-# type, with the benchmarks), `make fuzz` (the fuzz targets, each for a bounded time), `make clean`.
+# type, with the benchmarks), `make fuzz` (the fuzz targets, each for a bounded time), `make soak`
+# (the long reliability runs on the sanitized test build), `make clean`.
 # `make install PREFIX=...` installs the release build; `make package` makes its Debian package.
 # Each build has its own directory under build/, configured once and rebuilt after.
 
@@ -13,6 +14,11 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
+# The long reliability runs: kill trials of the crash test, simulated minutes of the soak run, and
+# the seed of their random draws (the kill moments themselves are real time).
+SOAK_TRIALS ?= 200
+SOAK_MINUTES ?= 60
+SOAK_SEED ?= 20261223
 # Seconds each fuzz target runs for.
 FUZZ_SECONDS ?= 120
 # What `make run` ships and what `make bench` measures: one build type for both. A build folder
@@ -21,7 +27,7 @@ SHIPPED_BUILD_TYPE := Release
 # Where `make install` puts the release build (bin/, share/); DESTDIR is honoured as usual.
 PREFIX ?= /usr/local
 
-.PHONY: deps test build run bench fuzz clean
+.PHONY: deps test build run bench fuzz soak clean
 
 deps:
 	bash scripts/install-deps
@@ -30,6 +36,13 @@ test: deps
 	@test -f $(TEST_DIR)/CMakeCache.txt || cmake $(GENERATOR) -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_WERROR=ON
 	cmake --build $(TEST_DIR) -j$(NPROC)
 	ctest --test-dir $(TEST_DIR) --output-on-failure --no-tests=error -j$(NPROC)
+
+soak: deps
+	@test -f $(TEST_DIR)/CMakeCache.txt || cmake $(GENERATOR) -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_WERROR=ON
+	cmake --build $(TEST_DIR) -j$(NPROC) --target reliability_test
+	SOUNDBOARD_CRASH_TRIALS=$(SOAK_TRIALS) SOUNDBOARD_SOAK_MINUTES=$(SOAK_MINUTES) SOUNDBOARD_SOAK_SEED=$(SOAK_SEED) \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(TEST_DIR)/tests/reliability/reliability_test --gtest_filter='CrashSafetyTest.*:SoakTest.*'
 
 build: deps
 	@grep -qx 'CMAKE_BUILD_TYPE:STRING=$(SHIPPED_BUILD_TYPE)' $(RELEASE_DIR)/CMakeCache.txt 2>/dev/null || cmake $(GENERATOR) -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=$(SHIPPED_BUILD_TYPE) -DSOUNDBOARD_TESTS=OFF

@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/PanelIcons.h"
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/store/PreferenceStore.h"
 
 namespace {
@@ -26,6 +31,34 @@ engine::PreferenceStore* Store() {
 }
 
 std::string NameKey(int index) { return std::string(kNamePrefix) + std::to_string(index); }
+
+// The store whose commits are watched for the favourites' debug line, one per context.
+const engine::PerContext<const engine::PreferenceStore*> watchedStore{nullptr};
+
+// The debug lines that trace the favourites into the file, with the frame and the list as a JSON
+// array of names:
+//   favourites save frame 412: ["boing","laser"]    the list handed to the store (pending)
+//   favourites commit frame 412: ["boing","laser"]  the list the file now holds
+// A commit line comes only once its transaction is in the file, so a crash test takes every list
+// it reports as durable, and a save line after the last commit as the only other state the file
+// may be in.
+void LogFavourites(std::string_view stage, const std::vector<std::string>& list) {
+  engine::Log::Debug("favourites " + std::string(stage) + " frame " + std::to_string(engine::Time::frameCount()) +
+                     ": " + nlohmann::json(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void WatchCommits(engine::PreferenceStore& store) {
+  if (watchedStore.get() == &store) return;
+  watchedStore = &store;
+  store.committed().Subscribe([](const engine::PreferenceStore& committed, const engine::PreferenceCommit& commit) {
+    if (!engine::Log::Enabled(engine::LogLevel::Debug)) return;
+    if (!commit.Touches(kCountKey) && !commit.TouchesPrefix(kNamePrefix)) return;
+    const int count = std::clamp(committed.GetInt(kCountKey, 0), 0, kMaxFavourites);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(committed.GetString(NameKey(i)));
+    LogFavourites("commit", names);
+  });
+}
 
 // The index of a name key written by SaveFavIcons ("favsList_12"), or -1 for any other key.
 int IndexOf(std::string_view key) {
@@ -53,7 +86,19 @@ void LoadStoredNames(const engine::PreferenceStore& store, int count) {
 void Prefs::LoadFavIcons() {
   auto* store = Store();
   if (!store) return;
-  const int count = store->GetInt(kCountKey, 0);
+  WatchCommits(*store);
+  constexpr int kNoCount = std::numeric_limits<int>::min();
+  const int count = store->GetInt(kCountKey, kNoCount);
+  if (count == kNoCount) {
+    // No count: no favourites. A count of another type (the store logs it) is damage like a count
+    // beyond any list: the names stored are read, so that the next save keeps them.
+    if (store->HasKey(kCountKey)) {
+      engine::Log::Info("Prefs: the stored \"" + std::string(kCountKey) +
+                        "\" is not a number; the names stored are read instead");
+      LoadStoredNames(*store, kMaxFavourites);
+    }
+    return;
+  }
   if (count > kMaxFavourites) {
     engine::Log::Error("Prefs: the stored \"" + std::string(kCountKey) + "\" " + std::to_string(count) +
                        " is above the limit of " + std::to_string(kMaxFavourites) +
@@ -67,9 +112,11 @@ void Prefs::LoadFavIcons() {
 void Prefs::SaveFavIcons() {
   auto* store = Store();
   if (!store) return;
+  WatchCommits(*store);
   const auto& favs = *PanelIcons::favIcons;
   store->SetInt(kCountKey, static_cast<int>(favs.size()));
   for (std::size_t i = 0; i < favs.size(); ++i) store->SetString(NameKey(static_cast<int>(i)), favs[i]);
+  if (engine::Log::Enabled(engine::LogLevel::Debug)) LogFavourites("save", favs);
 }
 
 void Prefs::LoadAllPrefs() { LoadFavIcons(); }

@@ -1,12 +1,15 @@
 // Moves the favourites list of PanelIcons to and from the preference store: "FavsCount" and
-// "favsList_0" .. "favsList_{count-1}". Static operations; main thread only.
+// "favsList_0" .. "favsList_{count-1}". Debug lines trace each save and, once the store has
+// committed it, the list now in the file ("favourites commit frame N: [...]").
+// Static operations; main thread only.
 #pragma once
 
 class Prefs {
  public:
   // Appends the stored favourites to PanelIcons::favIcons (the list is not emptied first); a
   // missing name reads as empty. A stored count above 65,536, more than any board holds, is logged
-  // as damage and only the names actually stored below it are read, in index order.
+  // as damage and only the names actually stored below it are read, in index order; so are the
+  // names stored under a count that is not a number.
   static void LoadFavIcons();
   // Writes the whole list; keys above the new count keep their old values.
   static void SaveFavIcons();

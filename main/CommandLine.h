@@ -66,6 +66,9 @@ struct Environment {
   std::optional<std::string> waylandDisplay;
   bool stdoutIsTerminal = false;  // standard output is a terminal (colours are shown)
   bool noColor = false;           // NO_COLOR is set and not empty
+  // The folders of the installed resources, searched in order; empty: the built-in ones. A run
+  // from the process always has the built-in ones; tests put a folder of damaged files first.
+  std::vector<std::string> resourceRoots;
 
   static Environment FromProcess();
   // True when DISPLAY or WAYLAND_DISPLAY is set and not empty.

@@ -153,6 +153,7 @@ class ProgramRun {
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     if (cmd_.resources) options.resourceRoots = ResourceRoots(cmd_);
+    else options.resourceRoots = env_.resourceRoots;
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 

@@ -214,9 +214,12 @@ bool PreferenceStore::Commit(CommitWait wait) {
     commitFailing_ = false;
     lastCommitError_.clear();
   }
+  const auto written = std::move(dirty_);
+  const ClearFirst wiped = clearAll_;
   dirty_.clear();
   clearAll_ = ClearFirst::No;
   ++transactionCount_;
+  if (committed_.HasSubscribers()) committed_.Raise(*this, PreferenceCommit{wiped, written});
   return true;
 }
 

@@ -3,6 +3,7 @@
 // owned by whoever opened it and used from one thread (the main thread); it is not thread-safe.
 #pragma once
 
+#include "engine/core/Event.h"
 #include "engine/store/PreferenceTypes.h"
 
 #include <cstddef>
@@ -17,6 +18,20 @@
 namespace engine {
 
 class PreferenceBackend;
+
+// What one successful commit wrote: the keys it set or deleted, in key order, and whether it
+// began by wiping every row (DeleteAll). Valid for the duration of the event call only.
+struct PreferenceCommit {
+  ClearFirst wiped = ClearFirst::No;
+  const std::set<std::string, std::less<>>& keys;
+  bool Touches(std::string_view key) const { return wiped == ClearFirst::Yes || keys.find(key) != keys.end(); }
+  // True when the wipe or any key written starts with `prefix`.
+  bool TouchesPrefix(std::string_view prefix) const {
+    if (wiped == ClearFirst::Yes) return true;
+    const auto it = keys.lower_bound(prefix);
+    return it != keys.end() && it->starts_with(prefix);
+  }
+};
 
 // A store that cannot be opened, or a write that cannot be taken. The message names the file or
 // the key and what was expected.
@@ -86,6 +101,11 @@ class PreferenceStore {
   // Successful commits so far (for an in-memory store: commits of pending changes).
   std::int64_t transactionCount() const;
 
+  // Raised after each successful commit, once its changes are in the file, with the store (which
+  // then reads exactly what was committed) and what the commit wrote. Lets a layer above name its
+  // own durable writes (the favourites' debug line) without the store knowing them.
+  Event<const PreferenceStore&, const PreferenceCommit&>& committed() { return committed_; }
+
   // The path the store was opened with; empty for an in-memory store.
   const std::string& path() const;
 
@@ -113,6 +133,7 @@ class PreferenceStore {
   bool commitFailing_ = false;  // the last commit failed; repeats of its message log at debug level
   std::string lastCommitError_;
   std::int64_t transactionCount_ = 0;
+  Event<const PreferenceStore&, const PreferenceCommit&> committed_;
 };
 
 }  // namespace engine

@@ -180,33 +180,56 @@ const RuntimeConfig& RemoteConfigService::appConfig() {
 
 bool RuntimeConfig::HasKey(const std::string& key) const { return Find(key) != nullptr; }
 
+namespace {
+
+// A key that is there with a value of another type (or out of range) reads as the caller's
+// default; the log names the key and what it held, or a wrong type in the remote file would go
+// unseen.
+template <class T>
+T ReportWrongType(const std::string& key, const json& value, const char* expected, T defaultValue) {
+  constexpr std::size_t kShown = 80;
+  std::string held = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (held.size() > kShown) held = held.substr(0, kShown) + "...";
+  engine::Log::Error("Remote config: \"" + key + "\" holds " + held + ", not " + expected + "; using the default " +
+                     json(defaultValue).dump());
+  return defaultValue;
+}
+
+}  // namespace
+
 std::string RuntimeConfig::GetString(const std::string& key, const std::string& defaultValue) const {
   const json* v = Find(key);
-  return v && v->is_string() ? v->get<std::string>() : defaultValue;
+  if (!v) return defaultValue;
+  return v->is_string() ? v->get<std::string>() : ReportWrongType(key, *v, "a text", defaultValue);
 }
 
 std::int32_t RuntimeConfig::GetInt(const std::string& key, std::int32_t defaultValue) const {
   const json* v = Find(key);
-  if (!v || !v->is_number_integer()) return defaultValue;
+  if (!v) return defaultValue;
+  constexpr const char* kExpected = "a 32-bit integer";
+  if (!v->is_number_integer()) return ReportWrongType(key, *v, kExpected, defaultValue);
   if (v->is_number_unsigned()) {
     const auto u = v->get<std::uint64_t>();
-    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? static_cast<std::int32_t>(u)
-                                                                                     : defaultValue;
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+               ? static_cast<std::int32_t>(u)
+               : ReportWrongType(key, *v, kExpected, defaultValue);
   }
   const auto i = v->get<std::int64_t>();
   return i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()
              ? static_cast<std::int32_t>(i)
-             : defaultValue;
+             : ReportWrongType(key, *v, kExpected, defaultValue);
 }
 
 float RuntimeConfig::GetFloat(const std::string& key, float defaultValue) const {
   const json* v = Find(key);
-  return v && v->is_number() ? v->get<float>() : defaultValue;
+  if (!v) return defaultValue;
+  return v->is_number() ? v->get<float>() : ReportWrongType(key, *v, "a number", defaultValue);
 }
 
 bool RuntimeConfig::GetBool(const std::string& key, bool defaultValue) const {
   const json* v = Find(key);
-  return v && v->is_boolean() ? v->get<bool>() : defaultValue;
+  if (!v) return defaultValue;
+  return v->is_boolean() ? v->get<bool>() : ReportWrongType(key, *v, "true or false", defaultValue);
 }
 
 }  // namespace services::sdk

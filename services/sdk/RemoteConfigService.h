@@ -26,7 +26,8 @@ struct ConfigResponse {
 };
 
 // Typed reads of a configuration: a key that is absent or holds a value of another type reads as
-// the default.
+// the default; a value of another type (or an integer out of range) is logged as an error naming
+// the key and what it held.
 class RuntimeConfig {
  public:
   bool HasKey(const std::string& key) const;

@@ -144,7 +144,7 @@ struct StoredCountCase {
 
 // Names are stored at 0, 1, 2 and 10 (a gap, and an index that sorts before 2 as text), beside
 // keys that only look like names.
-TEST_F(FavouritesTest, AStoredCountAboveAnyRealListIsDamageAndOnlyStoredNamesAreRead) {
+TEST_F(FavouritesTest, AStoredCountAboveAnyRealListOrNotANumberIsDamageAndOnlyStoredNamesAreRead) {
   Start("grid");
   auto& store = Store();
   store.SetString("favsList_0", "c");
@@ -163,7 +163,8 @@ TEST_F(FavouritesTest, AStoredCountAboveAnyRealListIsDamageAndOnlyStoredNamesAre
        {"\"FavsCount\"", "65537", "damaged"}},
       {"the largest int", [](S& s) { s.SetInt("FavsCount", std::numeric_limits<std::int32_t>::max()); }, 4,
        {"c", "f", "a", "b"}, {"\"FavsCount\"", "2147483647", "damaged"}},
-      {"a text", [](S& s) { s.SetString("FavsCount", "2"); }, 0, {}, {"'FavsCount'", "holds a text"}},
+      // Read as no favourites, the next save would write over the names.
+      {"a text", [](S& s) { s.SetString("FavsCount", "2"); }, 4, {"c", "f", "a", "b"}, {"'FavsCount'", "holds a text"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

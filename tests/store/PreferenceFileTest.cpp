@@ -17,9 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using engine::ClearFirst;
 using engine::CommitMode;
 using engine::Log;
 using engine::LogLevel;
+using engine::PreferenceCommit;
 using engine::PreferenceStore;
 using engine::PreferenceStoreError;
 using storetest::RawDb;
@@ -316,6 +318,47 @@ TEST_F(PreferenceFileTest, FailedCommitKeepsChangesAndRetriesNextFrame) {
   EXPECT_TRUE(Log::Contains("saved again"));
   EXPECT_EQ(other.Query("SELECT group_concat(key || '=' || ivalue) FROM prefs"), "volume=80")
       << "the wipe and the write both arrived, in order";
+}
+
+// The committed event is what lets the app report a write as durable: it must come only once the
+// file holds the change, never for a commit that failed, and name what the commit wrote.
+TEST_F(PreferenceFileTest, CommittedIsRaisedOnlyOnceTheFileHoldsTheChanges) {
+  auto store = PreferenceStore::OpenFile(path_);
+  struct Seen {
+    std::vector<std::string> keys;
+    ClearFirst wiped;
+    std::string inFile;
+  };
+  std::vector<Seen> seen;
+  RawDb other(path_);
+  store->committed().Subscribe([&](const PreferenceStore& committed, const PreferenceCommit& commit) {
+    EXPECT_EQ(&committed, store.get());
+    seen.push_back({{commit.keys.begin(), commit.keys.end()}, commit.wiped,
+                    other.Query("SELECT group_concat(key, ',') FROM (SELECT key FROM prefs ORDER BY key)")});
+  });
+  store->SetInt("b", 1);
+  store->SetString("a", "x");
+  store->CommitPending();
+  store->CommitPending();  // nothing pending: no commit, no event
+
+  other.Exec("BEGIN IMMEDIATE");
+  store->DeleteKey("b");
+  store->CommitPending();  // locked: fails, no event
+  ASSERT_EQ(seen.size(), 1u);
+  other.Exec("COMMIT");
+  store->CommitPending();
+  store->DeleteAll();
+  store->SetInt("c", 3);
+  store->Save();
+
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].keys, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(seen[0].inFile, "a,b");
+  EXPECT_EQ(seen[1].keys, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(seen[1].inFile, "a") << "the retried delete is in the file when the event comes";
+  EXPECT_EQ(seen[2].wiped, ClearFirst::Yes);
+  EXPECT_EQ(seen[2].keys, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(seen[2].inFile, "c");
 }
 
 TEST_F(PreferenceFileTest, ChangesThatCannotBeCommittedOnCloseAreReportedLost) {
