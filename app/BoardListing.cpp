@@ -209,7 +209,27 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 
 std::string IconKey(std::string_view tab, std::string_view fileName) {
   if (tab.empty()) return EscapeKeyPart(fileName);
-  return EscapeKeyPart(tab) + kKeySeparator + EscapeKeyPart(fileName);
+  return TabKey(tab) + kKeySeparator + EscapeKeyPart(fileName);
+}
+
+std::string TabKey(std::string_view tab) { return EscapeKeyPart(tab); }
+
+std::string KeyPartText(std::string_view part) {
+  const auto digit = [](char c) -> int {
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string raw;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '%' && i + 2 < part.size() && digit(part[i + 1]) >= 0 && digit(part[i + 2]) >= 0) {
+      raw += static_cast<char>(digit(part[i + 1]) * 16 + digit(part[i + 2]));
+      i += 2;
+    } else {
+      raw += part[i];
+    }
+  }
+  return ValidUtf8(raw);
 }
 
 std::string ValidUtf8(std::string_view text) {

@@ -122,7 +122,7 @@ BoardIcons ProvideIcons(const BoardListing& listing, engine::Resources& resource
     }
     if (keys.empty()) continue;
     if (out.tabs.empty()) out.firstTab = keys;
-    out.tabs.push_back(tab.name);
+    out.tabs.push_back(TabKey(tab.name));
     out.icons.insert(out.icons.end(), keys.begin(), keys.end());
   }
   return out;

@@ -116,6 +116,22 @@ TEST_F(FolderBoardTest, EachSubFolderIsATabShowingItsOwnIcons) {
   EXPECT_TRUE(Child("TopBar/ButtonFavs")->activeSelf());
 }
 
+TEST_F(FolderBoardTest, TabsOfAnyNameShowTheirIcons) {
+  for (const char* name : {"a|b 100%", "\xFF bad"}) {
+    fs::create_directories(folder_ / name);
+    testsupport::WriteTone(folder_ / name / "x.wav", testsupport::kWav, 0.05);
+  }
+  StartBoard();
+  EXPECT_EQ(TabLabels(), (std::vector<std::string>{"My Sounds", "a|b 100%", "Drums", "\xEF\xBF\xBD bad"}));
+  TapTab("a|b 100%");
+  EXPECT_EQ(Shown(), (Grid{{"a%7Cb 100%25|x.wav"}}));
+  // Four tabs are wider than the screen: the bar scrolls across to the last.
+  Child("TabBar")->GetComponent<engine::ScrollRect>()->SetHorizontalNormalizedPosition(1.0f);
+  Frame();
+  TapTab("\xEF\xBF\xBD bad");
+  EXPECT_EQ(Shown(), (Grid{{"%FF bad|x.wav"}}));
+}
+
 TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARestart) {
   const fs::path data = Scratch().path() / "data";
   StartBoard(data);
