@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kIconTemplate = "board/FolderIcon";
+// An object tree placed as the last child of "MainUI"; its references name it at that place.
 constexpr const char* kTabBar = "board/TabBar";
 constexpr const char* kBoardScene = "scenes/soundboard";
 // Labels longer than this many characters are cut, with an ellipsis, to stay inside their cell.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/BoardTabs.h"
+#include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
@@ -188,6 +189,7 @@ TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
 
   testsupport::WriteTone(folder_ / "Drums" / "clap.wav", testsupport::kWav);
   fs::remove(folder_ / "Drums" / "snare.flac");
+  testsupport::WriteTone(folder_ / "Drums" / "kick.wav", testsupport::kWav, 0.5);  // was 0.2 s
   fs::create_directories(folder_ / "Zaps");
   testsupport::WriteTone(folder_ / "Zaps" / "zap.ogg", testsupport::kOgg);
   board::RefreshFolderBoard(board::ListBoardFolder(folder_));
@@ -202,6 +204,8 @@ TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
     for (const auto& name : row) EXPECT_NE(name, "Drums|snare.flac");
   EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|kick.wav"});
   EXPECT_NEAR(scroll->normalizedPosition() * contentHeight(), offset, 1.0f);
+  // A changed file is opened again.
+  EXPECT_NEAR(Find("Drums|kick.wav")->GetComponent<ButtonSoundEffect>()->audioClipToPlay->length(), 0.5, 0.01);
 }
 
 TEST_F(FolderBoardTest, ARefreshWithoutAFolderBoardIsLoggedAndChangesNothing) {
