@@ -111,6 +111,25 @@ TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsL
   EXPECT_EQ(TextOf(Find("Long|ééééééééééééééééé.wav"), "Label"), "ééééééééééééééé\u2026");
 }
 
+TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  const std::pair<const char*, int> files[] = {{"a.wav", testsupport::kWav},   {"b.flac", testsupport::kFlac},
+                                               {"c.ogg", testsupport::kOgg},   {"d.opus", testsupport::kOpus},
+                                               {"e.mp3", testsupport::kMp3},   {"f.aiff", testsupport::kAiff}};
+  for (const auto& [name, format] : files) testsupport::WriteTone(folder_ / name, format, 0.3, 0.5f, 48000);
+  StartBoard();
+  EXPECT_EQ(Shown(), (Grid{{"a.wav", "b.flac", "c.ogg"}, {"d.opus", "e.mp3", "f.aiff"}}));
+  for (const auto& [name, format] : files) {
+    SCOPED_TRACE(name);
+    const auto& clip = Find(name)->GetComponent<ButtonSoundEffect>()->audioClipToPlay;
+    ASSERT_NE(clip, nullptr);
+    clip->WaitUntilDecoded();
+    EXPECT_TRUE(clip->ready()) << clip->error();
+    EXPECT_NEAR(clip->length(), 0.3, 0.05);  // compressed formats may pad a little
+  }
+}
+
 TEST_F(FolderBoardTest, EachSubFolderIsATabShowingItsOwnIcons) {
   StartBoard();
   EXPECT_EQ(TabLabels(), (std::vector<std::string>{"My Sounds", "Drums"}));
