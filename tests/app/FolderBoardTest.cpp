@@ -176,6 +176,10 @@ TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARest
   EXPECT_FALSE(rt->store().HasKey("FavsCount"));
   EXPECT_EQ(rt->store().GetInt(prefix + "FavsCount"), 1);
   EXPECT_EQ(rt->store().GetString(prefix + "favsList_0"), "Drums|kick.wav");
+  // The built-in board's own favourite, as an earlier run of it would have stored it.
+  rt->store().SetInt("FavsCount", 1);
+  rt->store().SetString("favsList_0", "boing");
+  Frame();
 
   rt.reset();
   StartBoard(data);
@@ -183,14 +187,14 @@ TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARest
   Panel()->DisplayFavIcons();
   EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav"}}));
 
-  // The built-in board on the same data folder has favourites of its own (none).
+  // The built-in board on the same data folder has its own.
   rt.reset();
   engine::RuntimeOptions options;
   options.dataDir = data.string();
   StartEngine(std::move(options));
   WithoutAds();
   rt->LoadScene("soundboard");
-  EXPECT_TRUE(PanelIcons::favIcons->empty());
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"boing"});
 }
 
 TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
