@@ -30,7 +30,9 @@ engine::PreferenceStore* Store() {
   return store;
 }
 
-std::string NameKey(int index) { return std::string(kNamePrefix) + std::to_string(index); }
+std::string CountKey() { return *Prefs::keyPrefix + std::string(kCountKey); }
+std::string NamePrefix() { return *Prefs::keyPrefix + std::string(kNamePrefix); }
+std::string NameKey(int index) { return NamePrefix() + std::to_string(index); }
 
 // The store whose commits are watched for the favourites' debug line, one per context.
 const engine::PerContext<const engine::PreferenceStore*> watchedStore{nullptr};
@@ -52,8 +54,8 @@ void WatchCommits(engine::PreferenceStore& store) {
   watchedStore = &store;
   store.committed().Subscribe([](const engine::PreferenceStore& committed, const engine::PreferenceCommit& commit) {
     if (!engine::Log::Enabled(engine::LogLevel::Debug)) return;
-    if (!commit.Touches(kCountKey) && !commit.TouchesPrefix(kNamePrefix)) return;
-    const int count = std::clamp(committed.GetInt(kCountKey, 0), 0, kMaxFavourites);
+    if (!commit.Touches(CountKey()) && !commit.TouchesPrefix(NamePrefix())) return;
+    const int count = std::clamp(committed.GetInt(CountKey(), 0), 0, kMaxFavourites);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back(committed.GetString(NameKey(i)));
     LogFavourites("commit", names);
@@ -62,7 +64,7 @@ void WatchCommits(engine::PreferenceStore& store) {
 
 // The index of a name key written by SaveFavIcons ("favsList_12"), or -1 for any other key.
 int IndexOf(std::string_view key) {
-  const auto digits = key.substr(kNamePrefix.size());
+  const auto digits = key.substr(NamePrefix().size());
   int index = -1;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (error != std::errc() || end != digits.data() + digits.size() || index < 0) return -1;
@@ -73,7 +75,7 @@ int IndexOf(std::string_view key) {
 // holds, whatever the count.
 void LoadStoredNames(const engine::PreferenceStore& store, int count) {
   std::vector<std::pair<int, std::string>> found;
-  for (auto& key : store.KeysStartingWith(kNamePrefix)) {
+  for (auto& key : store.KeysStartingWith(NamePrefix())) {
     const int index = IndexOf(key);
     if (index >= 0 && index < count) found.emplace_back(index, std::move(key));
   }
@@ -88,19 +90,19 @@ void Prefs::LoadFavIcons() {
   if (!store) return;
   WatchCommits(*store);
   constexpr int kNoCount = std::numeric_limits<int>::min();
-  const int count = store->GetInt(kCountKey, kNoCount);
+  const int count = store->GetInt(CountKey(), kNoCount);
   if (count == kNoCount) {
     // No count: no favourites. A count of another type (the store logs it) is damage like a count
     // beyond any list: the names stored are read, so that the next save keeps them.
-    if (store->HasKey(kCountKey)) {
-      engine::Log::Info("Prefs: the stored \"" + std::string(kCountKey) +
+    if (store->HasKey(CountKey())) {
+      engine::Log::Info("Prefs: the stored \"" + CountKey() +
                         "\" is not a number; the names stored are read instead");
       LoadStoredNames(*store, kMaxFavourites);
     }
     return;
   }
   if (count > kMaxFavourites) {
-    engine::Log::Error("Prefs: the stored \"" + std::string(kCountKey) + "\" " + std::to_string(count) +
+    engine::Log::Error("Prefs: the stored \"" + CountKey() + "\" " + std::to_string(count) +
                        " is above the limit of " + std::to_string(kMaxFavourites) +
                        " favourites; the store is damaged, so only the names stored are read");
     LoadStoredNames(*store, count);
@@ -114,7 +116,7 @@ void Prefs::SaveFavIcons() {
   if (!store) return;
   WatchCommits(*store);
   const auto& favs = *PanelIcons::favIcons;
-  store->SetInt(kCountKey, static_cast<int>(favs.size()));
+  store->SetInt(CountKey(), static_cast<int>(favs.size()));
   for (std::size_t i = 0; i < favs.size(); ++i) store->SetString(NameKey(static_cast<int>(i)), favs[i]);
   if (engine::Log::Enabled(engine::LogLevel::Debug)) LogFavourites("save", favs);
 }

@@ -12,6 +12,7 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "app/FolderBoard.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
@@ -47,6 +48,7 @@ class ProgramRun {
     if (!PlanTheRun()) return 1;
     if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
+    if (!ListTheBoard()) return 2;
     if (!LoadAdSettings()) return 1;
     if (!LoadServicesSettings()) return 1;
     if (cmd_.continuous && !plan_.window)
@@ -94,6 +96,19 @@ class ProgramRun {
       return true;
     } catch (const ScriptError& e) {
       err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The folder of --board is read before anything is built. False (reported) for a folder that
+  // cannot be read; the files in it that cannot be used are logged and left out later.
+  bool ListTheBoard() {
+    if (!cmd_.board) return true;
+    try {
+      board_ = board::ListBoardFolder(*cmd_.board);
+      return true;
+    } catch (const board::BoardFolderError& e) {
+      err_ << "--board: " << e.what() << '\n';
       return false;
     }
   }
@@ -154,6 +169,7 @@ class ProgramRun {
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     if (cmd_.resources) options.resourceRoots = ResourceRoots(cmd_);
     else options.resourceRoots = env_.resourceRoots;
+    if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 
@@ -168,7 +184,7 @@ class ProgramRun {
         headless.display.reset();
         headless.waylandDisplay.reset();
         plan_ = PlanRun(cmd_, headless);
-        out_ << (cmd_.script ? "Running headless: " : "Running the default board headless with the demo script: ")
+        out_ << (cmd_.script || cmd_.board ? "Running headless: " : "Running the default board headless with the demo script: ")
              << e.what() << "." << std::endl;
         if (!LoadTheScript()) return nullptr;
       }
@@ -181,8 +197,10 @@ class ProgramRun {
     for (const auto& root : ResourceRoots(cmd_)) folders += (folders.empty() ? "" : ", ") + root;
     engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
-    runtime.LoadScene(cmd_.scene);
-    engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
+    if (board_) board::LoadFolderBoard(*board_, runtime.resources());
+    else runtime.LoadScene(cmd_.scene);
+    engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of " +
+                       (board_ ? "the board of " + board::ValidUtf8(*cmd_.board) : "scene " + cmd_.scene) + " on " +
                        cmd_.device.ToString());
   }
 
@@ -246,6 +264,7 @@ class ProgramRun {
   std::ostream& err_;
   RunPlan plan_;
   std::optional<Script> script_;
+  std::optional<board::BoardListing> board_;
   std::string dataDir_;
   ads::sdk::NetworkSettings adSettings_;
   services::sdk::ServicesSettings servicesSettings_;
@@ -291,6 +310,12 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
   if (cmd.headless) return plan;
   if (env.HasDisplay()) {
     plan.window = true;
+    return plan;
+  }
+  if (cmd.board) {
+    // The demo script taps the built-in board's icons, which a folder's board does not have.
+    plan.notice = cmd.script ? "No display found: running the board headless."
+                             : "No display found: running the board headless for 10 s of game time.";
     return plan;
   }
   plan.notice = "No display found: running the default board headless with the demo script.";
