@@ -157,6 +157,14 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
   return scene;
 }
 
+// The filter matches a folder board's icons on their whole labels, not the shortened ones drawn.
+void ProvideFilterLabels(const BoardListing& listing) {
+  auto& labels = *PanelIcons::filterLabels;
+  labels.clear();
+  for (const auto& tab : listing.tabs)
+    for (const auto& file : tab.files) labels[file.key] = file.label;
+}
+
 }  // namespace
 
 std::shared_ptr<engine::AudioClip> OpenBoardClip(const BoardFile& file, int sampleRate) {
@@ -177,6 +185,7 @@ void LoadFolderBoard(const BoardListing& listing, engine::Resources& resources) 
   Prefs::keyPrefix = StorePrefixFor(listing.folder);
   // The favourites of whatever board was loaded before are not this board's.
   PanelIcons::favIcons->clear();
+  ProvideFilterLabels(listing);
   engine::LoadScene(scene);
 }
 
@@ -190,6 +199,7 @@ void RefreshFolderBoard(const BoardListing& listing) {
     return;
   }
   auto icons = ProvideIcons(listing, *resources);
+  ProvideFilterLabels(listing);
   tabs->Refresh(std::move(icons.tabs), std::move(icons.icons));
 }
 

@@ -80,7 +80,8 @@ bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
     if (!nameFilter_.empty()) {
-      std::string label = IconLabel(icon);
+      const auto full = filterLabels->find(name);
+      std::string label = full != filterLabels->end() ? full->second : IconLabel(icon);
       if (!LabelMatchesFilter(label.empty() ? name : label, nameFilter_)) {
         engine::Destroy(icon);
         return false;

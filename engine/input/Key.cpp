@@ -28,6 +28,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<Key> KeyFromName(std::string_view name) {
+  // A lone digit names its key, as a person would write it ("2" is Num2).
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return static_cast<Key>(static_cast<int>(Key::Num0) + (name[0] - '0'));
   for (std::size_t i = 0; i < kNames.size(); ++i)
     if (SameIgnoringCase(kNames[i], name)) return static_cast<Key>(i);
   return std::nullopt;

@@ -17,7 +17,8 @@ enum class Key {
 
 inline constexpr int kKeyCount = static_cast<int>(Key::Num9) + 1;
 
-// The key named `name`, compared without regard to case ("escape" == "Escape"); none when unknown.
+// The key named `name`, compared without regard to case ("escape" == "Escape"), a lone digit naming
+// its key ("2" == "Num2"); none when unknown.
 std::optional<Key> KeyFromName(std::string_view name);
 // The canonical name of a key ("Escape", "F1", "A", "Num0").
 std::string_view KeyName(Key key);

@@ -110,6 +110,20 @@ TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsL
   EXPECT_EQ(TextOf(Find("Long|seventeen letters.wav"), "Label"), "seventeen lette\u2026");
 }
 
+TEST_F(FolderBoardTest, TheFilterMatchesWholeLabelsNotTheDrawnInitials) {
+  fs::create_directories(folder_ / "Long");
+  for (const char* name : {"seventeen letters", "short"})
+    testsupport::WriteTone(folder_ / "Long" / (std::string(name) + ".wav"), testsupport::kWav, 0.05);
+  StartBoard();
+  Panel()->SetNameFilter("bo");
+  EXPECT_EQ(Shown(), (Grid{{"10 boing.flac"}}));
+  Panel()->SetNameFilter("AH");  // the initials drawn on "air horn", not its label
+  EXPECT_TRUE(Shown().empty());
+  Tabs()->ShowTab("Long");
+  Panel()->SetNameFilter("letters");  // past the 16 characters the label draws
+  EXPECT_EQ(Shown(), (Grid{{"Long|seventeen letters.wav"}}));
+}
+
 TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {
   fs::remove_all(folder_);
   fs::create_directories(folder_);

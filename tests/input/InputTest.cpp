@@ -28,6 +28,7 @@ TEST(KeyNames, ReadInAnyCaseAndRoundTrip) {
   const Case cases[] = {
       {"Escape", Key::Escape}, {"escape", Key::Escape}, {"RETURN", Key::Return}, {"Space", Key::Space},
       {"Backspace", Key::Backspace}, {"F12", Key::F12}, {"a", Key::A}, {"Num0", Key::Num0},
+      {"0", Key::Num0}, {"7", Key::Num7}, {"10", std::nullopt},
       {"", std::nullopt}, {"Esc", std::nullopt}, {"F13", std::nullopt}, {"Escape ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyFromName(c.name), c.key) << '"' << c.name << '"';
