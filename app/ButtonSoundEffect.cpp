@@ -65,11 +65,15 @@ void ButtonSoundEffect::Fire() {
   } else if (TapGoesToAd()) {
     AdManager::ShowInterstialAd(true, 1.0f);
   } else {
-    InitRotation = true;
-    if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
-    if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+    Play();
   }
   timer = -1.0f;
+}
+
+void ButtonSoundEffect::Play() {
+  InitRotation = true;
+  if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
+  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
 }
 
 void ButtonSoundEffect::Describe(engine::TypeBuilder<ButtonSoundEffect>& type) {

@@ -17,6 +17,9 @@ class ButtonSoundEffect : public engine::Behaviour {
 
   // Bound to the click of the icon's button.
   void Fire();
+  // What a tap does once the interstitial draw has let it through: the spin from upright and the
+  // sound. Commands from outside the window (the control socket, global hotkeys) call it directly.
+  void Play();
 
   bool spinning() const { return InitRotation; }
   float pressTime() const { return timer; }

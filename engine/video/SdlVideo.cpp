@@ -202,6 +202,12 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
   return out;
 }
 
+void SdlVideo::Wake() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+
 double SdlVideo::SecondsToNextPresent() const { return impl_->SecondsToNextPresent(); }
 
 void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repaint; }

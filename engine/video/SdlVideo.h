@@ -34,6 +34,8 @@ class SdlVideo : public VideoBackend {
   void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) override;
   bool WaitForEvent(double seconds) override;
   std::vector<WindowInput> TakeEvents() override;
+  // Pushes an SDL user event (SDL_PushEvent may be called from any thread).
+  void Wake() override;
   void Refresh() override;
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;

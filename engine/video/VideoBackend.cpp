@@ -17,7 +17,8 @@ void ApplyToInput(const WindowInput& e, InputModule& input) {
     case WindowInputKind::KeyUp: input.ReleaseKey(e.key); break;
     case WindowInputKind::Focus: input.SetFocus(e.focused); break;
     case WindowInputKind::Quit:
-    case WindowInputKind::Redraw: break;
+    case WindowInputKind::Redraw:
+    case WindowInputKind::Wake: break;
   }
 }
 
