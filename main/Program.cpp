@@ -18,6 +18,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "main/ControlCommand.h"
+#include "main/DesktopHotkeys.h"
 #include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
@@ -64,9 +65,11 @@ class ProgramRun {
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
       auto control = StartControl(*runtime);
+      auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
+      hotkeys.reset();
       control.reset();
       runtime->Shutdown();
       FinishRecording(*runtime);

@@ -216,6 +216,11 @@ void SdlVideo::Refresh() { impl_->Present(); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
 
+std::string SdlVideoDriver() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver ? driver : "";
+}
+
 }  // namespace engine
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -50,4 +50,8 @@ class SdlVideo : public VideoBackend {
   bool repaintUnchanged_ = false;
 };
 
+// The name of the video driver SDL uses ("x11", "wayland", "offscreen", ...), or "" when SDL's
+// video is not running.
+std::string SdlVideoDriver();
+
 }  // namespace engine

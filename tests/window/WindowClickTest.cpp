@@ -22,32 +22,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "XvfbFixture.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool Have(const char* program) { return !Capture(std::string("command -v ") + program).empty(); }
-
-template <class F>
-bool WaitFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
 
 const json* FindPath(const json& node, const std::string& path) {
   if (node.value("path", "") == path) return &node;
@@ -56,44 +36,8 @@ const json* FindPath(const json& node, const std::string& path) {
   return nullptr;
 }
 
-class WindowClickTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    dir_ = fs::temp_directory_path() / ("soundboard-window-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    display_ = 100 + getpid() % 100;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) ++display_;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      const std::string d = ":" + std::to_string(display_);
-      freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); }, 10))
-        << "Xvfb did not start";
-  }
-  void TearDown() override {
-    if (app_ > 0) {
-      kill(app_, SIGKILL);
-      waitpid(app_, nullptr, 0);
-    }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  std::string Display() const { return ":" + std::to_string(display_); }
-  std::string X(const std::string& args) { return Capture("DISPLAY=" + Display() + " xdotool " + args); }
-
-  fs::path dir_;
-  int display_ = 0;
-  pid_t xvfb_ = -1;
-  pid_t app_ = -1;
-};
+using WindowClickTest = windowtest::XvfbTest;
+using windowtest::WaitFor;
 
 TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto script = dir_ / "window.txt";
