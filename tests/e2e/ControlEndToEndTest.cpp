@@ -5,7 +5,6 @@
 // next one replaces.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -25,15 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-bool WaitFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
+using e2e::WaitFor;
 
 // A connection that sends what the real client never would.
 class Raw {
@@ -79,26 +70,18 @@ class ControlEndToEndTest : public ::testing::Test {
   // Starts a headless board on the data folder with `script`, its output in app.log.
   void StartBoard(const std::string& script, const std::string& extra = "") {
     std::ofstream(dir_ / "script.txt") << script;
-    const std::string command = std::string(SOUNDBOARD_BINARY) + " --headless --seed 1 --ads-config none --data-dir " +
-                                data().string() + " --script " + (dir_ / "script.txt").string() + " " + extra;
-    app_ = fork();
-    if (app_ == 0) {
-      const int log = open((dir_ / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(log, 1);
-      dup2(log, 2);
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), nullptr);
-      _exit(127);
-    }
+    app_ = e2e::Start("--headless --seed 1 --ads-config none --data-dir " + data().string() + " --script " +
+                          (dir_ / "script.txt").string() + " " + extra,
+                      dir_ / "app.log");
   }
   // Waits until the board answers `list`.
   bool BoardAnswers() {
     return WaitFor([&] { return Command("list").exitCode == 0; }, 30);
   }
   int WaitForBoardToEnd() {
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 60)) return -1;
+    const int code = e2e::WaitForExit(app_, 60);
     app_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
   }
   e2e::RunResult Command(const std::string& args) { return e2e::Run("--data-dir " + data().string() + " " + args); }
   std::string Log() {
