@@ -12,37 +12,25 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "bench/BenchSupport.h"
 #include "bench/BenchTable.h"
+#include "bench/WindowClicks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kAudioBufferMs = 256.0 / 48.0;
-constexpr double kScreenWidth = 1080, kScreenHeight = 1920;
 
-std::vector<std::int64_t> SoundsIn(const std::string& log) {
-  static const std::regex line("timing: first sound at ([0-9]+) ns");
-  std::vector<std::int64_t> sounds;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    sounds.push_back(std::stoll((*it)[1]));
-  return sounds;
-}
-
-double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+using bench::Ms;
+using bench::SoundsIn;
 
 struct Round {
   std::optional<double> clickMs, socketMs, commandMs, versionMs;
@@ -51,7 +39,8 @@ struct Round {
 
 class Bench {
  public:
-  Bench(const fs::path& dir, const bench::PrivateXvfb& x, std::string app) : dir_(dir), x_(x), app_(std::move(app)) {
+  Bench(const fs::path& dir, const bench::PrivateXvfb& x, std::string app)
+      : dir_(dir), x_(x), app_(std::move(app)), xdotool_(dir, x.display()) {
     fs::create_directories(dir_ / "run");
     fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
   }
@@ -101,63 +90,14 @@ class Bench {
     return r;
   }
 
-  std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
-    const auto out = dir_ / "xdotool.out";
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), args.begin(), args.end());
-    const pid_t pid = bench::Spawn(command, {"DISPLAY=" + x_.display()}, out.string());
-    if (pid < 0 || bench::Wait(pid) != 0) return std::nullopt;
-    return bench::ReadFile(out);
-  }
-
-  // The next "first sound" line after `known` of them, as a steady-clock time.
-  static std::optional<std::int64_t> NextSound(const fs::path& log, std::size_t known) {
-    std::optional<std::int64_t> sound;
-    bench::WaitFor(
-        [&] {
-          const auto sounds = SoundsIn(bench::ReadFile(log));
-          if (sounds.size() > known) sound = sounds[known];
-          return sound.has_value();
-        },
-        3.0);
-    return sound;
-  }
-
-  // A quick click on the grid's first icon, through the window's letterbox fit.
+  // A quick click on the grid's first icon.
   std::optional<double> ClickMs(const fs::path& layout, const fs::path& log) {
-    const auto id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Soundboard$"});
-    if (!id) return std::nullopt;
-    const std::string window = id->substr(0, id->find('\n'));
-    const auto shell = Xdotool({"getwindowgeometry", "--shell", window});
-    const auto tree = nlohmann::json::parse(bench::ReadFile(layout), nullptr, false);
-    if (!shell || tree.is_discarded()) return std::nullopt;
-    double width = 0, height = 0;
-    std::istringstream lines(*shell);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width = std::stod(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height = std::stod(line.substr(7));
-    }
-    const nlohmann::json* content = nullptr;
-    const auto find = [&](const auto& self, const nlohmann::json& node) -> void {
-      if (node.value("path", "") == "MainUI/Viewport/Content") content = &node;
-      if (node.contains("children"))
-        for (const auto& child : node["children"]) self(self, child);
-    };
-    for (const auto& root : tree["objects"]) find(find, root);
-    if (!content || content->at("children").empty() || width <= 0 || height <= 0) return std::nullopt;
-    const auto& rect = content->at("children")[0]["children"][0]["rect"];
-    const double scale = std::min(width / kScreenWidth, height / kScreenHeight);
-    const double cx = rect[0].get<double>() + rect[2].get<double>() / 2, cy = rect[1].get<double>() + rect[3].get<double>() / 2;
-    const int x = static_cast<int>(std::lround((width - kScreenWidth * scale) / 2 + cx * scale));
-    const int y = static_cast<int>(std::lround((height - kScreenHeight * scale) / 2 + cy * scale));
-    if (!Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t known = SoundsIn(bench::ReadFile(log)).size();
-    if (!Xdotool({"click", "--delay", "0", "1"})) return std::nullopt;
-    const std::int64_t released = bench::SteadyNs();
-    const auto sound = NextSound(log, known);
-    if (!sound) return std::nullopt;
-    return Ms(*sound - released);
+    const std::string window = xdotool_.WindowNamed("Soundboard");
+    const auto icon = bench::FirstIconCentre(layout);
+    const auto size = xdotool_.Size(window);
+    if (!icon || !size) return std::nullopt;
+    const auto [x, y] = bench::WindowPoint(*icon, *size);
+    return xdotool_.TapMs(window, x, y, bench::Click::Quick, log);
   }
 
   // "play boing" on the board's socket (the one socket in the runtime folder), from the send.
@@ -180,7 +120,7 @@ class Bench {
     pollfd p{fd, POLLIN, 0};
     const bool answered = sent && poll(&p, 1, 3000) == 1 && recv(fd, reply, sizeof reply, 0) > 0;
     close(fd);
-    const auto sound = NextSound(log, known);
+    const auto sound = bench::NextSound(log, known);
     if (!answered || !sound) return std::nullopt;
     return Ms(*sound - at);
   }
@@ -199,6 +139,7 @@ class Bench {
   fs::path dir_;
   const bench::PrivateXvfb& x_;
   std::string app_;
+  bench::Xdotool xdotool_;
 };
 
 std::string FormatMs(double ms) {

@@ -1,8 +1,9 @@
 // The control protocol's escaping, formatting and parsing.
 #include "control/ControlProtocol.h"
 
+#include "prefs/Utf16.h"
+
 #include <array>
-#include <cstdint>
 #include <utility>
 
 namespace control {
@@ -20,37 +21,10 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
   return line;
 }
 
-// Valid UTF-8 without overlong forms or surrogates, so that a name reaches the log and the
-// terminal as the text it claims to be.
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t code = 0, least = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      extra = 1, code = c & 0x1f, least = 0x80;
-    } else if ((c & 0xf0) == 0xe0) {
-      extra = 2, code = c & 0x0f, least = 0x800;
-    } else if ((c & 0xf8) == 0xf0) {
-      extra = 3, code = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
+// Valid UTF-8 (no overlong forms, surrogates or cut sequences), so that a name reaches the log and
+// the terminal as the text it claims to be: the conversion replaces each malformed sequence, so
+// only valid text comes back unchanged.
+bool IsUtf8(std::string_view text) { return Vintrel::Stowell::ToUtf8(Vintrel::Stowell::ToUtf16(text)) == text; }
 
 }  // namespace
 

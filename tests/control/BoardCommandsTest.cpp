@@ -6,7 +6,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "control/BoardCommands.h"
 #include "sound/Tonwick.h"
-#include "support/AppFixture.h"
+#include "BoardFixture.h"
 
 using control::Reply;
 using control::Request;
@@ -15,15 +15,8 @@ using Vintrel::Tonwick::Tonwick;
 
 namespace {
 
-class BoardCommandsTest : public AppFixture {
+class BoardCommandsTest : public BoardFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    engine::RuntimeOptions options;
-    options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/../app/fixtures");
-    Start("grid", options);
-    Seconds(0.2);
-  }
   static Reply Run(Verb verb, const std::string& name = "") { return control::RunBoardCommand({verb, name}); }
   static std::size_t Sounds() { return Tonwick::Instance()->sfxObjects.size(); }
 };

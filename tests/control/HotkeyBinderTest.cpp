@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control/HotkeyBinder.h"
-#include "support/AppFixture.h"
+#include "BoardFixture.h"
 
 using control::HotkeyBinder;
 using engine::Key;
@@ -17,15 +17,8 @@ class FakeGrabs : public control::GlobalHotkeys {
   std::vector<std::vector<control::HotkeyBinding>> bound;
 };
 
-class HotkeyBinderTest : public AppFixture {
+class HotkeyBinderTest : public BoardFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    engine::RuntimeOptions options;
-    options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/../app/fixtures");
-    Start("grid", options);
-    Seconds(0.2);
-  }
   std::unique_ptr<HotkeyBinder> Binder(control::HotkeySystem system, HotkeyBinder::Hotkeys hotkeys = {}) {
     return std::make_unique<HotkeyBinder>(rt->engine(), system, std::move(hotkeys), &grabs,
                                           [this](const HotkeyBinder::Hotkeys& h) { saved.push_back(h); });

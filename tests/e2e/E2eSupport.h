@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
+
+#include "support/WaitFor.h"
 
 namespace e2e {
 
@@ -53,16 +53,7 @@ inline pid_t Start(const std::string& args, const std::filesystem::path& log) {
   return pid;
 }
 
-// Polls `condition` every 50 ms for up to `seconds`; its last answer.
-template <class F>
-bool WaitFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
+using testsupport::WaitFor;
 
 // The exit code of `pid` once it ends within `seconds`; -1 when it does not (it is then killed) or
 // did not exit normally.

@@ -43,7 +43,9 @@ bool HoldsScriptSteps(const std::string& block) {
   return false;
 }
 
-std::vector<Example> ScriptExamples(std::istream& markdown) {
+// The fenced blocks of the markdown for which `keep` answers true.
+template <class Keep>
+std::vector<Example> FencedExamples(std::istream& markdown, Keep keep) {
   std::vector<Example> examples;
   std::optional<Example> open;
   std::string fence;
@@ -60,7 +62,7 @@ std::vector<Example> ScriptExamples(std::istream& markdown) {
       continue;
     }
     if (trimmed.rfind(fence, 0) == 0 && trimmed.find_first_not_of(fence[0]) == std::string::npos) {
-      if (HoldsScriptSteps(open->text)) examples.push_back(std::move(*open));
+      if (keep(open->text)) examples.push_back(std::move(*open));
       open.reset();
       continue;
     }
@@ -72,7 +74,7 @@ std::vector<Example> ScriptExamples(std::istream& markdown) {
 TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
   std::ifstream readme(SOUNDBOARD_README);
   ASSERT_TRUE(readme) << SOUNDBOARD_README;
-  const auto examples = ScriptExamples(readme);
+  const auto examples = FencedExamples(readme, HoldsScriptSteps);
   ASSERT_FALSE(examples.empty()) << "no script example found in " << SOUNDBOARD_README;
   for (const auto& example : examples) {
     SCOPED_TRACE("the example at README.md line " + std::to_string(example.line));
@@ -155,36 +157,17 @@ TEST(ReadmeExamplesTest, EveryShownOutputIsWhatTheCommandPrints) {
   EXPECT_GT(shown, 0) << "no shown output in " << SOUNDBOARD_README;
 }
 
-}  // namespace
-
-namespace {
-
-// The README's blocks of control commands: fenced blocks whose every line (comments and blank
-// lines aside) is a `soundboard` command.
-std::vector<Example> ControlExamples(std::istream& markdown) {
-  std::vector<Example> examples;
-  std::optional<Example> open;
-  int number = 0;
-  for (std::string line; std::getline(markdown, line);) {
-    ++number;
-    if (line.rfind("```", 0) == 0) {
-      if (!open) {
-        open = Example{number, ""};
-        continue;
-      }
-      bool commands = !open->text.empty();
-      std::istringstream lines(open->text);
-      for (std::string l; std::getline(lines, l);) {
-        const std::string word = FirstWord(l);
-        if (!word.empty() && word.front() != '#' && word != "soundboard") commands = false;
-      }
-      if (commands) examples.push_back(std::move(*open));
-      open.reset();
-      continue;
-    }
-    if (open) open->text += line + "\n";
+// A block of control commands: every line (comments and blank lines aside) is a `soundboard` command.
+bool HoldsControlCommands(const std::string& block) {
+  bool commands = false;
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string word = FirstWord(line);
+    if (word.empty() || word.front() == '#') continue;
+    if (word != "soundboard") return false;
+    commands = true;
   }
-  return examples;
+  return commands;
 }
 
 // Each control command of the README runs as written (the shell reads the line, comment and all)
@@ -193,7 +176,7 @@ TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
   namespace fs = std::filesystem;
   std::ifstream readme(SOUNDBOARD_README);
   ASSERT_TRUE(readme) << SOUNDBOARD_README;
-  const auto examples = ControlExamples(readme);
+  const auto examples = FencedExamples(readme, HoldsControlCommands);
   ASSERT_FALSE(examples.empty()) << "no control commands found in " << SOUNDBOARD_README;
   for (const auto& example : examples) {
     SCOPED_TRACE("the commands at README.md line " + std::to_string(example.line));

@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
+
+#include "support/WaitFor.h"
 
 namespace windowtest {
 
@@ -29,15 +29,7 @@ inline std::string Capture(const std::string& command) {
 
 inline bool Have(const char* program) { return !Capture(std::string("command -v ") + program).empty(); }
 
-template <class F>
-bool WaitFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
+using testsupport::WaitFor;
 
 class XvfbTest : public ::testing::Test {
  protected:
