@@ -52,8 +52,8 @@ std::string WaylandHotkeyNote(const std::string& icon = "NAME");
 
 class GlobalHotkeys {
  public:
-  // Called on the implementation's own thread with the icon of a chord that was pressed.
-  using Fired = std::function<void(const std::string& icon)>;
+  // Called on the implementation's own thread with the binding whose chord was pressed.
+  using Fired = std::function<void(const HotkeyBinding& binding)>;
   virtual ~GlobalHotkeys() = default;
   // Replaces every grabbed chord with `bindings`. Any thread; applied soon after, on the
   // implementation's thread, which logs a chord it cannot have (another program holds it, the

@@ -51,17 +51,22 @@ HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys 
 HotkeyBinder::~HotkeyBinder() { engine_.RemoveModule(this); }
 
 void HotkeyBinder::DispatchUI() {
-  const auto key = FunctionKeyDown();
-  const bool unbind = Input::GetKeyDown(Key::Delete) || Input::GetKeyDown(Key::Backspace);
-  if (!key && !unbind) return;
+  if (const auto key = FunctionKeyDown()) TakeKey(*key);
+  for (const Key key : {Key::Delete, Key::Backspace})
+    if (Input::GetKeyDown(key)) TakeKey(key);
+}
+
+bool HotkeyBinder::TakeKey(Key key) {
+  const bool bind = key >= Key::F1 && key <= Key::F12;
+  if (!bind && key != Key::Delete && key != Key::Backspace) return false;
   const std::string icon = IconUnderPointer();
-  if (icon.empty()) return;
+  if (icon.empty()) return false;
   if (system_ == HotkeySystem::Wayland) {
     Say(WaylandHotkeyNote(icon));
-    return;
+    return true;
   }
-  if (key) {
-    const std::string chord = std::string(engine::KeyName(*key));
+  if (bind) {
+    const std::string chord = std::string(engine::KeyName(key));
     for (auto it = hotkeys_.begin(); it != hotkeys_.end();) {
       const auto parsed = ParseChord(it->second);
       it = it->first != icon && parsed && ChordName(*parsed) == chord ? hotkeys_.erase(it) : std::next(it);
@@ -69,10 +74,11 @@ void HotkeyBinder::DispatchUI() {
     hotkeys_[icon] = chord;
     Say(chord + " plays " + icon + ", also while another window has the focus");
   } else {
-    if (hotkeys_.erase(icon) == 0) return;
+    if (hotkeys_.erase(icon) == 0) return false;
     Say(icon + " has no hotkey now");
   }
   Changed();
+  return true;
 }
 
 void HotkeyBinder::Changed() {

@@ -27,7 +27,14 @@ class HotkeyBinder : public engine::EngineModule {
   HotkeyBinder(const HotkeyBinder&) = delete;
   HotkeyBinder& operator=(const HotkeyBinder&) = delete;
 
+  // Grabs again after each change (null: none); not owned.
+  void UseGrabs(GlobalHotkeys* grabs) { grabs_ = grabs; }
   void DispatchUI() override;
+  // What a press of `key` does in the window: over an icon, a function key binds it and Delete or
+  // Backspace unbinds it (on Wayland: the note). True when the key did that, false when it means
+  // nothing here (no icon under the pointer, another key). A grabbed key never reaches the
+  // window, so its presses come here from the grab while the window has the focus.
+  bool TakeKey(engine::Key key);
   const Hotkeys& hotkeys() const { return hotkeys_; }
 
  private:

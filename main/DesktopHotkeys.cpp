@@ -25,28 +25,11 @@ std::optional<std::filesystem::path> SettingsFile(const Environment& env) {
 DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env) {
   const bool wayland = env.waylandDisplay && !env.waylandDisplay->empty();
   const auto system = control::ChooseHotkeySystem(engine::SdlVideoDriver(), wayland);
+  if (system == control::HotkeySystem::None) return;
   const auto file = SettingsFile(env);
   const auto hotkeys = file ? LoadSettings(*file).hotkeys : std::map<std::string, std::string>{};
-  if (system == control::HotkeySystem::Wayland) {
-    engine::Log::Info(control::WaylandHotkeyNote() + " (soundboard list prints the names)");
-  } else if (system == control::HotkeySystem::X11) {
-    if (wayland)
-      engine::Log::Info("the window runs through XWayland: its global hotkeys fire only while an X11 window has the focus. " +
-                        control::WaylandHotkeyNote());
-    grabs_ = control::OpenX11Hotkeys(env.display.value_or(""), [&runtime](const std::string& icon) {
-      control::PostAndWake(runtime, [icon] {
-        if (!control::PlayIcon(icon)) engine::Log::Error("hotkey: the board has no icon " + icon);
-      });
-    });
-    if (grabs_) {
-      std::vector<std::string> problems;
-      grabs_->Bind(control::BindingsFrom(hotkeys, &problems));
-      for (const auto& problem : problems) engine::Log::Error("settings file " + file->string() + ": " + problem);
-    }
-  }
-  if (system == control::HotkeySystem::None) return;
-  binder_ = std::make_unique<control::HotkeyBinder>(
-      runtime.engine(), system, hotkeys, grabs_.get(), [file](const control::HotkeyBinder::Hotkeys& changed) {
+  binder_ = std::make_shared<control::HotkeyBinder>(
+      runtime.engine(), system, hotkeys, nullptr, [file](const control::HotkeyBinder::Hotkeys& changed) {
         if (!file) return;
         // Read again first: the file may have changed since (the device choice, say).
         auto settings = LoadSettings(*file);
@@ -57,8 +40,36 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
           engine::Log::Error(e.what());
         }
       });
+  if (system == control::HotkeySystem::Wayland) {
+    engine::Log::Info(control::WaylandHotkeyNote() + " (soundboard list prints the names)");
+    return;
+  }
+  if (wayland)
+    engine::Log::Info("the window runs through XWayland: its global hotkeys fire only while an X11 window has the focus. " +
+                      control::WaylandHotkeyNote());
+  // The grab takes its key from every window, the board's own too: there, with the pointer on an
+  // icon, a function key or Delete means what it means in the window (bind, unbind). The press
+  // reaches the binder through a weak reference, as it may come after the binder has gone.
+  const std::weak_ptr<control::HotkeyBinder> weak = binder_;
+  grabs_ = control::OpenX11Hotkeys(env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
+    control::PostAndWake(runtime, [&runtime, binding, weak] {
+      const auto binder = weak.lock();
+      if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
+        return;
+      if (!control::PlayIcon(binding.icon)) engine::Log::Error("hotkey: the board has no icon " + binding.icon);
+    });
+  });
+  if (!grabs_) return;
+  binder_->UseGrabs(grabs_.get());
+  std::vector<std::string> problems;
+  grabs_->Bind(control::BindingsFrom(hotkeys, &problems));
+  for (const auto& problem : problems) engine::Log::Error("settings file " + file->string() + ": " + problem);
 }
 
-DesktopHotkeys::~DesktopHotkeys() = default;
+// The grabs' thread ends first, so that no press arrives while the binder goes.
+DesktopHotkeys::~DesktopHotkeys() {
+  grabs_.reset();
+  binder_.reset();
+}
 
 }  // namespace soundboard

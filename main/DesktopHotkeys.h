@@ -21,8 +21,9 @@ class DesktopHotkeys {
   DesktopHotkeys& operator=(const DesktopHotkeys&) = delete;
 
  private:
+  // Shared (weakly) with the presses the grabs post, which may run after it has gone.
+  std::shared_ptr<control::HotkeyBinder> binder_;
   std::unique_ptr<control::GlobalHotkeys> grabs_;
-  std::unique_ptr<control::HotkeyBinder> binder_;  // uses grabs_, so goes first
 };
 
 }  // namespace soundboard

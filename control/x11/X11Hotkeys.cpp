@@ -80,7 +80,7 @@ class X11Hotkeys : public GlobalHotkeys {
 
  private:
   struct Grab {
-    std::string icon;
+    HotkeyBinding binding;
     xcb_keycode_t keycode;
     std::uint16_t mask;
   };
@@ -149,7 +149,7 @@ class X11Hotkeys : public GlobalHotkeys {
       }
       if (taken) engine::Log::Error(what + ": another program holds that key; choose another one");
       else engine::Log::Debug(what + ": grabbed");
-      grabs_.push_back({binding.icon, *keycode, mask});
+      grabs_.push_back({binding, *keycode, mask});
     }
     xcb_flush(connection_);
   }
@@ -171,8 +171,8 @@ class X11Hotkeys : public GlobalHotkeys {
     const std::uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     for (const auto& grab : grabs_)
       if (grab.keycode == press->detail && grab.mask == (state & relevant)) {
-        engine::Log::Debug("hotkey pressed for " + grab.icon);
-        fired_(grab.icon);
+        engine::Log::Debug("hotkey pressed for " + grab.binding.icon);
+        fired_(grab.binding);
         return;
       }
   }

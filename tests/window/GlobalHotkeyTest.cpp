@@ -1,7 +1,8 @@
 // Global hotkeys on a real X server: a hotkey bound to an icon in the settings file plays the
 // icon while another program's window has the focus (a window this test makes on its own X
 // connection), with NumLock and CapsLock in either state, and the board's window never takes the
-// focus for it. The app's debug log tells what played.
+// focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
+// there, and the grab follows. The app's debug log tells what played.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -89,7 +90,9 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   std::ofstream(dir_ / "config" / "soundboard" / "settings.json") << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
   fs::create_directory(dir_ / "run");
   fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-  std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nawait-command 60\nquit\n";
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
+                                     << "\nawait-command 60\nquit\n";
   app_ = fork();
   if (app_ == 0) {
     setenv("DISPLAY", Display().c_str(), 1);
@@ -105,7 +108,7 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
     _exit(127);
   }
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for boing: grabbed") == 1; }, 30)) << Log();
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 3:") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
 
   OtherWindow other(Display());
   other.Focus();
@@ -139,6 +142,25 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(kF8) == 1; }, 20)) << "an unbound key went astray";
   EXPECT_EQ(other.PressesOf(kF9), 0) << "a grabbed key reached the focused window";
   EXPECT_EQ(other.PressesOf(kL), 0) << "a grabbed key reached the focused window";
+
+  // In the board's window, F9 over the laser icon is no play: it binds F9 to laser, which it
+  // then plays from anywhere.
+  const std::string board = BoardWindow();
+  X("windowfocus --sync " + board);
+  ASSERT_TRUE(PointAt(board, layout, "MainUI/Viewport/Content/RowTemplate/laser"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  X("key F9");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F9 plays laser") == 1; }, 20)) << Log();
+  EXPECT_EQ(Count("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
+  EXPECT_EQ(Count("clips/boing.wav"), boings) << "F9 in the window played boing";
+  std::stringstream saved;
+  saved << std::ifstream(dir_ / "config" / "soundboard" / "settings.json").rdbuf();
+  EXPECT_NE(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
+  EXPECT_EQ(saved.str().find("boing"), std::string::npos) << saved.str();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for laser: grabbed") == 1; }, 20)) << Log();
+  other.Focus();
+  X("key F9");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
   const int status = WaitForApp(40);

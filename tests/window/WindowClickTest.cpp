@@ -29,14 +29,8 @@ using nlohmann::json;
 
 namespace {
 
-const json* FindPath(const json& node, const std::string& path) {
-  if (node.value("path", "") == path) return &node;
-  for (const auto& child : node["children"])
-    if (const auto* found = FindPath(child, path)) return found;
-  return nullptr;
-}
-
 using WindowClickTest = windowtest::XvfbTest;
+using windowtest::FindPath;
 using windowtest::WaitFor;
 
 TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
@@ -62,28 +56,9 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto tree = json::parse(std::ifstream(layout));
-  const json* boing = nullptr;
-  for (const auto& root : tree["objects"])
-    if (!boing) boing = FindPath(root, "MainUI/Viewport/Content/RowTemplate/boing");
-  ASSERT_NE(boing, nullptr) << tree.dump().substr(0, 400);
-  const float lx = boing->at("rect")[0].get<float>() + boing->at("rect")[2].get<float>() / 2;
-  const float ly = boing->at("rect")[1].get<float>() + boing->at("rect")[3].get<float>() / 2;
-
-  const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
-  ASSERT_FALSE(id.empty()) << "no window";
-  const std::string window = id.substr(0, id.find('\n'));
-  std::istringstream geometry(X("getwindowgeometry --shell " + window));
-  int width = 0, height = 0;
-  for (std::string line; std::getline(geometry, line);) {
-    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-  }
-  ASSERT_GT(width, 0);
-  // The emulated 1080 x 1920 screen is scaled to fit the window, centred.
-  const double scale = std::min(width / 1080.0, height / 1920.0);
-  const int wx = static_cast<int>(std::lround((width - 1080 * scale) / 2 + lx * scale));
-  const int wy = static_cast<int>(std::lround((height - 1920 * scale) / 2 + ly * scale));
-  X("mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy));
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(PointAt(window, layout, "MainUI/Viewport/Content/RowTemplate/boing")) << tree.dump().substr(0, 400);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   X("click --window " + window + " 1");
 
