@@ -60,6 +60,10 @@ TEST_F(HotkeyBinderTest, AFunctionKeyOverAnIconBindsItAndMovesFromTheIconThatHad
 
 TEST_F(HotkeyBinderTest, KeysOffTheIconsAndOtherKeysBindNothing) {
   auto binder = Binder(control::HotkeySystem::X11, {{"a", "F2"}});
+  // What a grabbed key pressed in the window is told: it plays instead.
+  rt->input().MovePointer({-50, -50});
+  Frame();
+  EXPECT_FALSE(binder->TakeKey(Key::F2));
   KeyOver({-50, -50}, Key::F9);               // off the screen
   KeyOver(CentreOf(Find("b")), Key::A);        // not a function key
   KeyOver(CentreOf(Find("b")), Key::Delete);   // b has no hotkey to remove
