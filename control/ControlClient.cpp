@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -57,9 +58,13 @@ ClientResult SendRequest(const std::filesystem::path& socket, const Request& req
 
   const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return Problem(Kind::Failed, std::string("cannot make a socket: ") + std::strerror(errno));
+  // A board whose backlog is full would keep connect waiting: it waits no longer than the rest.
+  timeval limit{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+  setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     if (error == ENOENT || error == ECONNREFUSED) return Problem(Kind::NoBoard, "nothing listens on " + path);
+    if (error == EAGAIN || error == EINPROGRESS) return Problem(Kind::Failed, "the board takes no connection (timed out)");
     return Problem(Kind::Failed, "cannot connect to " + path + ": " + std::strerror(error));
   }
   ucred peer{};
