@@ -249,6 +249,19 @@ void ControlServer::Serve() {
     }
     if (fds[1].revents & POLLIN) accept();
   }
+
+  // The board is going: answers it has already given still reach their clients (the last command
+  // of a script that quits right after it, say), as far as they go out without waiting.
+  std::vector<std::pair<Ticket, Reply>> answers;
+  {
+    const std::lock_guard lock(answersMutex_);
+    answers.swap(answers_);
+  }
+  for (auto& [ticket, reply] : answers)
+    for (auto& c : clients)
+      if (c->state == Client::State::Waiting && c->ticket == ticket) answerNow(*c, reply);
+  for (auto& c : clients)
+    if (c->state == Client::State::Writing) write(*c);
 }
 
 }  // namespace control

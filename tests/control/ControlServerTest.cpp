@@ -180,6 +180,21 @@ TEST_F(ControlServerTest, ClientsWaitingForTheBoardFillTheCapAndANewOneIsToldSo)
   EXPECT_EQ(first.ReadToEnd(), "ok late\n");
 }
 
+TEST_F(ControlServerTest, AnAnswerGivenJustBeforeTheServerGoesStillReachesItsClient) {
+  holding_ = true;
+  Start();
+  Raw client(socket_);
+  client.Send("stop-all\n");
+  {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() == 1; }));
+  }
+  // A script's last command, and the board quits in the same frame.
+  server_->Answer(1, Reply::Ok());
+  server_.reset();
+  EXPECT_EQ(client.ReadToEnd(), "ok\n");
+}
+
 TEST_F(ControlServerTest, ReplacesAStaleSocketButNothingElse) {
   Start();
   // A crashed board leaves its socket file; here the file outlives a server that never cleaned up.
