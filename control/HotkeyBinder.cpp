@@ -72,12 +72,13 @@ bool HotkeyBinder::TakeKey(Key key) {
       it = it->first != icon && parsed && ChordName(*parsed) == chord ? hotkeys_.erase(it) : std::next(it);
     }
     hotkeys_[icon] = chord;
-    Say(chord + " plays " + icon + ", also while another window has the focus");
-  } else {
-    if (hotkeys_.erase(icon) == 0) return false;
-    Say(icon + " has no hotkey now");
+  } else if (hotkeys_.erase(icon) == 0) {
+    return false;
   }
+  // Saved before it is said, so that what the pop-up and the log say is what the file holds.
   Changed();
+  Say(bind ? std::string(engine::KeyName(key)) + " plays " + icon + ", also while another window has the focus"
+           : icon + " has no hotkey now");
   return true;
 }
 
