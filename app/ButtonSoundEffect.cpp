@@ -73,6 +73,10 @@ void ButtonSoundEffect::Tap() {
     AdManager::ShowInterstialAd(true, 1.0f);
     return;
   }
+  Play();
+}
+
+void ButtonSoundEffect::Play() {
   InitRotation = true;
   if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
   if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);

@@ -20,6 +20,9 @@ class ButtonSoundEffect : public engine::Behaviour {
   // What a click that is no hold does (the interstitial draw, then the spin and the sound), for
   // callers that are always a tap, such as the board's digit keys; the press timer is untouched.
   void Tap();
+  // What a tap does once the interstitial draw has let it through: the spin from upright and the
+  // sound. Commands from outside the window (the control socket, global hotkeys) call it directly.
+  void Play();
 
   bool spinning() const { return InitRotation; }
   float pressTime() const { return timer; }

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchSupport.h"
+#include "bench/WindowClicks.h"
 
 namespace fs = std::filesystem;
 
@@ -34,8 +35,6 @@ constexpr double kAudioBufferMs = 256.0 / 48.0;
 // The grid is built by a routine this long after the board starts.
 constexpr double kGridDelayMs = 100.0;
 constexpr double kLaunchSlackMs = 20.0;
-// The emulated screen the app's window shows, letterboxed.
-constexpr double kScreenWidth = 1080, kScreenHeight = 1920;
 
 struct Frame {
   std::int64_t at = 0;
@@ -50,17 +49,7 @@ std::vector<Frame> FramesIn(const std::string& log) {
   return frames;
 }
 
-std::vector<std::int64_t> SoundsIn(const std::string& log) {
-  static const std::regex line("timing: first sound at ([0-9]+) ns");
-  std::vector<std::int64_t> sounds;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    sounds.push_back(std::stoll((*it)[1]));
-  return sounds;
-}
-
-double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
-
-enum class Click { Quick, TwoCalls };
+using bench::Ms;
 
 // One round's figures for one program; a missing one was not measured (see problem).
 struct Round {
@@ -76,7 +65,8 @@ Round Failed(std::string problem) {
 
 class Bench {
  public:
-  Bench(const fs::path& dir, const bench::PrivateXvfb& x, std::string app) : dir_(dir), x_(x), app_(std::move(app)) {}
+  Bench(const fs::path& dir, const bench::PrivateXvfb& x, std::string app)
+      : dir_(dir), x_(x), app_(std::move(app)), xdotool_(dir, x.display()) {}
 
   Round App(int round) {
     Round r;
@@ -110,16 +100,14 @@ class Bench {
       }
 
     // The first icon of the grid, through the window's letterbox fit of the emulated screen.
-    const std::string window = WindowNamed("Soundboard");
-    const auto icon = IconCentre(layout);
-    const auto size = Size(window);
+    const std::string window = xdotool_.WindowNamed("Soundboard");
+    const auto icon = bench::FirstIconCentre(layout);
+    const auto size = xdotool_.Size(window);
     if (icon && size) {
-      const double scale = std::min(size->first / kScreenWidth, size->second / kScreenHeight);
-      const int x = static_cast<int>(std::lround((size->first - kScreenWidth * scale) / 2 + icon->first * scale));
-      const int y = static_cast<int>(std::lround((size->second - kScreenHeight * scale) / 2 + icon->second * scale));
-      r.quickTapMs = TapMs(window, x, y, Click::Quick, log);
+      const auto [x, y] = bench::WindowPoint(*icon, *size);
+      r.quickTapMs = xdotool_.TapMs(window, x, y, bench::Click::Quick, log);
       std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the spin and the sound end
-      r.twoCallTapMs = TapMs(window, x, y, Click::TwoCalls, log);
+      r.twoCallTapMs = xdotool_.TapMs(window, x, y, bench::Click::TwoCalls, log);
     } else {
       r.problem = "no icon to click in the layout dump or no window";
     }
@@ -136,11 +124,11 @@ class Bench {
     if (pid < 0) return Failed("the trivial program could not be started");
     if (bench::WaitFor([&] { return !FramesIn(bench::ReadFile(log)).empty(); }, 10))
       r.launchMs = Ms(FramesIn(bench::ReadFile(log)).front().at - spawned);
-    const std::string window = WindowNamed("baseline");
+    const std::string window = xdotool_.WindowNamed("baseline");
     if (!window.empty()) {
-      r.quickTapMs = TapMs(window, 100, 100, Click::Quick, log);
+      r.quickTapMs = xdotool_.TapMs(window, 100, 100, bench::Click::Quick, log);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      r.twoCallTapMs = TapMs(window, 100, 100, Click::TwoCalls, log);
+      r.twoCallTapMs = xdotool_.TapMs(window, 100, 100, bench::Click::TwoCalls, log);
     }
     kill(pid, SIGTERM);  // SDL turns it into a quit event
     const int code = bench::Wait(pid);
@@ -149,82 +137,10 @@ class Bench {
   }
 
  private:
-  // One xdotool call on the benchmark's display; its output, or none when it failed.
-  std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
-    const auto out = dir_ / "xdotool.out";
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), args.begin(), args.end());
-    const pid_t pid = bench::Spawn(command, {"DISPLAY=" + x_.display()}, out.string());
-    if (pid < 0 || bench::Wait(pid) != 0) return std::nullopt;
-    return bench::ReadFile(out);
-  }
-
-  std::string WindowNamed(const std::string& name) {
-    const auto id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + name + "$"});
-    return id ? id->substr(0, id->find('\n')) : std::string();
-  }
-
-  std::optional<std::pair<double, double>> Size(const std::string& window) {
-    if (window.empty()) return std::nullopt;
-    const auto shell = Xdotool({"getwindowgeometry", "--shell", window});
-    if (!shell) return std::nullopt;
-    std::istringstream lines(*shell);
-    double width = 0, height = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) width = std::stod(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) height = std::stod(line.substr(7));
-    }
-    if (width <= 0 || height <= 0) return std::nullopt;
-    return std::pair{width, height};
-  }
-
-  // The centre of the grid's first icon in layout units, from a scene dump.
-  static std::optional<std::pair<double, double>> IconCentre(const fs::path& layout) {
-    const auto tree = nlohmann::json::parse(bench::ReadFile(layout), nullptr, false);
-    if (tree.is_discarded() || !tree.contains("objects")) return std::nullopt;
-    const nlohmann::json* content = nullptr;
-    const auto find = [&](const auto& self, const nlohmann::json& node) -> void {
-      if (node.value("path", "") == "MainUI/Viewport/Content") content = &node;
-      if (node.contains("children"))
-        for (const auto& child : node["children"]) self(self, child);
-    };
-    for (const auto& root : tree["objects"]) find(find, root);
-    if (!content || content->at("children").empty() || content->at("children")[0]["children"].empty())
-      return std::nullopt;
-    const auto& rect = content->at("children")[0]["children"][0]["rect"];
-    if (!rect.is_array() || rect.size() != 4) return std::nullopt;
-    return std::pair{rect[0].get<double>() + rect[2].get<double>() / 2,
-                     rect[1].get<double>() + rect[3].get<double>() / 2};
-  }
-
-  // Clicks at the window point (the pointer moved there first and left to settle) and measures
-  // from the return of the xdotool call that sent the release to the program's next "first sound"
-  // line. `xdotool click` is given no delay: after its last click it would sleep 100 ms first.
-  std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const fs::path& log) {
-    if (!Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t known = SoundsIn(bench::ReadFile(log)).size();
-    if (click == Click::Quick) {
-      if (!Xdotool({"click", "--delay", "0", "1"})) return std::nullopt;
-    } else if (!Xdotool({"mousedown", "1"}) || !Xdotool({"mouseup", "1"})) {
-      return std::nullopt;
-    }
-    const std::int64_t released = bench::SteadyNs();
-    std::optional<std::int64_t> sound;
-    bench::WaitFor(
-        [&] {
-          const auto sounds = SoundsIn(bench::ReadFile(log));
-          if (sounds.size() > known) sound = sounds[known];
-          return sound.has_value();
-        },
-        3.0);
-    if (!sound) return std::nullopt;
-    return Ms(*sound - released);
-  }
-
   fs::path dir_;
   const bench::PrivateXvfb& x_;
   std::string app_;
+  bench::Xdotool xdotool_;
 };
 
 void Print(const char* what, const bench::Spread& s) {

@@ -73,13 +73,18 @@ constexpr const char* kFooter = R"(Modes:
 
 Script lines (# starts a comment):
   wait SECONDS | tap TARGET | hold TARGET SECONDS | press TARGET | release | key NAME |
-  expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit |
-  clock +SECONDS | background | foreground
+  type "TEXT" | expect "TEXT" | expect-not "TEXT" | dump FILE.json | screenshot FILE.png | quit |
+  clock +SECONDS | background | foreground | await-command SECONDS
 
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
-  SECONDS: game time, from 0 to 86400 (a day).
+  SECONDS: game time, from 0 to 86400 (a day). await-command waits in real time (at most
+  SECONDS) until a control command (play, stop-all, favourite) has acted on the board.
 
-Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.)";
+Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.
+
+Control commands (play NAME, stop-all, list, favourite NAME) talk to the board running on the data
+folder (--data-dir, or the default) and return at once: 0 done, 2 the board has no icon of that
+name, 1 no board runs on that folder (or it did not answer).)";
 
 // The option values as typed, before they are checked.
 struct TypedOptions {
@@ -91,6 +96,7 @@ struct TypedOptions {
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.footer(kFooter);
+  app.require_subcommand(0, 1);
   app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
   app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
   app.add_option("--board", typed.board, "Make the board from the audio files of this folder (sub-folders: tabs)")
@@ -219,6 +225,22 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   inspectApp->add_option("--set", inspect.sets, "Edit a field in memory, call its on-change method, print again")
       ->type_name("FIELD=VALUE");
 
+  // The control commands: each a subcommand whose options fall through to the program's, so that
+  // `--data-dir` may come before or after it.
+  control::Request controlRequest;
+  std::vector<std::pair<CLI::App*, control::Verb>> controlApps;
+  const auto addControl = [&](const char* name, control::Verb verb, const char* help) {
+    auto* sub = app.add_subcommand(name, help);
+    sub->fallthrough();
+    if (verb == control::Verb::Play || verb == control::Verb::Favourite)
+      sub->add_option("NAME", controlRequest.name, "The icon's name (as `soundboard list` prints it)")->required();
+    controlApps.emplace_back(sub, verb);
+  };
+  addControl("play", control::Verb::Play, "Play an icon's sound on the running board (no ad draw)");
+  addControl("stop-all", control::Verb::StopAll, "Stop every sound and the music on the running board");
+  addControl("list", control::Verb::List, "Print the running board's icon names, one a line");
+  addControl("favourite", control::Verb::Favourite, "Toggle an icon's favourite on the running board, as a hold does");
+
   ParseResult result;
   try {
     app.parse(argc, argv);
@@ -235,6 +257,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     return Refused(std::string(e.what()) + "\n");
   }
   if (inspectApp->parsed()) cmd.inspect = std::move(inspect);
+  for (const auto& [sub, verb] : controlApps)
+    if (sub->parsed()) cmd.control = control::Request{verb, controlRequest.name};
   result.options = std::move(cmd);
   return result;
 }
@@ -247,6 +271,8 @@ Environment Environment::FromProcess() {
   env.home = GetEnv("HOME");
   env.display = GetEnv("DISPLAY");
   env.waylandDisplay = GetEnv("WAYLAND_DISPLAY");
+  env.xdgRuntimeDir = GetEnv("XDG_RUNTIME_DIR");
+  env.tmpDir = GetEnv("TMPDIR");
   env.stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
   const auto noColor = GetEnv("NO_COLOR");
   env.noColor = noColor && !noColor->empty();

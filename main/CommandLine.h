@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/ControlProtocol.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 
@@ -47,6 +48,9 @@ struct CommandLine {
   std::optional<std::string> resources;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
+  // Set for a control command (play NAME, stop-all, list, favourite NAME): sent to the board
+  // running on the data folder instead of a run.
+  std::optional<control::Request> control;
 };
 
 struct ParseResult {
@@ -66,6 +70,8 @@ struct Environment {
   std::optional<std::string> home;
   std::optional<std::string> display;
   std::optional<std::string> waylandDisplay;
+  std::optional<std::string> xdgRuntimeDir;  // where the control socket lives
+  std::optional<std::string> tmpDir;         // TMPDIR: the control socket's fallback folder
   bool stdoutIsTerminal = false;  // standard output is a terminal (colours are shown)
   bool noColor = false;           // NO_COLOR is set and not empty
   // The folders of the installed resources, searched in order; empty: the built-in ones. A run

@@ -13,10 +13,13 @@
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
 #include "app/FolderBoard.h"
+#include "control/ControlService.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "main/ControlCommand.h"
+#include "main/DesktopHotkeys.h"
 #include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
@@ -63,12 +66,19 @@ class ProgramRun {
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
+      auto control = StartControl(*runtime);
+      auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
+      hotkeys.reset();
+      control.reset();
       runtime->Shutdown();
       FinishRecording(*runtime);
       return exitCode;
+    } catch (const engine::DataFolderInUse& e) {
+      err_ << e.what() << "; control commands reach it (soundboard --data-dir " << dataDir_ << " play NAME)\n";
+      return 1;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
       return 1;
@@ -76,6 +86,17 @@ class ProgramRun {
   }
 
  private:
+  // The control socket of this data folder. A board that cannot listen still runs (logged), only
+  // without control from outside.
+  std::unique_ptr<control::ControlService> StartControl(engine::Runtime& runtime) const {
+    try {
+      return std::make_unique<control::ControlService>(runtime, ControlSocketFor(dataDir_, env_));
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("control from outside is off: ") + e.what());
+      return nullptr;
+    }
+  }
+
   // The mode, the script file, the audio file and the data folder. False (reported) when a default
   // folder or the demo script cannot be found.
   bool PlanTheRun() {
@@ -326,6 +347,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
 
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
   if (cmd.inspect) return RunInspect(cmd, env, out, err);
+  if (cmd.control) return RunControlCommand(cmd, env, out, err);
   return ProgramRun(cmd, env, out, err).Execute();
 }
 

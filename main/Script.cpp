@@ -118,6 +118,10 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     if (step.seconds < 0 || step.seconds > kMaxClockSeconds)
       throw std::invalid_argument(fmt::format("clock: from +0 to +{} seconds (a year), got {}", kMaxClockSeconds,
                                               Excerpt(amount.text)));
+  } else if (name == "await-command") {
+    ExpectArgs(tokens, 1, "await-command SECONDS");
+    step.command = ScriptCommand::AwaitCommand;
+    step.seconds = ParseSeconds(tokens[1], "await-command");
   } else if (name == "background" || name == "foreground") {
     ExpectArgs(tokens, 0, name + " with no argument");
     step.command = name == "background" ? ScriptCommand::Background : ScriptCommand::Foreground;

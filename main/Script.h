@@ -43,7 +43,9 @@ struct ScriptTarget {
 
 enum class ScriptCommand {
   Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit, Clock, Background, Foreground,
-  Type
+  Type,
+  // Real time, frames at the headless step, until a control command has acted on the board.
+  AwaitCommand
 };
 
 struct ScriptStep {
@@ -51,7 +53,7 @@ struct ScriptStep {
   int line = 0;              // 1-based line in the file
   std::string source;        // the line as written, without comment and surrounding spaces
   ScriptTarget target;       // Tap, Hold, Press
-  double seconds = 0;        // Wait, Hold, Clock
+  double seconds = 0;        // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
   engine::Key key{};         // Key
   std::string text;          // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
 };

@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 
 #include "ads/sdk/WallClock.h"
+#include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -228,6 +231,7 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Clock: ads::sdk::WallClock::Advance(ads::sdk::WallClock::Seconds(step.seconds)); return Running();
     case ScriptCommand::Background:
     case ScriptCommand::Foreground: SendAppState(step.command == ScriptCommand::Foreground); return Running();
+    case ScriptCommand::AwaitCommand: return AwaitCommand(step);
   }
   return Running();
 }
@@ -252,6 +256,29 @@ ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
       break;
     default: runtime_.RunFrame(kFrameSeconds); break;  // a press stays down until a release
   }
+  return Running();
+}
+
+ScriptOutcome ScriptRunner::AwaitCommand(const ScriptStep& step) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(step.seconds));
+  const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+  auto next = start;
+  while (control::BoardCommandsActed() <= commandsAwaited_) {
+    if (Clock::now() >= end) return Fail(ScriptStatus::ExpectationFailed, step, "no control command came in time");
+    if (runtime_.engine().quitRequested()) return Running();
+    // A window's frame driver follows real time itself (and sleeps while nothing moves); a
+    // headless frame is paced here.
+    if (runtime_.frameDriver()) {
+      runtime_.RunFor(kFrameSeconds, kFrameSeconds);
+    } else {
+      runtime_.RunFrame(kFrameSeconds);
+      next += frame;
+      std::this_thread::sleep_until(next);
+    }
+  }
+  commandsAwaited_ = control::BoardCommandsActed();
   return Running();
 }
 

@@ -58,12 +58,16 @@ class ScriptRunner {
   ScriptOutcome WriteScreenshot(const ScriptStep& step);
   // Quits the app and runs the frame that ends it.
   ScriptOutcome QuitApp();
+  // Frames in real time until a control command acts on the board (since the last such wait),
+  // for at most the step's seconds; an expectation that fails when none came.
+  ScriptOutcome AwaitCommand(const ScriptStep& step);
   ScriptOutcome Fail(ScriptStatus status, const ScriptStep& step, const std::string& problem) const;
 
   engine::Runtime& runtime_;
   Script script_;
   std::size_t next_ = 0;
   bool done_ = false;
+  std::int64_t commandsAwaited_ = 0;  // control commands that had acted when the last await-command ended
 };
 
 // The object a target names, or null. Labels pick the visible Button whose Text (on it or below

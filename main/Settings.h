@@ -19,7 +19,8 @@ namespace soundboard {
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
   std::optional<std::string> audioDevice;
-  // Global hotkeys: icon object name -> key name (as engine::KeyFromName reads it).
+  // Global hotkeys: icon object name -> key name (as engine::KeyFromName reads it), optionally
+  // after modifiers: "F9", "Ctrl+Alt+B" (control/GlobalHotkeys.h reads them).
   std::map<std::string, std::string> hotkeys;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();

@@ -73,6 +73,7 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
   WindowInput in;
   switch (e.type) {
     case SDL_QUIT: in.kind = WindowInputKind::Quit; return in;
+    case SDL_USEREVENT: in.kind = WindowInputKind::Wake; return in;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) return std::nullopt;

@@ -217,6 +217,12 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
   return out;
 }
 
+void SdlVideo::Wake() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+
 double SdlVideo::SecondsToNextPresent() const { return impl_->SecondsToNextPresent(); }
 
 void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repaint; }
@@ -226,6 +232,11 @@ void SdlVideo::Refresh() { impl_->Present(); }
 bool SdlVideo::SetIcon(const std::string& svgFile) { return impl_->SetIcon(svgFile); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
+
+std::string SdlVideoDriver() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver ? driver : "";
+}
 
 }  // namespace engine
 

@@ -34,6 +34,8 @@ class SdlVideo : public VideoBackend {
   void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) override;
   bool WaitForEvent(double seconds) override;
   std::vector<WindowInput> TakeEvents() override;
+  // Pushes an SDL user event (SDL_PushEvent may be called from any thread).
+  void Wake() override;
   void Refresh() override;
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;
@@ -51,5 +53,9 @@ class SdlVideo : public VideoBackend {
   bool targetShown_ = false;  // the render target holds the picture on screen
   bool repaintUnchanged_ = false;
 };
+
+// The name of the video driver SDL uses ("x11", "wayland", "offscreen", ...), or "" when SDL's
+// video is not running.
+std::string SdlVideoDriver();
 
 }  // namespace engine

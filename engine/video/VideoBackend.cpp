@@ -18,7 +18,8 @@ void ApplyToInput(const WindowInput& e, InputModule& input) {
     case WindowInputKind::Text: input.TypeText(e.text); break;
     case WindowInputKind::Focus: input.SetFocus(e.focused); break;
     case WindowInputKind::Quit:
-    case WindowInputKind::Redraw: break;
+    case WindowInputKind::Redraw:
+    case WindowInputKind::Wake: break;
   }
 }
 

@@ -26,7 +26,8 @@ class WindowUnavailable : public VideoError {
   using VideoError::VideoError;
 };
 
-enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Text, Focus, Quit, Redraw };
+// Wake: another thread asked for a frame (Wake()); it carries no input.
+enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Text, Focus, Quit, Redraw, Wake };
 
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {
@@ -71,6 +72,10 @@ class VideoBackend : public UiRenderer {
   virtual bool WaitForEvent(double seconds);
   // The window's pending events, in the order they happened.
   virtual std::vector<WindowInput> TakeEvents();
+  // Any thread: ends a WaitForEvent now or soon and queues a Wake event, so that a window loop
+  // asleep while nothing moves runs a frame for work posted from another thread. Nothing
+  // off-screen, where frames never wait.
+  virtual void Wake() {}
   // Shows the last drawn frame again (after the window was uncovered or resized).
   virtual void Refresh() {}
   // Seconds until a frame drawn now would be presented on time: presents are spaced by the

@@ -1,6 +1,7 @@
 // Runs the real soundboard binary for end-to-end tests and reads back what it wrote.
 #pragma once
 
+#include <signal.h>
 #include <sndfile.h>
 
 #include <array>
@@ -9,7 +10,12 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
+
+#include "support/WaitFor.h"
 
 namespace e2e {
 
@@ -35,6 +41,35 @@ inline RunResult RunBinary(const std::string& binary, const std::string& args, c
 // Runs the soundboard binary of this build with `args` in `workDir`.
 inline RunResult Run(const std::string& args, const std::filesystem::path& workDir = {}) {
   return RunBinary(SOUNDBOARD_BINARY, args, workDir);
+}
+
+// Starts the binary with `args` (shell words) in the background, its standard output and error
+// in `log`; its process id (the shell execs the binary, so it is the app's).
+inline pid_t Start(const std::string& args, const std::filesystem::path& log) {
+  const std::string command = "exec " + std::string(SOUNDBOARD_BINARY) + " " + args;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+using testsupport::WaitFor;
+
+// The exit code of `pid` once it ends within `seconds`; -1 when it does not (it is then killed) or
+// did not exit normally.
+inline int WaitForExit(pid_t pid, double seconds) {
+  int status = 0;
+  if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Wav {

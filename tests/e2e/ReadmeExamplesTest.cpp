@@ -44,7 +44,9 @@ bool HoldsScriptSteps(const std::string& block) {
   return false;
 }
 
-std::vector<Example> ScriptExamples(std::istream& markdown) {
+// The fenced blocks of the markdown for which `keep` answers true.
+template <class Keep>
+std::vector<Example> FencedExamples(std::istream& markdown, Keep keep) {
   std::vector<Example> examples;
   std::optional<Example> open;
   std::string fence;
@@ -61,7 +63,7 @@ std::vector<Example> ScriptExamples(std::istream& markdown) {
       continue;
     }
     if (trimmed.rfind(fence, 0) == 0 && trimmed.find_first_not_of(fence[0]) == std::string::npos) {
-      if (HoldsScriptSteps(open->text)) examples.push_back(std::move(*open));
+      if (keep(open->text)) examples.push_back(std::move(*open));
       open.reset();
       continue;
     }
@@ -73,7 +75,7 @@ std::vector<Example> ScriptExamples(std::istream& markdown) {
 TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
   std::ifstream readme(SOUNDBOARD_README);
   ASSERT_TRUE(readme) << SOUNDBOARD_README;
-  const auto examples = ScriptExamples(readme);
+  const auto examples = FencedExamples(readme, HoldsScriptSteps);
   ASSERT_FALSE(examples.empty()) << "no script example found in " << SOUNDBOARD_README;
   for (const auto& example : examples) {
     SCOPED_TRACE("the example at README.md line " + std::to_string(example.line));
@@ -184,6 +186,58 @@ TEST(ReadmeExamplesTest, EveryMakeInstallCommandInstallsAsWritten) {
     fs::remove_all(home);
   }
   EXPECT_GT(shown, 0) << "no make install command in " << SOUNDBOARD_README;
+}
+
+// A block of control commands: every line (comments and blank lines aside) is a `soundboard` command.
+bool HoldsControlCommands(const std::string& block) {
+  bool commands = false;
+  std::istringstream lines(block);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string word = FirstWord(line);
+    if (word.empty() || word.front() == '#') continue;
+    if (word != "soundboard") return false;
+    commands = true;
+  }
+  return commands;
+}
+
+// Each control command of the README runs as written (the shell reads the line, comment and all)
+// against a headless board on the default data folder of a fresh user, and ends with exit code 0.
+TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
+  namespace fs = std::filesystem;
+  std::ifstream readme(SOUNDBOARD_README);
+  ASSERT_TRUE(readme) << SOUNDBOARD_README;
+  const auto examples = FencedExamples(readme, HoldsControlCommands);
+  ASSERT_FALSE(examples.empty()) << "no control commands found in " << SOUNDBOARD_README;
+  for (const auto& example : examples) {
+    SCOPED_TRACE("the commands at README.md line " + std::to_string(example.line));
+    const auto dir = e2e::TempDir("readme-control-" + std::to_string(example.line));
+    fs::create_directory(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) setenv(name, (dir / name).c_str(), 1);
+    std::vector<std::string> commands;
+    std::string script = "wait 0.2\ntap \"Continue\"\n";
+    std::istringstream lines(example.text);
+    for (std::string line; std::getline(lines, line);) {
+      if (FirstWord(line) != "soundboard") continue;
+      const std::string rest = line.substr(line.find("soundboard") + std::string("soundboard").size());
+      commands.push_back(rest);
+      // Every command but list acts on the board and ends one wait.
+      if (FirstWord(rest) != "list") script += "await-command 60\n";
+    }
+    std::ofstream(dir / "board.txt") << script << "quit\n";
+    const pid_t board =
+        e2e::Start("--headless --seed 1 --ads-config none --script " + (dir / "board.txt").string(), dir / "board.log");
+    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::Run("list").exitCode == 0; }, 30)) << e2e::WaitForExit(board, 0);
+    for (const auto& command : commands) {
+      const auto run = e2e::Run(command);
+      EXPECT_EQ(run.exitCode, 0) << "soundboard" << command << "\n" << run.output;
+    }
+    EXPECT_EQ(e2e::WaitForExit(board, 60), 0);
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) unsetenv(name);
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

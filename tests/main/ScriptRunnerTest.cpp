@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
 #include "ads/sdk/AdSdk.h"
+#include "control/BoardCommands.h"
 #include "ads/sdk/WallClock.h"
 #include "support/EngineFixture.h"
 
@@ -228,6 +230,20 @@ TEST_F(ScriptRunnerTest, TheAppQuittingEndsTheRun) {
   const auto outcome = Run("tap Exit\nexpect \"never checked\"\n");
   EXPECT_EQ(outcome.status, ScriptStatus::AppQuit) << outcome.message;
   EXPECT_EQ(outcome.ExitCode(), 0);
+}
+
+// await-command runs frames in real time until a control command acts on the board: one that
+// arrives from another thread ends the wait, and the next wait needs a command of its own.
+TEST_F(ScriptRunnerTest, AwaitCommandEndsWithACommandFromOutsideAndEachWaitNeedsItsOwn) {
+  std::thread outside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rt->engine().Post([] { control::RunBoardCommand({control::Verb::StopAll, ""}); });
+  });
+  const auto outcome = Run("await-command 60\ntap Play\nawait-command 0.2\ntap Play\n");
+  outside.join();
+  EXPECT_EQ(outcome.ExitCode(), 3);
+  EXPECT_EQ(outcome.message, "script test.txt line 3: no control command came in time");
+  EXPECT_EQ(counter->hits.size(), 1u);
 }
 
 class SceneDumpTest : public ScriptRunnerTest {

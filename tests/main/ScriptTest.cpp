@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Good("clock +0.5", ScriptCommand::Clock, Kind::Name, "", 0.5),
                       Good("background", ScriptCommand::Background),
                       Good("foreground", ScriptCommand::Foreground),
+                      Good("await-command 30", ScriptCommand::AwaitCommand, Kind::Name, "", 30),
                       Good("quit\r", ScriptCommand::Quit)));
 
 TEST(Script, KeepsOrderLinesAndSourceAcrossCommentsAndBlankLines) {

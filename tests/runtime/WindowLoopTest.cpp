@@ -7,6 +7,8 @@
 // runtime's busy check, which the loop calls on the main thread each time round.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -274,6 +276,21 @@ TEST_F(WindowLoopTest, IdleDrawsNothingAndAClickWakesIt) {
   EXPECT_EQ(idleEnd, idleStart) << "frames were drawn while nothing moved";
   EXPECT_GT(result.framesDrawn, idleEnd) << "the click drew no frame";
   EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep before the click was drawn, not just caught up";
+}
+
+// Work posted from another thread (a control command, a global hotkey) wakes a loop asleep for
+// input: the window's Wake ends a wait that would otherwise last far longer, and leaves a Wake
+// input that asks for a frame.
+TEST_F(WindowLoopTest, AWakeFromAnotherThreadEndsTheWaitForInput) {
+  runtime->RunFrame();
+  video->TakeEvents();
+  std::thread other([&] { video->Wake(); });
+  EXPECT_TRUE(video->WaitForEvent(60.0));
+  other.join();
+  const auto events = video->TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.front().kind, engine::WindowInputKind::Wake);
+  EXPECT_TRUE(engine::NeedsFrame(events.front()));
 }
 
 TEST_F(WindowLoopTest, AClickBetweenTwoFramesRunsItsPressAndReleaseBackToBack) {

@@ -128,6 +128,7 @@ TEST(WindowInput, SdlEventsTranslate) {
       {"resized", Window(SDL_WINDOWEVENT_SIZE_CHANGED), In(WindowInputKind::Redraw)},
       {"close button", Window(SDL_WINDOWEVENT_CLOSE), In(WindowInputKind::Quit)},
       {"quit", [] { SDL_Event e{}; e.type = SDL_QUIT; return e; }(), In(WindowInputKind::Quit)},
+      {"woken from another thread", [] { SDL_Event e{}; e.type = SDL_USEREVENT; return e; }(), In(WindowInputKind::Wake)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +170,7 @@ TEST(WindowInput, OnlyHoverAndRedrawsNeedNoFrame) {
   EXPECT_FALSE(engine::NeedsFrame(At(WindowInputKind::Move, 1, 1, false)));
   EXPECT_FALSE(engine::NeedsFrame(In(WindowInputKind::Redraw)));
   for (const auto& e : {At(WindowInputKind::Move, 1, 1, true), At(WindowInputKind::Press, 1, 1), In(WindowInputKind::Release),
-                        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Typed("a"), Focus(true)})
+                        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Typed("a"), Focus(true), In(WindowInputKind::Wake)})
     EXPECT_TRUE(engine::NeedsFrame(e)) << static_cast<int>(e.kind);
 }
 

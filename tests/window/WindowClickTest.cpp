@@ -24,82 +24,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "XvfbFixture.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool Have(const char* program) { return !Capture(std::string("command -v ") + program).empty(); }
-
-template <class F>
-bool WaitFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-const json* FindPath(const json& node, const std::string& path) {
-  if (node.value("path", "") == path) return &node;
-  for (const auto& child : node["children"])
-    if (const auto* found = FindPath(child, path)) return found;
-  return nullptr;
-}
-
-class WindowClickTest : public ::testing::Test {
+class WindowClickTest : public windowtest::XvfbTest {
  protected:
-  void SetUp() override {
-    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    dir_ = fs::temp_directory_path() / ("soundboard-window-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    display_ = 100 + getpid() % 100;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) ++display_;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      const std::string d = ":" + std::to_string(display_);
-      freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); }, 10))
-        << "Xvfb did not start";
-  }
-  void TearDown() override {
-    if (app_ > 0) {
-      kill(app_, SIGKILL);
-      waitpid(app_, nullptr, 0);
-    }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  std::string Display() const { return ":" + std::to_string(display_); }
-  std::string X(const std::string& args) { return Capture("DISPLAY=" + Display() + " xdotool " + args); }
-  // The app's window id, once it is shown; empty when there is none.
-  std::string AppWindow() {
-    const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
-    return id.substr(0, id.find('\n'));
-  }
   // Waits up to `seconds` for the app to end: its wait status, or none while it still runs.
   std::optional<int> WaitForExit(double seconds) {
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, seconds)) return std::nullopt;
-    app_ = -1;
+    const int status = WaitForApp(seconds);
+    if (status == -1) return std::nullopt;
     return status;
   }
   static std::string ReadText(const fs::path& file) {
@@ -121,12 +58,9 @@ class WindowClickTest : public ::testing::Test {
       _exit(127);
     }
   }
-
-  fs::path dir_;
-  int display_ = 0;
-  pid_t xvfb_ = -1;
-  pid_t app_ = -1;
 };
+using windowtest::FindPath;
+using windowtest::WaitFor;
 
 TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto script = dir_ / "window.txt";
@@ -137,41 +71,35 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
-  StartApp(script, log, mix);
+  app_ = fork();
+  if (app_ == 0) {
+    setenv("DISPLAY", Display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    freopen(log.c_str(), "w", stdout);
+    dup2(fileno(stdout), 2);
+    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
+          "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
+    _exit(127);
+  }
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto tree = json::parse(std::ifstream(layout));
-  const json* boing = nullptr;
-  for (const auto& root : tree["objects"])
-    if (!boing) boing = FindPath(root, "MainUI/Viewport/Content/RowTemplate/boing");
-  ASSERT_NE(boing, nullptr) << tree.dump().substr(0, 400);
-  const float lx = boing->at("rect")[0].get<float>() + boing->at("rect")[2].get<float>() / 2;
-  const float ly = boing->at("rect")[1].get<float>() + boing->at("rect")[3].get<float>() / 2;
-
-  const std::string window = AppWindow();
+  const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window";
-  std::istringstream geometry(X("getwindowgeometry --shell " + window));
-  int width = 0, height = 0;
-  for (std::string line; std::getline(geometry, line);) {
-    if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-  }
-  ASSERT_GT(width, 0);
-  // The emulated 1080 x 1920 screen is scaled to fit the window, centred.
-  const double scale = std::min(width / 1080.0, height / 1920.0);
-  const int wx = static_cast<int>(std::lround((width - 1080 * scale) / 2 + lx * scale));
-  const int wy = static_cast<int>(std::lround((height - 1920 * scale) / 2 + ly * scale));
-  X("mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy));
+  ASSERT_TRUE(PointAt(window, layout, "MainUI/Viewport/Content/RowTemplate/boing")) << tree.dump().substr(0, 400);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   X("click --window " + window + " 1");
 
-  const auto status = WaitForExit(40);
-  ASSERT_TRUE(status) << "the app did not quit";
-  const std::string text = ReadText(log);
-  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << text;
-  EXPECT_NE(text.find("plays"), std::string::npos) << "the click did not play a sound:\n" << text;
-  EXPECT_NE(text.find("clips/boing"), std::string::npos) << text;
-  EXPECT_NE(text.find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text;
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "the app did not quit";
+  app_ = -1;
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+  EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
+  EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
   // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
   // sound: nothing else plays on this board.
   std::ifstream raw(mix, std::ios::binary);
@@ -233,7 +161,7 @@ TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
                         << filtered.string() << "\nwait 120\nquit\n";
   StartApp(script, log, dir_ / "mix.raw");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 30)) << "no first dump";
-  const std::string window = AppWindow();
+  const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window";
   X("windowactivate --sync " + window);
   X("type --window " + window + " --delay 50 BU");
@@ -284,7 +212,7 @@ TEST_F(WindowClickTest, AFolderBoardsWindowIsTitledWithTheFoldersName) {
     _exit(127);
   }
   // The dash between the two names is matched by ".+": xdotool's pattern may not take UTF-8.
-  const std::string id = Capture("DISPLAY=" + Display() + " timeout 30 xdotool search --sync --name '^Party Sounds .+ Soundboard$'");
+  const std::string id = windowtest::Capture("DISPLAY=" + Display() + " timeout 30 xdotool search --sync --name '^Party Sounds .+ Soundboard$'");
   std::stringstream log;
   log << std::ifstream(dir_ / "title.log").rdbuf();
   ASSERT_FALSE(id.empty()) << "no window titled after the folder:\n" << log.str();

@@ -1,0 +1,28 @@
+// The control commands carried out on the live board, on the main thread (a frame's posted
+// callbacks): play an icon's sound as a tap that skips the interstitial draw (the icon spins when
+// it is on the grid; one that is not, in the favourites view say, plays from its template), stop
+// every sound effect and the music, list the icon names of the board (PanelIcons' list, in order),
+// and toggle a favourite as a hold does (the "Success" pop-up, the save, the favourites grid
+// rebuilt on a removal). A name the board does not know answers "unknown". Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/ControlProtocol.h"
+
+namespace control {
+
+Reply RunBoardCommand(const Request& request);
+
+// The icon names of the board on "MainUI", in order; empty without one.
+std::vector<std::string> BoardIconNames();
+// Plays the icon `name` of the board; false (nothing played) when the board has no such icon.
+bool PlayIcon(const std::string& name);
+
+// How many commands that act on the board (play, stop-all, favourite) ran in this context with an
+// "ok"; `list` and refused requests do not count. Scripts wait on it (await-command).
+std::int64_t BoardCommandsActed();
+
+}  // namespace control

@@ -1,0 +1,131 @@
+// The control protocol's escaping, formatting and parsing.
+#include "control/ControlProtocol.h"
+
+#include "prefs/Utf16.h"
+
+#include <array>
+#include <utility>
+
+namespace control {
+namespace {
+
+constexpr std::array<std::pair<Verb, std::string_view>, 4> kVerbs = {{
+    {Verb::Play, "play"}, {Verb::StopAll, "stop-all"}, {Verb::List, "list"}, {Verb::Favourite, "favourite"}}};
+
+bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Favourite; }
+
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Valid UTF-8 (no overlong forms, surrogates or cut sequences), so that a name reaches the log and
+// the terminal as the text it claims to be: the conversion replaces each malformed sequence, so
+// only valid text comes back unchanged.
+bool IsUtf8(std::string_view text) { return Vintrel::Stowell::ToUtf8(Vintrel::Stowell::ToUtf16(text)) == text; }
+
+}  // namespace
+
+std::string_view VerbName(Verb verb) {
+  for (const auto& [v, name] : kVerbs)
+    if (v == verb) return name;
+  return "?";
+}
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsControlByte(c)) return std::nullopt;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string FormatRequest(const Request& request) {
+  std::string line(VerbName(request.verb));
+  if (TakesName(request.verb)) line += " " + Escape(request.name);
+  return line + "\n";
+}
+
+std::variant<Request, std::string> ParseRequest(std::string_view line) {
+  line = WithoutCarriageReturn(line);
+  if (line.size() >= kMaxLineBytes) return "a request is at most " + std::to_string(kMaxLineBytes) + " bytes";
+  if (!IsUtf8(line)) return std::string("a request must be UTF-8 text");
+  const auto space = line.find(' ');
+  const std::string_view word = line.substr(0, space);
+  for (const auto& [verb, name] : kVerbs) {
+    if (word != name) continue;
+    if (!TakesName(verb)) {
+      if (space != std::string_view::npos) return std::string(name) + " takes no name";
+      return Request{verb, {}};
+    }
+    if (space == std::string_view::npos || space + 1 == line.size()) return std::string(name) + " needs an icon name";
+    auto unescaped = Unescape(line.substr(space + 1));
+    if (!unescaped) return std::string("the icon name has a bad escape or a control byte");
+    return Request{verb, std::move(*unescaped)};
+  }
+  std::string shown;
+  for (char c : word.substr(0, 32)) shown += IsControlByte(c) ? '?' : c;
+  return "unknown command '" + shown + "'; expected play, stop-all, list or favourite";
+}
+
+std::string FormatReply(const Reply& reply) {
+  std::string line = reply.status == ReplyStatus::Ok ? "ok" : reply.status == ReplyStatus::Unknown ? "unknown" : "error";
+  for (std::size_t i = 0; i < reply.fields.size(); ++i) line += (i == 0 ? " " : "\t") + Escape(reply.fields[i]);
+  return line + "\n";
+}
+
+std::optional<Reply> ParseReply(std::string_view line) {
+  line = WithoutCarriageReturn(line);
+  const auto space = line.find(' ');
+  const std::string_view word = line.substr(0, space);
+  Reply reply;
+  if (word == "ok") reply.status = ReplyStatus::Ok;
+  else if (word == "unknown") reply.status = ReplyStatus::Unknown;
+  else if (word == "error") reply.status = ReplyStatus::Error;
+  else return std::nullopt;
+  if (space == std::string_view::npos) return reply.status == ReplyStatus::Ok ? std::optional(reply) : std::nullopt;
+  std::string_view rest = line.substr(space + 1);
+  for (;;) {
+    const auto tab = rest.find('\t');
+    auto field = Unescape(rest.substr(0, tab));
+    if (!field) return std::nullopt;
+    reply.fields.push_back(std::move(*field));
+    if (tab == std::string_view::npos) break;
+    rest = rest.substr(tab + 1);
+  }
+  if (reply.status != ReplyStatus::Ok && reply.fields.size() != 1) return std::nullopt;
+  return reply;
+}
+
+}  // namespace control

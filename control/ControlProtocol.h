@@ -1,0 +1,67 @@
+// The line protocol of the board's control socket: one request line from the client, one reply
+// line from the board, then the board closes the connection. Lines are UTF-8 text ending in "\n"
+// (a "\r" before it is dropped), at most kMaxLineBytes bytes with the newline.
+//
+//   request  = "play " NAME | "stop-all" | "list" | "favourite " NAME
+//   reply    = "ok" [" " FIELD *("\t" FIELD)] | "unknown " NAME | "error " TEXT
+//
+// NAME and FIELD are escaped so that any text fits on one line: "\\" for a backslash, "\t", "\n"
+// and "\r" for those bytes; no other control byte may appear. The fields of "ok" are what the
+// command answers: nothing for play and stop-all, the icon names in order for list, the message of
+// the toggle ("boing added to favs") for favourite. "unknown" names an icon the board does not
+// have; "error" is a request the board could not read or take (too long, bad bytes, an unknown
+// command, too many clients at once). Pure functions; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace control {
+
+inline constexpr std::size_t kMaxLineBytes = 1024;
+
+enum class Verb { Play, StopAll, List, Favourite };
+
+struct Request {
+  Verb verb = Verb::List;
+  std::string name;  // Play, Favourite: the icon name, unescaped
+  friend bool operator==(const Request&, const Request&) = default;
+};
+
+enum class ReplyStatus { Ok, Unknown, Error };
+
+struct Reply {
+  ReplyStatus status = ReplyStatus::Ok;
+  // Ok: the fields; Unknown: one field, the name; Error: one field, the problem.
+  std::vector<std::string> fields;
+  friend bool operator==(const Reply&, const Reply&) = default;
+
+  static Reply Ok(std::vector<std::string> fields = {}) { return {ReplyStatus::Ok, std::move(fields)}; }
+  static Reply Unknown(std::string name) { return {ReplyStatus::Unknown, {std::move(name)}}; }
+  static Reply Error(std::string problem) { return {ReplyStatus::Error, {std::move(problem)}}; }
+};
+
+// "\\", "\t", "\n", "\r" for those bytes; everything else as it is.
+std::string Escape(std::string_view text);
+// The reverse; none for a bad escape or a raw control byte.
+std::optional<std::string> Unescape(std::string_view text);
+
+// The request line, newline included.
+std::string FormatRequest(const Request& request);
+// A request line without its newline (a trailing "\r" is dropped); a problem text when the line is
+// not a request.
+std::variant<Request, std::string> ParseRequest(std::string_view line);
+
+// The reply line, newline included.
+std::string FormatReply(const Reply& reply);
+// A reply line without its newline; none when it is not one.
+std::optional<Reply> ParseReply(std::string_view line);
+
+// "play", "stop-all", "list", "favourite".
+std::string_view VerbName(Verb verb);
+
+}  // namespace control

@@ -1,0 +1,29 @@
+// The global hotkeys of a window run: the settings file's bindings grabbed on X11 (each press
+// plays its icon through the main thread, waking the window loop), the window's hover-and-press
+// binding saved back to the settings file, and on Wayland the note that the compositor binds keys
+// to `soundboard play NAME`. Main thread only; made after the scene and gone before the Runtime.
+#pragma once
+
+#include <memory>
+
+#include "control/GlobalHotkeys.h"
+#include "control/HotkeyBinder.h"
+#include "engine/runtime/Runtime.h"
+#include "main/CommandLine.h"
+
+namespace soundboard {
+
+class DesktopHotkeys {
+ public:
+  DesktopHotkeys(engine::Runtime& runtime, const Environment& env);
+  ~DesktopHotkeys();
+  DesktopHotkeys(const DesktopHotkeys&) = delete;
+  DesktopHotkeys& operator=(const DesktopHotkeys&) = delete;
+
+ private:
+  // Shared (weakly) with the presses the grabs post, which may run after it has gone.
+  std::shared_ptr<control::HotkeyBinder> binder_;
+  std::unique_ptr<control::GlobalHotkeys> grabs_;
+};
+
+}  // namespace soundboard

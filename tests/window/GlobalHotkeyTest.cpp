@@ -1,0 +1,170 @@
+// Global hotkeys on a real X server: a hotkey bound to an icon in the settings file plays the
+// icon while another program's window has the focus (a window this test makes on its own X
+// connection), with NumLock and CapsLock in either state, and the board's window never takes the
+// focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
+// there, and the grab follows. The app's debug log tells what played.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <xcb/xcb.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "XvfbFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GlobalHotkeyTest : public windowtest::XvfbTest {
+ protected:
+  std::string Log() const {
+    std::ifstream in(dir_ / "app.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::size_t Count(const std::string& text) const {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  int Soundboard(const std::string& args) {
+    return std::system((Env() + std::string(SOUNDBOARD_BINARY) + " --data-dir " + (dir_ / "data").string() + " " + args +
+                        " >/dev/null 2>&1")
+                           .c_str());
+  }
+  std::string Env() const {
+    return "XDG_RUNTIME_DIR=" + (dir_ / "run").string() + " XDG_CONFIG_HOME=" + (dir_ / "config").string() + " ";
+  }
+};
+
+// Another program's window, on a connection of its own, holding the focus.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_EXPOSURE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 900, 700, 200, 150, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  ~OtherWindow() { xcb_disconnect(connection_); }
+  void Focus() {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));  // a round trip
+  }
+  // Presses of the key that gives `keysym` that reached this window (a grab that failed lets
+  // them through to it; the modifier and lock keys always reach it).
+  int PressesOf(xcb_keysym_t keysym) {
+    while (auto* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & ~0x80) == XCB_KEY_PRESS)
+        ++presses_[reinterpret_cast<xcb_key_press_event_t*>(event)->detail];
+      free(event);
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    int seen = 0;
+    for (int code = 0; map && code < count; ++code)
+      if (xcb_get_keyboard_mapping_keysyms(map)[code * map->keysyms_per_keycode] == keysym)
+        seen += presses_[setup->min_keycode + code];
+    free(map);
+    return seen;
+  }
+  std::uint32_t id() const { return window_; }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = 0;
+  std::map<int, int> presses_;
+};
+
+TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHasTheFocus) {
+  fs::create_directories(dir_ / "config" / "soundboard");
+  std::ofstream(dir_ / "config" / "soundboard" / "settings.json") << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
+  fs::create_directory(dir_ / "run");
+  fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
+                                     << "\nawait-command 60\nquit\n";
+  app_ = fork();
+  if (app_ == 0) {
+    setenv("DISPLAY", Display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    const int log = open((dir_ / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, 1);
+    dup2(log, 2);
+    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
+          "--data-dir", (dir_ / "data").c_str(), "--script", (dir_ / "script.txt").c_str(), nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for boing: grabbed") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+
+  OtherWindow other(Display());
+  other.Focus();
+  const std::string focused = X("getwindowfocus");
+  ASSERT_EQ(std::stoul(focused), other.id()) << "the test's window should have the focus";
+
+  // NumLock on, CapsLock on, then neither: the grab holds in each state.
+  const struct {
+    const char* locks;
+    const char* chord;
+    const char* plays;
+  } presses[] = {{"", "F9", "hotkey pressed for boing"},
+                 {"Num_Lock", "F9", "hotkey pressed for boing"},
+                 {"Caps_Lock", "ctrl+alt+l", "hotkey pressed for laser"}};
+  std::size_t boings = 0, lasers = 0;
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.chord);
+    if (*p.locks) X(std::string("key ") + p.locks);
+    X(std::string("key ") + p.chord);
+    (std::string(p.plays).find("boing") != std::string::npos ? boings : lasers) += 1;
+    ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == boings && Count("hotkey pressed for laser") == lasers; }, 20))
+        << Log();
+    if (*p.locks) X(std::string("key ") + p.locks);
+  }
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/laser.wav") >= 1 && Count("clips/boing.wav") >= 2; }, 20))
+      << "the hotkeys' sounds did not play:\n" << Log();
+  EXPECT_EQ(std::stoul(X("getwindowfocus")), other.id()) << "the board took the focus";
+  // Keysyms F9 and l: grabbed, so the focused window never sees them; F8 is not bound and does.
+  constexpr xcb_keysym_t kF9 = 0xffc6, kL = 0x6c, kF8 = 0xffc5;
+  X("key F8");
+  EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(kF8) == 1; }, 20)) << "an unbound key went astray";
+  EXPECT_EQ(other.PressesOf(kF9), 0) << "a grabbed key reached the focused window";
+  EXPECT_EQ(other.PressesOf(kL), 0) << "a grabbed key reached the focused window";
+
+  // In the board's window, F9 over the laser icon is no play: it binds F9 to laser, which it
+  // then plays from anywhere.
+  const std::string board = BoardWindow();
+  X("windowfocus --sync " + board);
+  ASSERT_TRUE(PointAt(board, layout, "MainUI/Viewport/Content/RowTemplate/laser"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  X("key F9");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F9 plays laser") == 1; }, 20)) << Log();
+  EXPECT_EQ(Count("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
+  EXPECT_EQ(Count("clips/boing.wav"), boings) << "F9 in the window played boing";
+  std::stringstream saved;
+  saved << std::ifstream(dir_ / "config" / "soundboard" / "settings.json").rdbuf();
+  EXPECT_NE(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
+  EXPECT_EQ(saved.str().find("boing"), std::string::npos) << saved.str();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for laser: grabbed") == 1; }, 20)) << Log();
+  other.Focus();
+  X("key F9");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
+
+  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  const int status = WaitForApp(40);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+}
+
+}  // namespace
