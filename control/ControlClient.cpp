@@ -78,6 +78,8 @@ ClientResult SendRequest(const std::filesystem::path& socket, const Request& req
     pollfd p{fd.get(), POLLOUT, 0};
     if (poll(&p, 1, MsLeft(deadline)) <= 0) return Problem(Kind::Failed, "the board takes no request (timed out)");
     const ssize_t n = send(fd.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    // A board that turns the client away answers at once and closes: its answer is read below.
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) break;
     if (n < 0 && errno != EINTR && errno != EAGAIN)
       return Problem(Kind::Failed, std::string("cannot send the request: ") + std::strerror(errno));
     if (n > 0) sent += static_cast<std::size_t>(n);
