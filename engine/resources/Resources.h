@@ -64,6 +64,8 @@ class Resources {
   // is decoded on a worker thread (ready() tells when), so loading never waits for the decode.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
+  // The workers that decode the clips LoadClip opens; others may hand clips to it too.
+  ClipDecoder& decoder() { return decoder_; }
   // The resource path a mixer was loaded from; empty for one made elsewhere.
   std::string PathOf(const AudioMixer& mixer) const;
   Sprite LoadSprite(std::string_view path);

@@ -56,6 +56,9 @@ struct RuntimeOptions {
   std::string mixer = "mixers/Main";
   VideoOutput video = VideoOutput::None;
   std::string windowTitle = "Soundboard";
+  // What a play of a clip still decoding does; none: it waits when mixing offline (game time must
+  // not run ahead of it) and starts once decoded on a real device.
+  std::optional<UndecodedClips> undecodedClips;
 };
 
 class Runtime {
