@@ -3,6 +3,7 @@
 #include "app/AppTypes.h"
 
 #include "ads/AdComponentTypes.h"
+#include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
@@ -34,6 +35,7 @@ void RegisterAppTypes() {
   registry.Register<ButtonToggle>("ButtonToggle");
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
+  registry.Register<BoardTabs>("BoardTabs");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

@@ -25,11 +25,13 @@ engine::PreferenceStore* Store() {
   return store;
 }
 
-std::string NameKey(int index) { return std::string(kNamePrefix) + std::to_string(index); }
+std::string CountKey() { return *Prefs::keyPrefix + std::string(kCountKey); }
+std::string NamePrefix() { return *Prefs::keyPrefix + std::string(kNamePrefix); }
+std::string NameKey(int index) { return NamePrefix() + std::to_string(index); }
 
 // The index of a name key written by SaveFavIcons ("favsList_12"), or -1 for any other key.
 int IndexOf(std::string_view key) {
-  const auto digits = key.substr(kNamePrefix.size());
+  const auto digits = key.substr(NamePrefix().size());
   int index = -1;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (error != std::errc() || end != digits.data() + digits.size() || index < 0) return -1;
@@ -40,7 +42,7 @@ int IndexOf(std::string_view key) {
 // holds, whatever the count.
 void LoadStoredNames(const engine::PreferenceStore& store, int count) {
   std::vector<std::pair<int, std::string>> found;
-  for (auto& key : store.KeysStartingWith(kNamePrefix)) {
+  for (auto& key : store.KeysStartingWith(NamePrefix())) {
     const int index = IndexOf(key);
     if (index >= 0 && index < count) found.emplace_back(index, std::move(key));
   }
@@ -53,9 +55,9 @@ void LoadStoredNames(const engine::PreferenceStore& store, int count) {
 void Prefs::LoadFavIcons() {
   auto* store = Store();
   if (!store) return;
-  const int count = store->GetInt(kCountKey, 0);
+  const int count = store->GetInt(CountKey(), 0);
   if (count > kMaxFavourites) {
-    engine::Log::Error("Prefs: the stored \"" + std::string(kCountKey) + "\" " + std::to_string(count) +
+    engine::Log::Error("Prefs: the stored \"" + CountKey() + "\" " + std::to_string(count) +
                        " is above the limit of " + std::to_string(kMaxFavourites) +
                        " favourites; the store is damaged, so only the names stored are read");
     LoadStoredNames(*store, count);
@@ -68,7 +70,7 @@ void Prefs::SaveFavIcons() {
   auto* store = Store();
   if (!store) return;
   const auto& favs = *PanelIcons::favIcons;
-  store->SetInt(kCountKey, static_cast<int>(favs.size()));
+  store->SetInt(CountKey(), static_cast<int>(favs.size()));
   for (std::size_t i = 0; i < favs.size(); ++i) store->SetString(NameKey(static_cast<int>(i)), favs[i]);
 }
 

@@ -82,12 +82,15 @@ Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 fail
 struct TypedOptions {
   std::string device, audioOut, logLevel, seed, audioBuffer;
   std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig;
+  std::string board;
 };
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.footer(kFooter);
   app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
   app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
+  app.add_option("--board", typed.board, "Make the board from the audio files of this folder (sub-folders: tabs)")
+      ->type_name("DIR");
   app.add_option("--device", typed.device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
       ->type_name("PROFILE");
   app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
@@ -146,6 +149,11 @@ int CheckAudioBuffer(const std::string& audioBuffer) {
 void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLine& cmd) {
   const auto given = [&](const char* option) { return app.count(option) > 0; };
   if (given("--device")) cmd.device = CheckDevice(typed.device);
+  if (given("--board")) {
+    if (typed.board.empty()) throw BadOption("--board: expected a folder, got an empty name");
+    if (given("--scene")) throw BadOption("--board: a folder's board takes the place of the scene; give --board or --scene");
+    cmd.board = typed.board;
+  }
   if (given("--script")) {
     if (typed.script.empty()) throw BadOption("--script: expected a file name, got an empty one");
     cmd.script = typed.script;

@@ -21,6 +21,8 @@ struct InspectCommand {
 
 struct CommandLine {
   std::string scene = "soundboard";  // a built-in scene name or a scene file
+  // A folder of audio files to make the board from, in place of the scene.
+  std::optional<std::string> board;
   engine::DeviceProfile device = engine::DeviceProfile::Phone();
   bool headless = false;
   std::optional<std::string> script;

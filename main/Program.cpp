@@ -12,6 +12,7 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "app/FolderBoard.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
@@ -47,6 +48,7 @@ class ProgramRun {
     if (!PlanTheRun()) return 1;
     if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
+    if (!ListTheBoard()) return 2;
     if (!LoadAdSettings()) return 1;
     if (!LoadServicesSettings()) return 1;
     if (cmd_.continuous && !plan_.window)
@@ -94,6 +96,19 @@ class ProgramRun {
       return true;
     } catch (const ScriptError& e) {
       err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The folder of --board is read before anything is built. False (reported) for a folder that
+  // cannot be read; the files in it that cannot be used are logged and left out later.
+  bool ListTheBoard() {
+    if (!cmd_.board) return true;
+    try {
+      board_ = board::ListBoardFolder(*cmd_.board);
+      return true;
+    } catch (const board::BoardFolderError& e) {
+      err_ << "--board: " << e.what() << '\n';
       return false;
     }
   }
@@ -151,6 +166,7 @@ class ProgramRun {
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
+    if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 
@@ -175,7 +191,8 @@ class ProgramRun {
 
   void StartScene(engine::Runtime& runtime) const {
     RegisterAppTypes();
-    runtime.LoadScene(cmd_.scene);
+    if (board_) board::LoadFolderBoard(*board_, runtime.resources());
+    else runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
                        cmd_.device.ToString());
   }
@@ -240,6 +257,7 @@ class ProgramRun {
   std::ostream& err_;
   RunPlan plan_;
   std::optional<Script> script_;
+  std::optional<board::BoardListing> board_;
   std::string dataDir_;
   ads::sdk::NetworkSettings adSettings_;
   services::sdk::ServicesSettings servicesSettings_;

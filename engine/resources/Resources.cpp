@@ -109,6 +109,20 @@ std::shared_ptr<const AudioClip> Resources::LoadClip(std::string_view path) {
   return clip;
 }
 
+void Resources::ProvideTemplate(std::string path, std::shared_ptr<const SceneAsset> asset) {
+  templates_.insert_or_assign(std::move(path), std::move(asset));
+}
+
+void Resources::ProvideClip(std::string path, std::shared_ptr<AudioClip> clip) {
+  decoder_.Submit(clip);
+  clips_.insert_or_assign(std::move(path), std::move(clip));
+}
+
+std::shared_ptr<const AudioClip> Resources::FindClip(std::string_view path) const {
+  const auto it = clips_.find(std::string(path));
+  return it == clips_.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<AudioMixer> Resources::LoadMixer(std::string_view path) {
   const std::string key(path);
   if (auto it = mixers_.find(key); it != mixers_.end()) return it->second;

@@ -50,6 +50,7 @@ class Resources {
   void AddRoot(std::string directory);
   const std::vector<std::string>& roots() const { return roots_; }
   void SetSampleRate(int rate) { sampleRate_ = rate; }
+  int sampleRate() const { return sampleRate_; }
 
   // The file for `path` with one of `extensions` ("" means the path as given), or none. A path
   // resolves inside the root folders only, after ".." and symbolic links are resolved; an
@@ -66,6 +67,13 @@ class Resources {
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
   // The workers that decode the clips LoadClip opens; others may hand clips to it too.
   ClipDecoder& decoder() { return decoder_; }
+  // Templates and clips made at run time (a board made from a folder): later loads of `path` find
+  // them as if they were files of the resource folders; providing a path again replaces what it
+  // held for later loads. A provided clip is handed to the decoder's workers like a loaded one.
+  void ProvideTemplate(std::string path, std::shared_ptr<const SceneAsset> asset);
+  void ProvideClip(std::string path, std::shared_ptr<AudioClip> clip);
+  // The clip provided or loaded under `path`, or null; nothing is read.
+  std::shared_ptr<const AudioClip> FindClip(std::string_view path) const;
   // The resource path a mixer was loaded from; empty for one made elsewhere.
   std::string PathOf(const AudioMixer& mixer) const;
   Sprite LoadSprite(std::string_view path);

@@ -1,0 +1,244 @@
+// A board made from a folder of WAV, FLAC and Ogg files with one broken file and one sub-folder:
+// the icons and their order, the skipped file's message, the tabs, taps and holds through the
+// built-in board's paths, favourites kept apart per folder and across a restart, the refresh of
+// a running board, and bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/BoardTabs.h"
+#include "app/FolderBoard.h"
+#include "app/PanelIcons.h"
+#include "app/Prefs.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "sound/Tonwick.h"
+#include "support/AppFixture.h"
+#include "support/SoundFolder.h"
+
+using Vintrel::Tonwick::Tonwick;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Grid = std::vector<std::vector<std::string>>;
+
+class FolderBoardTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    folder_ = Scratch().path() / "My Sounds";
+    testsupport::MakeSmallBoard(folder_);
+  }
+
+  // A runtime on the board of the folder, the grid built. `dataDir` empty: an in-memory store.
+  void StartBoard(const fs::path& dataDir = {}) {
+    engine::RuntimeOptions options;
+    options.dataDir = dataDir.string();
+    StartEngine(std::move(options));
+    WithoutAds();
+    board::LoadFolderBoard(board::ListBoardFolder(folder_), rt->resources());
+    Seconds(0.2);
+  }
+
+  static engine::SceneObject* Child(const std::string& path) {
+    auto* found = Find("MainUI")->transform().Find(path);
+    return found ? &found->gameObject() : nullptr;
+  }
+  static std::string TextOf(engine::SceneObject* object, const std::string& path) {
+    auto* found = object->transform().Find(path);
+    return found ? found->gameObject().GetComponent<engine::Text>()->text : "(none)";
+  }
+  static Grid Shown() {
+    Grid rows;
+    for (const auto& row : Child("Viewport/Content")->children()) {
+      rows.emplace_back();
+      for (const auto& icon : row->children()) rows.back().push_back(icon->name());
+    }
+    return rows;
+  }
+  static std::vector<std::string> TabLabels() {
+    std::vector<std::string> labels;
+    for (const auto& tab : Child("TabBar/Tabs")->children()) labels.push_back(TextOf(tab.get(), "Label"));
+    return labels;
+  }
+  static BoardTabs* Tabs() { return Child("TabBar")->GetComponent<BoardTabs>(); }
+  static PanelIcons* Panel() { return Find("MainUI")->GetComponent<PanelIcons>(); }
+
+  void Tap(engine::SceneObject* object) {
+    rt->input().PressPrimary(CentreOf(object));
+    Frame();
+    rt->input().ReleasePrimary();
+    Frame();
+  }
+  void Hold(engine::SceneObject* object, double seconds) {
+    rt->input().PressPrimary(CentreOf(object));
+    Seconds(seconds);
+    rt->input().ReleasePrimary();
+    Frame();
+  }
+  void TapTab(const std::string& label) {
+    for (const auto& tab : Child("TabBar/Tabs")->children())
+      if (TextOf(tab.get(), "Label") == label) return Tap(tab.get());
+    ADD_FAILURE() << "no tab " << label;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsLogged) {
+  StartBoard();
+  // "broken.wav" is left out and its place goes to no one: the rows follow the grid's rule.
+  EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}}));
+  EXPECT_TRUE(engine::Log::Contains("Board My Sounds: skipped broken.wav: cannot decode audio clip"));
+  auto* horn = Find("air horn.ogg");
+  EXPECT_EQ(TextOf(horn, "Label"), "air horn");
+  EXPECT_EQ(TextOf(horn, "Icon/Initials"), "AH");
+  EXPECT_NE(horn->transform().Find("Icon")->gameObject().GetComponent<engine::Image>()->color,
+            Find("2 bell.wav")->transform().Find("Icon")->gameObject().GetComponent<engine::Image>()->color);
+  EXPECT_EQ(TextOf(Find("MainUI"), "TopBar/Title"), "My Sounds");
+}
+
+TEST_F(FolderBoardTest, EachSubFolderIsATabShowingItsOwnIcons) {
+  StartBoard();
+  EXPECT_EQ(TabLabels(), (std::vector<std::string>{"My Sounds", "Drums"}));
+  TapTab("Drums");
+  EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav", "Drums|snare.flac"}}));
+  EXPECT_EQ(Tabs()->currentTab(), "Drums");
+  // A tab leaves the favourites view for its own.
+  Panel()->DisplayFavIcons();
+  EXPECT_TRUE(Shown().empty());
+  TapTab("My Sounds");
+  EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}}));
+  EXPECT_TRUE(Child("TopBar/ButtonFavs")->activeSelf());
+}
+
+TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARestart) {
+  const fs::path data = Scratch().path() / "data";
+  StartBoard(data);
+  TapTab("Drums");
+  auto* kick = Find("Drums|kick.wav");
+  Tap(kick);
+  ASSERT_EQ(Tonwick::Instance()->sfxObjects.size(), 1u);
+  const auto* source = Tonwick::Instance()->sfxObjects.front().second->GetComponent<engine::AudioSource>();
+  EXPECT_EQ(source->clip->name(), (folder_ / "Drums" / "kick.wav").string());
+  Seconds(1.0);
+  Hold(kick, 1.5);
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|kick.wav"});
+  // The built-in board's keys are untouched: the folder's favourites have their own prefix.
+  const std::string prefix = board::StorePrefixFor(folder_);
+  EXPECT_FALSE(rt->store().HasKey("FavsCount"));
+  EXPECT_EQ(rt->store().GetInt(prefix + "FavsCount"), 1);
+  EXPECT_EQ(rt->store().GetString(prefix + "favsList_0"), "Drums|kick.wav");
+
+  rt.reset();
+  StartBoard(data);
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|kick.wav"});
+  Panel()->DisplayFavIcons();
+  EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav"}}));
+
+  // The built-in board on the same data folder has favourites of its own (none).
+  rt.reset();
+  engine::RuntimeOptions options;
+  options.dataDir = data.string();
+  StartEngine(std::move(options));
+  WithoutAds();
+  rt->LoadScene("soundboard");
+  EXPECT_TRUE(PanelIcons::favIcons->empty());
+}
+
+TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
+  for (int i = 0; i < 30; ++i) testsupport::WriteTone(folder_ / "Drums" / ("hit " + std::to_string(i) + ".wav"), testsupport::kWav, 0.05);
+  StartBoard();
+  TapTab("Drums");
+  Panel()->ToggleFavsIcon("Drums|kick.wav");
+  auto* scroll = Child("Viewport")->GetComponent<engine::ScrollRect>();
+  scroll->SetNormalizedPosition(0.5f);
+  Frame();
+  const auto contentHeight = [&] { return scroll->content->size().y - scroll->ViewportRect().height; };
+  const float offset = scroll->normalizedPosition() * contentHeight();
+  ASSERT_GT(offset, 0.0f);
+
+  testsupport::WriteTone(folder_ / "Drums" / "clap.wav", testsupport::kWav);
+  fs::remove(folder_ / "Drums" / "snare.flac");
+  fs::create_directories(folder_ / "Zaps");
+  testsupport::WriteTone(folder_ / "Zaps" / "zap.ogg", testsupport::kOgg);
+  board::RefreshFolderBoard(board::ListBoardFolder(folder_));
+  Frames(2);
+
+  EXPECT_EQ(TabLabels(), (std::vector<std::string>{"My Sounds", "Drums", "Zaps"}));
+  EXPECT_EQ(Tabs()->currentTab(), "Drums");
+  const auto rows = Shown();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), (std::vector<std::string>{"Drums|clap.wav", "Drums|hit 0.wav", "Drums|hit 1.wav"}));
+  for (const auto& row : rows)
+    for (const auto& name : row) EXPECT_NE(name, "Drums|snare.flac");
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|kick.wav"});
+  EXPECT_NEAR(scroll->normalizedPosition() * contentHeight(), offset, 1.0f);
+}
+
+TEST_F(FolderBoardTest, ARefreshWithoutAFolderBoardIsLoggedAndChangesNothing) {
+  Start("soundboard");
+  board::RefreshFolderBoard(board::ListBoardFolder(folder_));
+  EXPECT_TRUE(engine::Log::Contains("no board made from a folder is running"));
+}
+
+struct BadInputCase {
+  const char* what;
+  std::function<void(const fs::path& folder)> change;  // made after the folder is listed
+  const char* logged;
+  Grid grid;
+};
+
+const BadInputCase kBadInputCases[] = {
+    {"a file that vanishes between the listing and its opening",
+     [](const fs::path& folder) { fs::remove(folder / "2 bell.wav"); },
+     "skipped 2 bell.wav: cannot decode audio clip",
+     {{"10 boing.flac", "air horn.ogg"}}},
+    {"a file longer than a board plays",
+     [](const fs::path& folder) {
+       // Ten minutes and a second at 1 kHz: the length is read from the header, nothing decoded.
+       testsupport::WriteTone(folder / "air horn.ogg", testsupport::kWav, board::kMaxClipSeconds + 1, 0.1f, 1000);
+     },
+     "lasts 601 s; a board plays files of up to 600 s",
+     {{"2 bell.wav", "10 boing.flac"}}},
+    {"every file gone", [](const fs::path& folder) {
+       for (const char* name : {"2 bell.wav", "10 boing.flac", "air horn.ogg", "Drums/kick.wav", "Drums/snare.flac"})
+         fs::remove(folder / name);
+     },
+     "0 sounds in 0 tabs",
+     {}},
+};
+
+TEST_F(FolderBoardTest, BadInputGivesAMessageAndAWorkingBoard) {
+  for (const auto& c : kBadInputCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    testsupport::MakeSmallBoard(folder_);
+    const auto listing = board::ListBoardFolder(folder_);
+    c.change(folder_);
+    StartEngine();
+    WithoutAds();
+    board::LoadFolderBoard(listing, rt->resources());
+    Seconds(0.2);
+    EXPECT_TRUE(engine::Log::Contains(c.logged));
+    EXPECT_EQ(Shown(), c.grid);
+    EXPECT_EQ(Child("TextEmpty")->activeSelf(), c.grid.empty());
+    Seconds(0.5);  // frames go on
+    engine::Log::ClearCaptured();
+  }
+}
+
+TEST_F(FolderBoardTest, AFileThatGoesAfterTheBoardOpenedFailsItsTapOnly) {
+  StartBoard();
+  fs::remove(folder_ / "10 boing.flac");
+  Tap(Find("10 boing.flac"));  // decoded already, or its decode fails: either way no crash
+  Seconds(0.5);
+  Tap(Find("2 bell.wav"));
+  EXPECT_FALSE(Tonwick::Instance()->sfxObjects.empty());
+}
+
+}  // namespace
