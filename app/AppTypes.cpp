@@ -4,6 +4,7 @@
 
 #include "ads/AdComponentTypes.h"
 #include "app/BoardTabs.h"
+#include "app/BoardWatch.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
@@ -36,6 +37,7 @@ void RegisterAppTypes() {
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
   registry.Register<BoardTabs>("BoardTabs");
+  registry.Register<BoardWatch>("BoardWatch");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

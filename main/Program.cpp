@@ -12,6 +12,7 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolderLock.h"
@@ -191,7 +192,12 @@ class ProgramRun {
 
   void StartScene(engine::Runtime& runtime) const {
     RegisterAppTypes();
-    if (board_) board::LoadFolderBoard(*board_, runtime.resources());
+    if (board_) {
+      // Measurements kept with the other caches, never in the person's folder.
+      board::SetBoardLoudness({cmd_.normalise, std::make_shared<engine::LoudnessCache>(
+                                                   std::filesystem::path(servicesSettings_.cacheDir) / "loudness.json")});
+      board::LoadFolderBoard(*board_, runtime.resources());
+    }
     else runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
                        cmd_.device.ToString());
