@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace board {
@@ -40,25 +41,38 @@ std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
   return length;
 }
 
-std::string EscapeKeyPart(std::string_view part) {
+void AppendHex(std::string& out, unsigned byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out += kHex[(byte >> 4) & 0xF];
+  out += kHex[byte & 0xF];
+}
+
+// Copies `text` sequence by sequence; `replacement(byte, length)` answers what stands in place of
+// a sequence's first byte (length 0: the byte starts no valid UTF-8), or none to keep the sequence.
+template <class Replacement>
+std::string CopyReplacing(std::string_view text, Replacement replacement) {
   std::string out;
-  out.reserve(part.size());
-  for (std::size_t i = 0; i < part.size();) {
-    const auto c = static_cast<unsigned char>(part[i]);
-    const std::size_t length = Utf8SequenceAt(part, i);
-    const bool escaped = length == 0 || c == '%' || c == kKeySeparator || c == '/' || c < 0x20 || c == 0x7F;
-    if (escaped) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceAt(text, i);
+    if (auto instead = replacement(static_cast<unsigned char>(text[i]), length)) {
+      out += *instead;
       ++i;
     } else {
-      out.append(part.substr(i, length));
+      out.append(text.substr(i, length));
       i += length;
     }
   }
   return out;
+}
+
+std::string EscapeKeyPart(std::string_view part) {
+  return CopyReplacing(part, [](unsigned char c, std::size_t length) -> std::optional<std::string> {
+    if (length != 0 && c != '%' && c != kKeySeparator && c != '/' && c >= 0x20 && c != 0x7F) return std::nullopt;
+    std::string escaped = "%";
+    AppendHex(escaped, c);
+    return escaped;
+  });
 }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -195,23 +209,34 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 
 std::string IconKey(std::string_view tab, std::string_view fileName) {
   if (tab.empty()) return EscapeKeyPart(fileName);
-  return EscapeKeyPart(tab) + kKeySeparator + EscapeKeyPart(fileName);
+  return TabKey(tab) + kKeySeparator + EscapeKeyPart(fileName);
+}
+
+std::string TabKey(std::string_view tab) { return EscapeKeyPart(tab); }
+
+std::string KeyPartText(std::string_view part) {
+  const auto digit = [](char c) -> int {
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string raw;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '%' && i + 2 < part.size() && digit(part[i + 1]) >= 0 && digit(part[i + 2]) >= 0) {
+      raw += static_cast<char>(digit(part[i + 1]) * 16 + digit(part[i + 2]));
+      i += 2;
+    } else {
+      raw += part[i];
+    }
+  }
+  return ValidUtf8(raw);
 }
 
 std::string ValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = Utf8SequenceAt(text, i);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
+  return CopyReplacing(text, [](unsigned char, std::size_t length) -> std::optional<std::string> {
+    if (length != 0) return std::nullopt;
+    return "\xEF\xBF\xBD";  // U+FFFD
+  });
 }
 
 std::string Initials(std::string_view label) {
@@ -256,13 +281,8 @@ std::string DiscColour(std::string_view name) {
     case 4: rgb = {x, 0, chroma}; break;
     default: rgb = {chroma, 0, x}; break;
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "#";
-  for (const double channel : rgb) {
-    const int v = static_cast<int>(std::lround((channel + m) * 255.0));
-    out += kHex[v >> 4];
-    out += kHex[v & 0xF];
-  }
+  for (const double channel : rgb) AppendHex(out, static_cast<unsigned>(std::lround((channel + m) * 255.0)));
   return out;
 }
 
@@ -270,11 +290,10 @@ std::string StorePrefixFor(const fs::path& folder) {
   std::error_code ec;
   auto real = fs::weakly_canonical(fs::absolute(folder, ec), ec);
   if (ec) real = fs::absolute(folder, ec).lexically_normal();
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::uint64_t hash = Fnv1a(real.string());
-  std::string digits(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) digits[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
-  return "board." + digits + ".";
+  const std::uint64_t hash = Fnv1a(real.string());
+  std::string prefix = "board.";
+  for (int shift = 56; shift >= 0; shift -= 8) AppendHex(prefix, static_cast<unsigned>(hash >> shift));
+  return prefix + ".";
 }
 
 }  // namespace board

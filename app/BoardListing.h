@@ -54,6 +54,10 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // not UTF-8 as "%XX"), so a key never holds "/" and two files never share a key.
 inline constexpr char kKeySeparator = '|';
 std::string IconKey(std::string_view tab, std::string_view fileName);
+// A tab's part of its icons' keys: its escaped name (empty for the top-level files).
+std::string TabKey(std::string_view tab);
+// The text an escaped key part stands for, as valid UTF-8, for showing it.
+std::string KeyPartText(std::string_view part);
 
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);

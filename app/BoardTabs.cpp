@@ -22,11 +22,11 @@ constexpr engine::Color kCurrentTabColour{0.937f, 0.275f, 0.357f, 1.0f};
 // The resource path of a tab button's template.
 constexpr const char* kTabTemplate = "board/Tab";
 
-// Whether `key` is an icon of `tab`: the top-level files' keys hold no separator (an escaped one
-// is "%7C"), a sub-folder's keys start with its escaped name and the separator.
-bool InTab(std::string_view key, std::string_view tab, std::string_view tabPrefix) {
+// Whether `key` is an icon of the tab of key `tab`: the top-level files' keys hold no separator
+// (an escaped one is "%7C"), a sub-folder's keys start with its tab key and the separator.
+bool InTab(std::string_view key, std::string_view tab) {
   if (tab.empty()) return key.find(board::kKeySeparator) == std::string_view::npos;
-  return key.substr(0, tabPrefix.size()) == tabPrefix;
+  return key.size() > tab.size() && key.substr(0, tab.size()) == tab && key[tab.size()] == board::kKeySeparator;
 }
 
 // How far the grid is scrolled down, in layout units.
@@ -45,19 +45,18 @@ void BoardTabs::Start() {
 }
 
 std::vector<std::string> BoardTabs::IconsOf(std::string_view tab) const {
-  const std::string prefix = tab.empty() ? std::string() : board::IconKey(tab, "");
   std::vector<std::string> out;
   for (const auto& key : icons)
-    if (InTab(key, tab, prefix)) out.push_back(key);
+    if (InTab(key, tab)) out.push_back(key);
   return out;
 }
 
-void BoardTabs::ShowTab(std::string name) {
-  if (std::find(tabs.begin(), tabs.end(), name) == tabs.end()) {
-    engine::Log::Error("BoardTabs: no tab \"" + name + "\" on this board");
+void BoardTabs::ShowTab(std::string tab) {
+  if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end()) {
+    engine::Log::Error("BoardTabs: no tab \"" + board::ValidUtf8(tab) + "\" on this board");
     return;
   }
-  current_ = std::move(name);
+  current_ = std::move(tab);
   MarkCurrentTab();
   if (!panel) return;
   panel->buttons1 = IconsOf(current_);
@@ -96,7 +95,7 @@ void BoardTabs::BuildTabButtons() {
       tab->SetName("Tab" + std::to_string(i));
       if (auto* label = tab->transform().Find("Label"))
         if (auto* text = label->gameObject().GetComponent<engine::Text>())
-          text->SetText(tabs[i].empty() ? boardName : board::ValidUtf8(tabs[i]));
+          text->SetText(tabs[i].empty() ? boardName : board::KeyPartText(tabs[i]));
       if (auto* button = tab->GetComponent<engine::Button>())
         button->onClick.AddBinding(gameObject(), "BoardTabs", "ShowTab", engine::MessageArg{tabs[i]});
     } catch (const std::exception& e) {

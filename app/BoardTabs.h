@@ -21,19 +21,19 @@ class ScrollRect;
 class BoardTabs : public engine::Behaviour {
  public:
   std::string boardName;           // the title of the tab of the top-level files
-  std::vector<std::string> tabs;   // in order; "" is the tab of the top-level files
+  std::vector<std::string> tabs;   // tab keys (board::TabKey) in order; "" is the top-level files
   std::vector<std::string> icons;  // every icon key, tab by tab in the order of `tabs`
   PanelIcons* panel = nullptr;
   engine::SceneObject* tabsContent = nullptr;  // the tab buttons' container
   engine::SceneObject* textEmpty = nullptr;    // shown while the board has no icons at all
   engine::ScrollRect* gridScroll = nullptr;    // the grid's scrolling viewport
 
-  // Bound to each tab's button: shows the tab's icons (leaving the favourites view). An unknown
-  // name is logged and changes nothing.
-  void ShowTab(std::string name);
+  // Bound to each tab's button: shows the icons of the tab of that key (leaving the favourites
+  // view). An unknown key is logged and changes nothing.
+  void ShowTab(std::string tab);
   // The tab shown (or last shown, while the favourites view is up).
   const std::string& currentTab() const { return current_; }
-  // The keys of `tab`'s icons, in board order.
+  // The keys of the icons of the tab of key `tab`, in board order.
   std::vector<std::string> IconsOf(std::string_view tab) const;
 
   // A running board takes a new listing's tabs and icons: the tab shown stays (the first tab

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kIconTemplate = "board/FolderIcon";
+// An object tree placed as the last child of "MainUI"; its references name it at that place.
 constexpr const char* kTabBar = "board/TabBar";
 constexpr const char* kBoardScene = "scenes/soundboard";
 // Labels longer than this many characters are cut, with an ellipsis, to stay inside their cell.
@@ -55,26 +56,26 @@ FileStamp StampOf(const fs::path& file) {
 std::string ClipPath(const std::string& key) { return "board-clips/" + key; }
 std::string TemplatePath(const std::string& key) { return "Buttons/" + key; }
 
+// `label` (valid UTF-8) cut to kLabelCharacters characters, the last of them an ellipsis, when longer.
 std::string ShortLabel(const std::string& label) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    if ((static_cast<unsigned char>(label[i]) & 0xC0) == 0x80) continue;  // inside a character
-    if (characters++ == kLabelCharacters - 1 && i + 1 < label.size()) return label.substr(0, i) + "\xE2\x80\xA6";
-  }
-  return label;
+  std::vector<std::size_t> starts;  // of each character
+  for (std::size_t i = 0; i < label.size(); ++i)
+    if ((static_cast<unsigned char>(label[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= kLabelCharacters) return label;
+  return label.substr(0, starts[kLabelCharacters - 1]) + "\xE2\x80\xA6";
 }
 
 json* ComponentOf(json& object, std::string_view type) {
   for (auto& component : object["components"])
     if (component.value("type", "") == type) return &component;
-  throw engine::ResourceError("the board's template has no " + std::string(type) + " on " +
+  throw engine::ResourceError("the board's scene data has no " + std::string(type) + " component on " +
                               object.value("name", std::string("?")));
 }
 
 json& ChildOf(json& object, std::string_view name) {
   for (auto& child : object["children"])
     if (child.value("name", "") == name) return child;
-  throw engine::ResourceError("the board's template has no object " + std::string(name) + " in " +
+  throw engine::ResourceError("the board's scene data has no object " + std::string(name) + " in " +
                               object.value("name", std::string("?")));
 }
 
@@ -125,7 +126,7 @@ BoardIcons ProvideIcons(const BoardListing& listing, engine::Resources& resource
     }
     if (keys.empty()) continue;
     if (out.tabs.empty()) out.firstTab = keys;
-    out.tabs.push_back(tab.name);
+    out.tabs.push_back(TabKey(tab.name));
     out.icons.insert(out.icons.end(), keys.begin(), keys.end());
   }
   return out;

@@ -182,7 +182,7 @@ class ProgramRun {
         headless.display.reset();
         headless.waylandDisplay.reset();
         plan_ = PlanRun(cmd_, headless);
-        out_ << (cmd_.script ? "Running headless: " : "Running the default board headless with the demo script: ")
+        out_ << (cmd_.script || cmd_.board ? "Running headless: " : "Running the default board headless with the demo script: ")
              << e.what() << "." << std::endl;
         if (!LoadTheScript()) return nullptr;
       }
@@ -304,6 +304,12 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
   if (cmd.headless) return plan;
   if (env.HasDisplay()) {
     plan.window = true;
+    return plan;
+  }
+  if (cmd.board) {
+    // The demo script taps the built-in board's icons, which a folder's board does not have.
+    plan.notice = cmd.script ? "No display found: running the board headless."
+                             : "No display found: running the board headless for 10 s of game time.";
     return plan;
   }
   plan.notice = "No display found: running the default board headless with the demo script.";

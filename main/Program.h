@@ -22,7 +22,8 @@ struct RunPlan {
 
 // --headless: the given script and audio file. A display: a window with the given script (if any)
 // and audio file (if any). No display: a notice, the given script or else the demo script of the
-// resources, and the given audio file or else the default demo audio path. Throws
+// resources, and the given audio file or else the default demo audio path; for a folder's board
+// (--board) only what was asked for, since the demo script taps the built-in board. Throws
 // std::runtime_error when the demo script or a default path cannot be found.
 RunPlan PlanRun(const CommandLine& cmd, const Environment& env);
 

@@ -67,6 +67,9 @@ TEST(BoardListingTest, IconKeysNameTabAndFileAndAreEscaped) {
     EXPECT_EQ(key.find('/'), std::string::npos);
     EXPECT_EQ(board::ValidUtf8(key), key);
   }
+  // What a key part stands for, for showing it.
+  EXPECT_EQ(board::KeyPartText(board::TabKey("a|b 100%")), "a|b 100%");
+  EXPECT_EQ(board::KeyPartText(board::TabKey("\xFF bad")), "\xEF\xBF\xBD bad");
   // A tab "a" holding "b|c" and a tab "a|b" holding "c" stay apart.
   EXPECT_NE(board::IconKey("a", "b|c.wav"), board::IconKey("a|b", "c.wav"));
 }

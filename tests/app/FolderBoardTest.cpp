@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/BoardTabs.h"
+#include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
@@ -90,6 +91,9 @@ class FolderBoardTest : public AppFixture {
 };
 
 TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsLogged) {
+  fs::create_directories(folder_ / "Long");
+  for (const char* name : {"exactly 16 chars", "seventeen letters", "ééééééééééééééééé"})
+    testsupport::WriteTone(folder_ / "Long" / (std::string(name) + ".wav"), testsupport::kWav, 0.05);
   StartBoard();
   // "broken.wav" is left out and its place goes to no one: the rows follow the grid's rule.
   EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}}));
@@ -100,6 +104,11 @@ TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsL
   EXPECT_NE(horn->transform().Find("Icon")->gameObject().GetComponent<engine::Image>()->color,
             Find("2 bell.wav")->transform().Find("Icon")->gameObject().GetComponent<engine::Image>()->color);
   EXPECT_EQ(TextOf(Find("MainUI"), "TopBar/Title"), "My Sounds");
+  // Long labels are cut to sixteen characters, the last an ellipsis; shorter ones are whole.
+  Tabs()->ShowTab("Long");
+  EXPECT_EQ(TextOf(Find("Long|exactly 16 chars.wav"), "Label"), "exactly 16 chars");
+  EXPECT_EQ(TextOf(Find("Long|seventeen letters.wav"), "Label"), "seventeen lette\u2026");
+  EXPECT_EQ(TextOf(Find("Long|ééééééééééééééééé.wav"), "Label"), "ééééééééééééééé\u2026");
 }
 
 TEST_F(FolderBoardTest, EachSubFolderIsATabShowingItsOwnIcons) {
@@ -114,6 +123,22 @@ TEST_F(FolderBoardTest, EachSubFolderIsATabShowingItsOwnIcons) {
   TapTab("My Sounds");
   EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}}));
   EXPECT_TRUE(Child("TopBar/ButtonFavs")->activeSelf());
+}
+
+TEST_F(FolderBoardTest, TabsOfAnyNameShowTheirIcons) {
+  for (const char* name : {"a|b 100%", "\xFF bad"}) {
+    fs::create_directories(folder_ / name);
+    testsupport::WriteTone(folder_ / name / "x.wav", testsupport::kWav, 0.05);
+  }
+  StartBoard();
+  EXPECT_EQ(TabLabels(), (std::vector<std::string>{"My Sounds", "a|b 100%", "Drums", "\xEF\xBF\xBD bad"}));
+  TapTab("a|b 100%");
+  EXPECT_EQ(Shown(), (Grid{{"a%7Cb 100%25|x.wav"}}));
+  // Four tabs are wider than the screen: the bar scrolls across to the last.
+  Child("TabBar")->GetComponent<engine::ScrollRect>()->SetHorizontalNormalizedPosition(1.0f);
+  Frame();
+  TapTab("\xEF\xBF\xBD bad");
+  EXPECT_EQ(Shown(), (Grid{{"%FF bad|x.wav"}}));
 }
 
 TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARestart) {
@@ -164,6 +189,7 @@ TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
 
   testsupport::WriteTone(folder_ / "Drums" / "clap.wav", testsupport::kWav);
   fs::remove(folder_ / "Drums" / "snare.flac");
+  testsupport::WriteTone(folder_ / "Drums" / "kick.wav", testsupport::kWav, 0.5);  // was 0.2 s
   fs::create_directories(folder_ / "Zaps");
   testsupport::WriteTone(folder_ / "Zaps" / "zap.ogg", testsupport::kOgg);
   board::RefreshFolderBoard(board::ListBoardFolder(folder_));
@@ -178,6 +204,8 @@ TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
     for (const auto& name : row) EXPECT_NE(name, "Drums|snare.flac");
   EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|kick.wav"});
   EXPECT_NEAR(scroll->normalizedPosition() * contentHeight(), offset, 1.0f);
+  // A changed file is opened again.
+  EXPECT_NEAR(Find("Drums|kick.wav")->GetComponent<ButtonSoundEffect>()->audioClipToPlay->length(), 0.5, 0.01);
 }
 
 TEST_F(FolderBoardTest, ARefreshWithoutAFolderBoardIsLoggedAndChangesNothing) {

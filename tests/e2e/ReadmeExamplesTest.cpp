@@ -117,6 +117,9 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
     for (const auto& entry : fs::directory_iterator(source / "docs"))
       if (entry.path().extension() == ".txt") fs::copy_file(entry.path(), dir / "docs" / entry.path().filename());
     fs::create_directory_symlink(source / "resources", dir / "resources");
+    // What the build generates (the example board's folder), where `make run` builds it.
+    fs::create_directories(dir / "build" / "release");
+    fs::create_directory_symlink(SOUNDBOARD_GENERATED_DIR, dir / "build" / "release" / "generated");
     setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache-home").c_str(), 1);
     const auto run = e2e::Run(commands[i], dir);

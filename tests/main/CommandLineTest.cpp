@@ -103,8 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
                       BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
                       BadArgs{{"--scene"}, "--scene"},
+                      BadArgs{{"--board", ""}, "--board: expected a folder"},
+                      BadArgs{{"--board", "sounds", "--scene", "soundboard"}, "--board: a folder's board takes the place of the scene"},
                       BadArgs{{"--frobnicate"}, "--frobnicate"},
                       BadArgs{{"extra"}, "extra"}));
+
+TEST(CommandLine, BoardTakesAnyFolderNameAsOneArgument) {
+  for (const std::string folder : {"sounds", "my sounds/with 'quotes'", "-dash", "/tmp/é"}) {
+    const auto r = Parse({"--board=" + folder});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->board, folder);
+  }
+  EXPECT_FALSE(Parse({}).options->board);
+}
 
 TEST(CommandLine, VersionAndHelpExitZeroWithOutput) {
   const auto version = Parse({"--version"});

@@ -325,6 +325,22 @@ TEST(RunPlan, ModeFollowsHeadlessAndTheDisplay) {
   }
 }
 
+TEST(RunPlan, AFolderBoardWithoutADisplayRunsHeadlessWithoutTheDemoScript) {
+  CommandLine cmd;
+  cmd.board = "sounds";
+  Environment env;
+  env.xdgCacheHome = "/c";
+  auto plan = PlanRun(cmd, env);
+  EXPECT_FALSE(plan.window);
+  EXPECT_EQ(plan.notice, "No display found: running the board headless for 10 s of game time.");
+  EXPECT_FALSE(plan.scriptFile);
+  EXPECT_FALSE(plan.audioOut);
+  cmd.script = "steps.txt";
+  plan = PlanRun(cmd, env);
+  EXPECT_EQ(plan.scriptFile, "steps.txt");
+  EXPECT_EQ(plan.notice, "No display found: running the board headless.");
+}
+
 TEST(RunPlan, HeadlessWithoutScriptHasNone) {
   CommandLine cmd;
   cmd.headless = true;

@@ -203,3 +203,33 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board made from a folder names its window after the folder; the built-in board's window keeps
+// its own title (the test above finds it by that title).
+TEST_F(WindowClickTest, AFolderBoardsWindowIsTitledWithTheFoldersName) {
+  const auto folder = dir_ / "Party Sounds";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(SOUNDBOARD_GENERATED_DIR) / "clips" / "boing.wav", folder / "boing.wav");
+  const auto script = dir_ / "title.txt";
+  std::ofstream(script) << "wait 10\nquit\n";
+  app_ = fork();
+  if (app_ == 0) {
+    setenv("DISPLAY", Display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    freopen((dir_ / "title.log").c_str(), "w", stdout);
+    dup2(fileno(stdout), 2);
+    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--ads-config", "none", "--data-dir", (dir_ / "data").c_str(),
+          "--script", script.c_str(), "--board", folder.c_str(), nullptr);
+    _exit(127);
+  }
+  // The dash between the two names is matched by ".+": xdotool's pattern may not take UTF-8.
+  const std::string id = Capture("DISPLAY=" + Display() + " timeout 30 xdotool search --sync --name '^Party Sounds .+ Soundboard$'");
+  std::stringstream log;
+  log << std::ifstream(dir_ / "title.log").rdbuf();
+  ASSERT_FALSE(id.empty()) << "no window titled after the folder:\n" << log.str();
+  EXPECT_EQ(X("getwindowname " + id.substr(0, id.find('\n'))), "Party Sounds \u2014 Soundboard\n");
+}
+
+}  // namespace
