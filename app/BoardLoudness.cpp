@@ -10,19 +10,15 @@ namespace {
 
 engine::PerContext<BoardLoudness> current;
 
-} // namespace
+}  // namespace
 
 void SetBoardLoudness(BoardLoudness loudness) { current = std::move(loudness); }
 
-std::function<void(engine::AudioClip &)>
-PrepareBoardClip(engine::AudioClip &clip) {
-  auto &loudness = *current;
-  if (!loudness.even)
-    return {};
-  if (!loudness.cache)
-    loudness.cache =
-        std::make_shared<engine::LoudnessCache>(std::filesystem::path());
+std::function<void(engine::AudioClip&)> PrepareBoardClip(engine::AudioClip& clip) {
+  auto& loudness = *current;
+  if (!loudness.even) return {};
+  if (!loudness.cache) loudness.cache = std::make_shared<engine::LoudnessCache>(std::filesystem::path());
   return engine::LoudnessNormaliser(loudness.cache).Prepare(clip);
 }
 
-} // namespace board
+}  // namespace board

@@ -1,9 +1,7 @@
-// A board made from a folder follows the folder while it runs: a file added
-// appears, a renamed one moves, a removed one goes, a new sub-folder becomes a
-// tab, with the favourites, the tab shown and the scroll kept; a folder that
-// goes away leaves the board as it was. The frames run on while the watcher
-// works; each change is awaited with a generous bound of real time, never
-// timed.
+// A board made from a folder follows the folder while it runs: a file added appears, a renamed one
+// moves, a removed one goes, a new sub-folder becomes a tab, with the favourites, the tab shown and
+// the scroll kept; a folder that goes away leaves the board as it was. The frames run on while the
+// watcher works; each change is awaited with a generous bound of real time, never timed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +23,7 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 class BoardWatchTest : public AppFixture {
-protected:
+ protected:
   void SetUp() override {
     AppFixture::SetUp();
     folder_ = Scratch().path() / "Live";
@@ -36,60 +34,50 @@ protected:
     Seconds(0.2);
   }
 
-  static engine::SceneObject *Child(const std::string &path) {
-    auto *found = Find("MainUI")->transform().Find(path);
+  static engine::SceneObject* Child(const std::string& path) {
+    auto* found = Find("MainUI")->transform().Find(path);
     return found ? &found->gameObject() : nullptr;
   }
   static Names Shown() {
     Names names;
-    for (const auto &row : Child("Viewport/Content")->children())
-      for (const auto &icon : row->children())
-        names.push_back(icon->name());
+    for (const auto& row : Child("Viewport/Content")->children())
+      for (const auto& icon : row->children()) names.push_back(icon->name());
     return names;
   }
-  static BoardTabs *Tabs() {
-    return Child("TabBar")->GetComponent<BoardTabs>();
-  }
-  static BoardWatch *Watch() {
-    return Child("TabBar")->GetComponent<BoardWatch>();
-  }
+  static BoardTabs* Tabs() { return Child("TabBar")->GetComponent<BoardTabs>(); }
+  static BoardWatch* Watch() { return Child("TabBar")->GetComponent<BoardWatch>(); }
 
-  // Runs frames until `done` holds, for at most a generous while of real time;
-  // done's last answer.
-  bool FramesUntil(const std::function<bool()> &done) {
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Runs frames until `done` holds, for at most a generous while of real time; done's last answer.
+  bool FramesUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done() && std::chrono::steady_clock::now() < end) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
   }
-  bool ShownIs(const Names &names) {
+  bool ShownIs(const Names& names) {
     return FramesUntil([&] { return Shown() == names; });
   }
 
   fs::path folder_;
 };
 
-TEST_F(BoardWatchTest,
-       FilesAddedRenamedAndRemovedShowWithoutLosingTheFavourites) {
+TEST_F(BoardWatchTest, FilesAddedRenamedAndRemovedShowWithoutLosingTheFavourites) {
   ASSERT_EQ(Shown(), (Names{"2 bell.wav", "10 boing.flac", "air horn.ogg"}));
   ASSERT_NE(Watch(), nullptr);
   Find("MainUI")->GetComponent<PanelIcons>()->ToggleFavsIcon("air horn.ogg");
 
   testsupport::WriteTone(folder_ / "3 chime.wav", testsupport::kWav);
-  EXPECT_TRUE(
-      ShownIs({"2 bell.wav", "3 chime.wav", "10 boing.flac", "air horn.ogg"}));
+  EXPECT_TRUE(ShownIs({"2 bell.wav", "3 chime.wav", "10 boing.flac", "air horn.ogg"}));
   fs::rename(folder_ / "2 bell.wav", folder_ / "zz bell.wav");
-  EXPECT_TRUE(
-      ShownIs({"3 chime.wav", "10 boing.flac", "air horn.ogg", "zz bell.wav"}));
+  EXPECT_TRUE(ShownIs({"3 chime.wav", "10 boing.flac", "air horn.ogg", "zz bell.wav"}));
   fs::remove(folder_ / "10 boing.flac");
   EXPECT_TRUE(ShownIs({"3 chime.wav", "air horn.ogg", "zz bell.wav"}));
   EXPECT_EQ(*PanelIcons::favIcons, Names{"air horn.ogg"});
 
   // A new icon plays like the others.
-  auto *chime = Find("3 chime.wav");
+  auto* chime = Find("3 chime.wav");
   ASSERT_NE(chime, nullptr);
   rt->input().PressPrimary(CentreOf(chime));
   Frame();
@@ -104,25 +92,20 @@ TEST_F(BoardWatchTest, ANewSubFolderIsATabAndTheTabShownStays) {
   fs::create_directories(folder_ / "Zaps");
   testsupport::WriteTone(folder_ / "Zaps" / "zap.ogg", testsupport::kOgg);
   testsupport::WriteTone(folder_ / "Drums" / "clap.wav", testsupport::kWav);
-  EXPECT_TRUE(FramesUntil([&] {
-    return Tabs()->tabs == Names{"", "Drums", "Zaps"};
-  }));
-  EXPECT_TRUE(
-      ShownIs({"Drums|clap.wav", "Drums|kick.wav", "Drums|snare.flac"}));
+  EXPECT_TRUE(FramesUntil([&] { return Tabs()->tabs == Names{"", "Drums", "Zaps"}; }));
+  EXPECT_TRUE(ShownIs({"Drums|clap.wav", "Drums|kick.wav", "Drums|snare.flac"}));
   EXPECT_EQ(Tabs()->currentTab(), "Drums");
   EXPECT_EQ(Tabs()->IconsOf("Zaps"), Names{"Zaps|zap.ogg"});
 }
 
 TEST_F(BoardWatchTest, AFolderThatGoesAwayIsLoggedAndTheFramesGoOn) {
   fs::remove_all(folder_);
-  // Listed while it was being removed, the folder may show part of its files
-  // first; once it is gone its listing fails, and the board keeps what it
-  // showed last.
-  EXPECT_TRUE(FramesUntil(
-      [] { return engine::Log::Contains("the board stays as it was"); }));
+  // Listed while it was being removed, the folder may show part of its files first; once it is gone
+  // its listing fails, and the board keeps what it showed last.
+  EXPECT_TRUE(FramesUntil([] { return engine::Log::Contains("the board stays as it was"); }));
   const auto shown = Shown();
   Frames(30);
   EXPECT_EQ(Shown(), shown);
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
-// No frame waits for a decode: with the decoder held (its test hook) the board
-// loads, a tap on an icon whose clip is not decoded yet lets the frames go on
-// in silence, and the clip sounds as soon as the decoder is let go. The run
-// plays as a real device does (starting plays once decoded).
+// No frame waits for a decode: with the decoder held (its test hook) the board loads, a tap on an
+// icon whose clip is not decoded yet lets the frames go on in silence, and the clip sounds as soon
+// as the decoder is let go. The run plays as a real device does (starting plays once decoded).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,18 +14,16 @@
 namespace {
 
 class DecodeHoldTest : public AppFixture {
-protected:
+ protected:
   float PeakSince(std::size_t from) const {
-    const auto &recorded = rt->offlineAudio()->recorded();
+    const auto& recorded = rt->offlineAudio()->recorded();
     float peak = 0;
-    for (std::size_t i = from; i < recorded.size(); ++i)
-      peak = std::max(peak, std::abs(recorded[i]));
+    for (std::size_t i = from; i < recorded.size(); ++i) peak = std::max(peak, std::abs(recorded[i]));
     return peak;
   }
 };
 
-TEST_F(DecodeHoldTest,
-       FramesGoOnWhileTheDecoderIsHeldAndTheTappedClipPlaysOnceItLetsGo) {
+TEST_F(DecodeHoldTest, FramesGoOnWhileTheDecoderIsHeldAndTheTappedClipPlaysOnceItLetsGo) {
   engine::RuntimeOptions options;
   options.audio = engine::AudioOutput::Recording;
   options.undecodedClips = engine::UndecodedClips::StartWhenReady;
@@ -34,11 +31,11 @@ TEST_F(DecodeHoldTest,
   WithoutAds();
   rt->resources().decoder().Hold();
   rt->LoadScene("soundboard");
-  Seconds(0.3); // the grid is built a tenth of a second in
+  Seconds(0.3);  // the grid is built a tenth of a second in
 
-  const auto &icons = Find("MainUI")->GetComponent<PanelIcons>()->buttons1;
+  const auto& icons = Find("MainUI")->GetComponent<PanelIcons>()->buttons1;
   ASSERT_FALSE(icons.empty());
-  auto *icon = Find(icons.front());
+  auto* icon = Find(icons.front());
   ASSERT_NE(icon, nullptr);
   const auto clip = icon->GetComponent<ButtonSoundEffect>()->audioClipToPlay;
   ASSERT_TRUE(clip);
@@ -53,7 +50,7 @@ TEST_F(DecodeHoldTest,
   Frames(60);
   EXPECT_EQ(rt->engine().frameCount(), framesBefore + 60);
   EXPECT_NEAR(rt->engine().time() - timeBefore, 1.0,
-              1e-3); // game time went on a second
+              1e-3);  // game time went on a second
   EXPECT_TRUE(rt->audio().HasVoicesWaitingForClips());
   EXPECT_EQ(PeakSince(mark), 0.0f);
 
@@ -66,4 +63,4 @@ TEST_F(DecodeHoldTest,
   EXPECT_TRUE(engine::Log::Contains("decoded; its waiting play starts now"));
 }
 
-} // namespace
+}  // namespace

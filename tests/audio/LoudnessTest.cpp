@@ -1,7 +1,7 @@
-// Even loudness: the integrated loudness of known signals, the gain rule with
-// its cap and its answer for silence, the measurement cache (stamps, its file,
-// a damaged file), and the normaliser on clips decoded by the decoder: measured
-// once, taken from the cache after, measured again when the file changes.
+// Even loudness: the integrated loudness of known signals, the gain rule with its cap and its
+// answer for silence, the measurement cache (stamps, its file, a damaged file), and the normaliser
+// on clips decoded by the decoder: measured once, taken from the cache after, measured again when
+// the file changes.
 #include "engine/audio/Loudness.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +27,21 @@ std::vector<float> Sine(double amplitude, double seconds) {
   const auto frames = static_cast<std::size_t>(seconds * 48000);
   std::vector<float> stereo(frames * 2);
   for (std::size_t i = 0; i < frames; ++i)
-    stereo[2 * i] = stereo[2 * i + 1] = static_cast<float>(
-        amplitude * std::sin(2 * std::numbers::pi * 1000.0 *
-                             static_cast<double>(i) / 48000));
+    stereo[2 * i] = stereo[2 * i + 1] =
+        static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000));
   return stereo;
 }
 
 double DbToAmplitude(double db) { return std::pow(10.0, db / 20.0); }
 
 struct LoudnessCase {
-  const char *what;
+  const char* what;
   std::vector<float> stereo;
   double lufs;
 };
 
 TEST(LoudnessTest, IntegratedLoudnessOfKnownSignals) {
-  // A stereo 1 kHz sine at -23 dBFS measures -23 LUFS (the reference level of
-  // EBU R128).
+  // A stereo 1 kHz sine at -23 dBFS measures -23 LUFS (the reference level of EBU R128).
   const LoudnessCase cases[] = {
       {"reference level", Sine(DbToAmplitude(-23), 3), -23.0},
       {"6 dB louder", Sine(DbToAmplitude(-17), 3), -17.0},
@@ -52,7 +50,7 @@ TEST(LoudnessTest, IntegratedLoudnessOfKnownSignals) {
       {"shorter than one gating block", Sine(0.5, 0.2), kSilence},
       {"nothing", {}, kSilence},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const double measured = IntegratedLoudness(c.stereo, 48000);
     if (std::isinf(c.lufs))
@@ -72,17 +70,17 @@ TEST(LoudnessTest, GainBringsAClipToTheTargetCappedAndLeavesSilenceAlone) {
       {-24.0, 6.0},
       {-6.0, -12.0},
       {-18.0 - kMaxNormalisingGainDb, kMaxNormalisingGainDb},
-      {-70.0, kMaxNormalisingGainDb}, // capped: raising a near-silent clip
-                                      // would only raise its noise
-      {kSilence, 0.0}, // no division by zero for a silent or very short clip
+      {-70.0, kMaxNormalisingGainDb},  // capped: raising a near-silent clip
+                                       // would only raise its noise
+      {kSilence, 0.0},                 // no division by zero for a silent or very short clip
       {std::numeric_limits<double>::quiet_NaN(), 0.0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.lufs);
     EXPECT_NEAR(20 * std::log10(NormalisingGain(c.lufs)), c.gainDb, 1e-4);
   }
   EXPECT_NEAR(20 * std::log10(NormalisingGain(-30.0, -23.0)), 7.0,
-              1e-4); // another target
+              1e-4);  // another target
 }
 
 TEST(LoudnessCacheTest, AnswersOnlyForTheSameStampAndKeepsItsFigures) {
@@ -96,10 +94,9 @@ TEST(LoudnessCacheTest, AnswersOnlyForTheSameStampAndKeepsItsFigures) {
     cache.Store("/silent.wav", stamp, kSilence);
     cache.Store("/name \"quoted\" é.wav", stamp, -30.0);
     EXPECT_EQ(cache.Find("/a.wav", stamp), -20.5);
-    EXPECT_FALSE(cache.Find("/a.wav", FileStamp{1001, 42})); // another size
-    EXPECT_FALSE(
-        cache.Find("/a.wav", FileStamp{1000, 43})); // another modification time
-  } // saved as it goes, creating its folder
+    EXPECT_FALSE(cache.Find("/a.wav", FileStamp{1001, 42}));  // another size
+    EXPECT_FALSE(cache.Find("/a.wav", FileStamp{1000, 43}));  // another modification time
+  }                                                           // saved as it goes, creating its folder
   ASSERT_TRUE(fs::exists(file));
   LoudnessCache again(file);
   EXPECT_EQ(again.Find("/a.wav", stamp), -20.5);
@@ -115,18 +112,17 @@ TEST(LoudnessCacheTest, ADamagedFileIsLoggedAndReplaced) {
   {
     LoudnessCache cache(file);
     EXPECT_FALSE(cache.Find("/a.wav", FileStamp{1, 1}));
-    EXPECT_TRUE(
-        Log::Contains("Loudness cache " + file.string() + " cannot be read"));
+    EXPECT_TRUE(Log::Contains("Loudness cache " + file.string() + " cannot be read"));
   }
   LoudnessCache replaced(file);
   EXPECT_FALSE(replaced.Find("/a.wav", FileStamp{1, 1}));
-  EXPECT_EQ(Log::Captured().size(), 1u); // the rewritten file reads cleanly
+  EXPECT_EQ(Log::Captured().size(), 1u);  // the rewritten file reads cleanly
 }
 
 class LoudnessNormaliserTest : public ::testing::Test {
-protected:
+ protected:
   // Opens `path`, prepares it and decodes it on a decoder; the clip once ready.
-  std::shared_ptr<AudioClip> Decoded(const std::string &path, bool &measured) {
+  std::shared_ptr<AudioClip> Decoded(const std::string& path, bool& measured) {
     auto clip = AudioClip::Open(path, 48000);
     auto step = normaliser.Prepare(*clip);
     measured = static_cast<bool>(step);
@@ -137,29 +133,25 @@ protected:
 
   test::TempDir dir;
   fs::path cacheFile = dir.path() / "cache" / "loudness.json";
-  std::shared_ptr<LoudnessCache> cache =
-      std::make_shared<LoudnessCache>(cacheFile);
+  std::shared_ptr<LoudnessCache> cache = std::make_shared<LoudnessCache>(cacheFile);
   LoudnessNormaliser normaliser{cache};
   ClipDecoder decoder{2};
 };
 
-TEST_F(LoudnessNormaliserTest,
-       AClipIsMeasuredOnceThenTakenFromTheCacheUntilItsFileChanges) {
+TEST_F(LoudnessNormaliserTest, AClipIsMeasuredOnceThenTakenFromTheCacheUntilItsFileChanges) {
   const std::string quiet = dir.File("quiet.wav");
-  test::WriteSoundFile(quiet, Sine(DbToAmplitude(-30), 2), 2, 48000,
-                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  test::WriteSoundFile(quiet, Sine(DbToAmplitude(-30), 2), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   bool measured = false;
   auto clip = Decoded(quiet, measured);
   ASSERT_TRUE(clip->ready());
   EXPECT_TRUE(measured);
-  EXPECT_NEAR(20 * std::log10(clip->gain()), 12.0, 0.2); // -30 LUFS up to -18
+  EXPECT_NEAR(20 * std::log10(clip->gain()), 12.0, 0.2);  // -30 LUFS up to -18
 
   auto again = AudioClip::Open(quiet, 48000);
-  EXPECT_FALSE(normaliser.Prepare(*again));     // nothing left to measure
-  EXPECT_FLOAT_EQ(again->gain(), clip->gain()); // known before the decode
+  EXPECT_FALSE(normaliser.Prepare(*again));      // nothing left to measure
+  EXPECT_FLOAT_EQ(again->gain(), clip->gain());  // known before the decode
 
-  test::WriteSoundFile(quiet, Sine(DbToAmplitude(-20), 1), 2, 48000,
-                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  test::WriteSoundFile(quiet, Sine(DbToAmplitude(-20), 1), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   auto changed = Decoded(quiet, measured);
   EXPECT_TRUE(measured);
   EXPECT_NEAR(20 * std::log10(changed->gain()), 2.0, 0.2);
@@ -170,20 +162,18 @@ TEST_F(LoudnessNormaliserTest,
   EXPECT_FALSE(later.Prepare(*reopened));
   EXPECT_FLOAT_EQ(reopened->gain(), changed->gain());
   EXPECT_EQ(fs::directory_iterator(dir.path() / "cache")->path().filename(),
-            "loudness.json"); // no leftovers
+            "loudness.json");  // no leftovers
 }
 
 TEST_F(LoudnessNormaliserTest, ASilentClipPlaysAtUnityGain) {
   const std::string silent = dir.File("silent.wav");
-  test::WriteSoundFile(silent, std::vector<float>(48000 * 2, 0.0f), 2, 48000,
-                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  test::WriteSoundFile(silent, std::vector<float>(48000 * 2, 0.0f), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   bool measured = false;
   EXPECT_FLOAT_EQ(Decoded(silent, measured)->gain(), 1.0f);
   auto again = AudioClip::Open(silent, 48000);
-  EXPECT_FALSE(normaliser.Prepare(
-      *again)); // silence is a figure too, not measured again
+  EXPECT_FALSE(normaliser.Prepare(*again));  // silence is a figure too, not measured again
   EXPECT_FLOAT_EQ(again->gain(), 1.0f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine
