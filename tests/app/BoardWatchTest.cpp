@@ -11,37 +11,26 @@
 
 #include "app/BoardTabs.h"
 #include "app/BoardWatch.h"
-#include "app/FolderBoard.h"
 #include "app/PanelIcons.h"
 #include "engine/ui/ScrollRect.h"
-#include "support/AppFixture.h"
-#include "support/SoundFolder.h"
+#include "support/FolderBoardFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-class BoardWatchTest : public AppFixture {
+class BoardWatchTest : public FolderBoardFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    folder_ = Scratch().path() / "Live";
-    testsupport::MakeSmallBoard(folder_);
-    StartEngine();
-    WithoutAds();
-    board::LoadFolderBoard(board::ListBoardFolder(folder_), rt->resources());
-    Seconds(0.2);
+    FolderBoardFixture::SetUp();
+    StartBoard();
   }
 
-  static engine::SceneObject* Child(const std::string& path) {
-    auto* found = Find("MainUI")->transform().Find(path);
-    return found ? &found->gameObject() : nullptr;
-  }
-  static Names Shown() {
+  // The grid's icons in order, whatever their rows.
+  static Names Icons() {
     Names names;
-    for (const auto& row : Child("Viewport/Content")->children())
-      for (const auto& icon : row->children()) names.push_back(icon->name());
+    for (const auto& row : Shown()) names.insert(names.end(), row.begin(), row.end());
     return names;
   }
   static BoardTabs* Tabs() { return Child("TabBar")->GetComponent<BoardTabs>(); }
@@ -57,14 +46,12 @@ class BoardWatchTest : public AppFixture {
     return done();
   }
   bool ShownIs(const Names& names) {
-    return FramesUntil([&] { return Shown() == names; });
+    return FramesUntil([&] { return Icons() == names; });
   }
-
-  fs::path folder_;
 };
 
 TEST_F(BoardWatchTest, FilesAddedRenamedAndRemovedShowWithoutLosingTheFavourites) {
-  ASSERT_EQ(Shown(), (Names{"2 bell.wav", "10 boing.flac", "air horn.ogg"}));
+  ASSERT_EQ(Icons(), (Names{"2 bell.wav", "10 boing.flac", "air horn.ogg"}));
   ASSERT_NE(Watch(), nullptr);
   Find("MainUI")->GetComponent<PanelIcons>()->ToggleFavsIcon("air horn.ogg");
 
@@ -103,9 +90,9 @@ TEST_F(BoardWatchTest, AFolderThatGoesAwayIsLoggedAndTheFramesGoOn) {
   // Listed while it was being removed, the folder may show part of its files first; once it is gone
   // its listing fails, and the board keeps what it showed last.
   EXPECT_TRUE(FramesUntil([] { return engine::Log::Contains("the board stays as it was"); }));
-  const auto shown = Shown();
+  const auto shown = Icons();
   Frames(30);
-  EXPECT_EQ(Shown(), shown);
+  EXPECT_EQ(Icons(), shown);
 }
 
 }  // namespace
