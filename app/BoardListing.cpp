@@ -239,6 +239,14 @@ std::string ValidUtf8(std::string_view text) {
   });
 }
 
+std::string Shortened(std::string_view text, std::size_t characters) {
+  std::vector<std::size_t> starts;  // of each character
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= characters || characters == 0) return std::string(text);
+  return std::string(text.substr(0, starts[characters - 1])) + "\xE2\x80\xA6";
+}
+
 std::string Initials(std::string_view label) {
   const auto isBreak = [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.' || c == '\t'; };
   std::vector<std::string_view> words;

@@ -62,6 +62,9 @@ std::string KeyPartText(std::string_view part);
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
+// `text` (valid UTF-8) cut to `characters` characters, the last of them an ellipsis, when longer.
+std::string Shortened(std::string_view text, std::size_t characters);
+
 // Up to two initials: the first letter of each of the first two words (words split at spaces,
 // "_", "-" and "."; words starting with a digit only when there are no others), ASCII
 // upper-cased; one word gives one letter; none gives "?".

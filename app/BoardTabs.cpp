@@ -19,6 +19,9 @@ namespace {
 constexpr engine::Color kTabColour{0.227f, 0.235f, 0.333f, 1.0f};
 constexpr engine::Color kCurrentTabColour{0.937f, 0.275f, 0.357f, 1.0f};
 
+// Longer tab names are cut, with an ellipsis, to stay inside their button.
+constexpr std::size_t kTabCharacters = 14;
+
 // The resource path of a tab button's template.
 constexpr const char* kTabTemplate = "board/Tab";
 
@@ -95,7 +98,7 @@ void BoardTabs::BuildTabButtons() {
       tab->SetName("Tab" + std::to_string(i));
       if (auto* label = tab->transform().Find("Label"))
         if (auto* text = label->gameObject().GetComponent<engine::Text>())
-          text->SetText(tabs[i].empty() ? boardName : board::KeyPartText(tabs[i]));
+          text->SetText(board::Shortened(tabs[i].empty() ? boardName : board::KeyPartText(tabs[i]), kTabCharacters));
       if (auto* button = tab->GetComponent<engine::Button>())
         button->onClick.AddBinding(gameObject(), "BoardTabs", "ShowTab", engine::MessageArg{tabs[i]});
     } catch (const std::exception& e) {

@@ -32,8 +32,9 @@ constexpr const char* kIconTemplate = "board/FolderIcon";
 // An object tree placed as the last child of "MainUI"; its references name it at that place.
 constexpr const char* kTabBar = "board/TabBar";
 constexpr const char* kBoardScene = "scenes/soundboard";
-// Labels longer than this many characters are cut, with an ellipsis, to stay inside their cell.
+// Longer labels and titles are cut, with an ellipsis, to stay inside their cell or bar.
 constexpr std::size_t kLabelCharacters = 16;
+constexpr std::size_t kTitleCharacters = 20;
 
 // What a provided clip was opened from, so that a refresh opens again only what changed.
 struct FileStamp {
@@ -56,15 +57,6 @@ FileStamp StampOf(const fs::path& file) {
 std::string ClipPath(const std::string& key) { return "board-clips/" + key; }
 std::string TemplatePath(const std::string& key) { return "Buttons/" + key; }
 
-// `label` (valid UTF-8) cut to kLabelCharacters characters, the last of them an ellipsis, when longer.
-std::string ShortLabel(const std::string& label) {
-  std::vector<std::size_t> starts;  // of each character
-  for (std::size_t i = 0; i < label.size(); ++i)
-    if ((static_cast<unsigned char>(label[i]) & 0xC0) != 0x80) starts.push_back(i);
-  if (starts.size() <= kLabelCharacters) return label;
-  return label.substr(0, starts[kLabelCharacters - 1]) + "\xE2\x80\xA6";
-}
-
 json* ComponentOf(json& object, std::string_view type) {
   for (auto& component : object["components"])
     if (component.value("type", "") == type) return &component;
@@ -86,7 +78,7 @@ std::shared_ptr<const engine::SceneAsset> IconTemplate(const engine::SceneAsset&
   json& icon = ChildOf(root, "Icon");
   (*ComponentOf(icon, "Image"))["color"] = DiscColour(file.label);
   (*ComponentOf(ChildOf(icon, "Initials"), "Text"))["text"] = Initials(file.label);
-  (*ComponentOf(ChildOf(root, "Label"), "Text"))["text"] = ShortLabel(file.label);
+  (*ComponentOf(ChildOf(root, "Label"), "Text"))["text"] = Shortened(file.label, kLabelCharacters);
   return asset;
 }
 
@@ -145,7 +137,7 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
   engine::SceneAsset scene = *engine::Resources::ReadJsonFile(*file);
   json& mainUi = ObjectNamed(scene.root["objects"], "MainUI");
   (*ComponentOf(mainUi, "PanelIcons"))["buttons1"] = icons.firstTab;
-  (*ComponentOf(ChildOf(ChildOf(mainUi, "TopBar"), "Title"), "Text"))["text"] = listing.name;
+  (*ComponentOf(ChildOf(ChildOf(mainUi, "TopBar"), "Title"), "Text"))["text"] = Shortened(listing.name, kTitleCharacters);
 
   json tabBar = *resources.LoadJson(kTabBar);
   const float barHeight = (*ComponentOf(tabBar, "RectTransform"))["sizeDelta"][1].get<float>();

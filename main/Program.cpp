@@ -199,7 +199,8 @@ class ProgramRun {
       board::LoadFolderBoard(*board_, runtime.resources());
     }
     else runtime.LoadScene(cmd_.scene);
-    engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of scene " + cmd_.scene + " on " +
+    engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of " +
+                       (board_ ? "the board of " + board::ValidUtf8(*cmd_.board) : "scene " + cmd_.scene) + " on " +
                        cmd_.device.ToString());
   }
 

@@ -90,6 +90,25 @@ TEST(BoardListingTest, InitialsComeFromTheFirstTwoWordsPreferringWordsOverNumber
   }
 }
 
+struct ShortCase {
+  const char* text;
+  std::size_t characters;
+  const char* shown;
+};
+const ShortCase kShortCases[] = {
+    {"exactly 16 chars", 16, "exactly 16 chars"},
+    {"seventeen letters", 16, "seventeen lette\u2026"},
+    {"ééééé", 4, "ééé\u2026"},  // characters, not bytes
+    {"", 4, ""},
+};
+
+TEST(BoardListingTest, ShortenedCutsOnlyLongerTextsAtCharacters) {
+  for (const auto& c : kShortCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(board::Shortened(c.text, c.characters), c.shown);
+  }
+}
+
 TEST(BoardListingTest, DiscColoursFollowTheNameAlone) {
   EXPECT_EQ(board::DiscColour("air horn"), board::DiscColour("air horn"));
   std::set<std::string> colours;

@@ -18,6 +18,9 @@ namespace testsupport {
 inline constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 inline constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 inline constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+inline constexpr int kOpus = SF_FORMAT_OGG | SF_FORMAT_OPUS;  // at 8, 12, 16, 24 or 48 kHz
+inline constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+inline constexpr int kAiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 
 // A mono 440 Hz tone of `seconds` at `rate`; fails the test when it cannot be written.
 inline void WriteTone(const std::filesystem::path& file, int format, double seconds = 0.2, float amplitude = 0.5f,
