@@ -5,6 +5,7 @@
 #include "ads/AdComponentTypes.h"
 #include "app/BoardKeys.h"
 #include "app/BoardTabs.h"
+#include "app/BoardWatch.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
@@ -38,6 +39,7 @@ void RegisterAppTypes() {
   registry.Register<SliderFill>("SliderFill");
   registry.Register<BoardKeys>("BoardKeys");
   registry.Register<BoardTabs>("BoardTabs");
+  registry.Register<BoardWatch>("BoardWatch");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/BoardLoudness.h"
 #include "app/BoardTabs.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
@@ -101,7 +102,9 @@ BoardIcons ProvideIcons(const BoardListing& listing, engine::Resources& resource
       const auto known = stamps.find(file.key);
       if (known == stamps.end() || !(known->second == stamp) || !resources.FindClip(ClipPath(file.key))) {
         try {
-          resources.ProvideClip(ClipPath(file.key), OpenBoardClip(file, resources.sampleRate()));
+          auto clip = OpenBoardClip(file, resources.sampleRate());
+          auto measure = PrepareBoardClip(*clip);
+          resources.ProvideClip(ClipPath(file.key), std::move(clip), std::move(measure));
         } catch (const engine::AudioClipError& e) {
           const auto name = file.file.filename().string();
           engine::Log::Error("Board " + listing.name + ": skipped " +
@@ -148,6 +151,7 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
                                   {"tabsContent", "@MainUI/TabBar/Tabs"},
                                   {"textEmpty", "@MainUI/TextEmpty"},
                                   {"gridScroll", "@MainUI/Viewport"}});
+  tabBar["components"].push_back({{"type", "BoardWatch"}, {"folder", listing.folder.string()}});
   json textEmpty = ChildOf(mainUi, "TextInfo");
   textEmpty["name"] = "TextEmpty";
   (*ComponentOf(textEmpty, "Text"))["text"] = "No sounds in " + listing.name + " yet: add audio files to the folder";

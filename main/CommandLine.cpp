@@ -114,6 +114,8 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
+  app.add_flag("--no-normalise{false}", cmd.normalise,
+               "Play a folder's board as recorded, not every file at the same loudness");
   app.add_option("--ads-config", typed.adsConfig,
                  "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
       ->type_name("FILE|none");

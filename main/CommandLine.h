@@ -34,6 +34,8 @@ struct CommandLine {
   std::optional<std::uint32_t> seed;
   int audioBufferFrames = 256;
   bool continuous = false;
+  // Off (--no-normalise): a folder's board plays its files as recorded, not at even loudness.
+  bool normalise = true;
   // The simulated ad network's settings file, or "none" (nothing fills); none given: the
   // built-in resources/ads/network.json.
   std::optional<std::string> adsConfig;

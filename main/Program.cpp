@@ -12,6 +12,7 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
 #include "control/ControlService.h"
 #include "engine/core/Log.h"
@@ -218,7 +219,12 @@ class ProgramRun {
     for (const auto& root : ResourceRoots(cmd_)) folders += (folders.empty() ? "" : ", ") + root;
     engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
-    if (board_) board::LoadFolderBoard(*board_, runtime.resources());
+    if (board_) {
+      // Measurements kept with the other caches, never in the person's folder.
+      board::SetBoardLoudness({cmd_.normalise, std::make_shared<engine::LoudnessCache>(
+                                                   std::filesystem::path(servicesSettings_.cacheDir) / "loudness.json")});
+      board::LoadFolderBoard(*board_, runtime.resources());
+    }
     else runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of " +
                        (board_ ? "the board of " + board::ValidUtf8(*cmd_.board) : "scene " + cmd_.scene) + " on " +

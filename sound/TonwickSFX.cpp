@@ -36,6 +36,9 @@ int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, Complet
 
 engine::Routine Tonwick::SFXComplete(int r, double l, engine::SceneObject* go, engine::AudioSource* audioS,
                                      CompletionCallback onComplete, LoopAudio loop) {
+  // A clip still being decoded starts once it is ready (a real device does not wait for it): its
+  // length counts from then, so that the wait does not cut its end off.
+  for (auto clip = audioS->clip; clip && !clip->ready() && !clip->failed();) co_await engine::NextFrame{};
   co_await engine::WaitForSeconds{l};
   auto entry = FindPlay(sfxObjects, r, go);
   if (entry == sfxObjects.end()) co_return;  // stopped, stopped with all others, or evicted

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 
@@ -191,7 +193,7 @@ std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, int sampleRa
   return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, h.info.samplerate, h.info.channels));
 }
 
-void AudioClip::Decode() {
+void AudioClip::Decode(const std::function<void(AudioClip&)>& beforeReady) {
   if (state_.load(std::memory_order_acquire) != State::Pending) return;
   try {
     Header h = OpenHeader(name_, sampleRate_);
@@ -199,10 +201,18 @@ void AudioClip::Decode() {
     // A format whose header only estimated its length is held to that length: silence pads it.
     stereo.resize(static_cast<std::size_t>(frames_) * 2, 0.0f);
     samples_ = std::move(stereo);
-    Finish(State::Ready, {});
   } catch (const std::exception& e) {
     Finish(State::Failed, e.what());
+    return;
   }
+  if (beforeReady) {
+    try {
+      beforeReady(*this);
+    } catch (const std::exception& e) {
+      Log::Error("audio clip '" + name_ + "': " + e.what() + "; played as decoded");
+    }
+  }
+  Finish(State::Ready, {});
 }
 
 void AudioClip::Abandon(const std::string& reason) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <span>
@@ -35,7 +36,10 @@ class AudioClip {
   // or holds no frames) and returns a clip whose length is known; Decode() then fills it in.
   static std::shared_ptr<AudioClip> Open(const std::string& path, int sampleRate = 48000);
   // Decodes an opened clip, once; any thread. Afterwards the clip is ready or has failed.
-  void Decode();
+  // `beforeReady`, when given, runs on the decoding thread with the samples in place but before
+  // the clip is ready (a loudness measurement that sets the gain, say); what it throws is logged
+  // and leaves the clip ready as decoded.
+  void Decode(const std::function<void(AudioClip&)>& beforeReady = {});
   // True once the samples may be read (always for Load and FromSamples).
   bool ready() const { return state_.load(std::memory_order_acquire) == State::Ready; }
   // True when decoding failed; error() says why.
@@ -61,6 +65,13 @@ class AudioClip {
   int sourceChannels() const { return sourceChannels_; }
   // Number of stereo frames at sampleRate(), known before an opened clip is decoded.
   std::int64_t frames() const { return frames_; }
+  // A linear gain on top of every play's 0..1 volume (the even loudness of a folder board), 1
+  // unless set; not bounded by 1 (the master limiter keeps the sum below full scale). Any
+  // thread; a play takes the value the clip has when it starts, so set it before the clip is
+  // ready (when it is opened, or in Decode's `beforeReady`).
+  float gain() const { return gain_.load(std::memory_order_relaxed); }
+  void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+
   // Duration in seconds.
   double length() const { return static_cast<double>(frames()) / sampleRate_; }
   // Interleaved stereo: left, right, left, right, ... (frames() of them once ready; empty before).
@@ -81,6 +92,7 @@ class AudioClip {
   int sourceSampleRate_;
   int sourceChannels_;
   std::atomic<State> state_{State::Ready};
+  std::atomic<float> gain_{1.0f};
   mutable std::mutex mutex_;  // guards error_ and the wait
   mutable std::condition_variable decoded_;
   std::string error_;

@@ -136,6 +136,7 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
     held = HeldSlot{};
     return kNoVoice;
   }
+  if (waiting) Log::Debug("AudioEngine: clip '" + clip->name() + "' is still decoding; it plays once decoded");
   held.id = id;
   held.stopRequested = false;
   held.waitingForClip = waiting;
@@ -190,6 +191,7 @@ void AudioEngine::ReleaseFinished() {
         held = HeldSlot{};
       } else if (held.clip->ready() && Send({slot, held.id, held.clip.get(), held.group})) {
         held.waitingForClip = false;
+        Log::Debug("AudioEngine: clip '" + held.clip->name() + "' decoded; its waiting play starts now");
       }
       continue;
     }

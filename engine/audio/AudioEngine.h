@@ -58,7 +58,8 @@ class AudioEngine {
   // Main thread. See UndecodedClips; StartWhenReady by default.
   void SetUndecodedClips(UndecodedClips policy) { undecoded_ = policy; }
   // Main thread. Starts `clip` from its first frame at the next rendered sample, through
-  // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1).
+  // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1) times
+  // the clip's own gain() (not bounded by 1).
   // Returns kNoVoice, logging an error, when maxVoices voices are playing. Throws
   // std::invalid_argument for a null clip, a clip at another sample rate, or a group not in
   // the current mixer.
@@ -118,6 +119,7 @@ class AudioEngine {
     std::int64_t frames = 0;
     std::int64_t position = 0;
     const AudioMixerGroup* group = nullptr;
+    float clipGain = 1.0f;  // the clip's own gain when the voice started, outside its volume
     // The gain ramps from `from` to `target` over rampLength frames, rampPos of them done
     // (rampPos >= rampLength: none running, the gain is `target`): a quarter cosine for a stop, a
     // straight line for a change of volume or group gain.

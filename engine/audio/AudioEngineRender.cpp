@@ -61,7 +61,7 @@ void AudioEngine::TakeCommands() {
     Voice& voice = voices_[command.slot];
     if (voice.id != kNoVoice) FinishVoice(voice, command.slot);  // a fade whose slot was taken
     voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
-                  command.group};
+                  command.group, command.clip->gain()};
     ++activeVoices_;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
@@ -103,6 +103,7 @@ bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
   if (!voice.stopping) {
     float target = shared.volume.load(std::memory_order_relaxed);
     if (voice.group) target *= voice.group->EffectiveGain();
+    target *= voice.clipGain;
     if (voice.position == 0) {  // a voice starts at its gain, from its first sample
       voice.from = voice.target = target;
       voice.rampPos = voice.rampLength = 0;

@@ -8,7 +8,7 @@ namespace engine {
 ClipDecoder::ClipDecoder(int threads) : threads_(std::max(1, threads)) {}
 
 ClipDecoder::~ClipDecoder() {
-  std::deque<std::shared_ptr<AudioClip>> left;
+  std::deque<Job> left;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -16,35 +16,48 @@ ClipDecoder::~ClipDecoder() {
   }
   wake_.notify_all();
   for (auto& worker : workers_) worker.join();
-  for (auto& clip : left) clip->Abandon("the app stopped before it was decoded");
+  for (auto& job : left) job.clip->Abandon("the app stopped before it was decoded");
 }
 
 int ClipDecoder::DefaultThreads() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
-void ClipDecoder::Submit(std::shared_ptr<AudioClip> clip) {
+void ClipDecoder::Submit(std::shared_ptr<AudioClip> clip, std::function<void(AudioClip&)> beforeReady) {
   if (!clip || clip->ready() || clip->failed()) return;
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(clip));
+    queue_.push_back({std::move(clip), std::move(beforeReady)});
     if (workers_.empty())
       for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
   }
   wake_.notify_one();
 }
 
+void ClipDecoder::Hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void ClipDecoder::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  wake_.notify_all();
+}
+
 void ClipDecoder::Work() {
   for (;;) {
-    std::shared_ptr<AudioClip> clip;
+    Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      wake_.wait(lock, [this] { return stopping_ || (!held_ && !queue_.empty()); });
       if (stopping_) return;
-      clip = std::move(queue_.front());
+      job = std::move(queue_.front());
       queue_.pop_front();
     }
-    clip->Decode();
+    job.clip->Decode(job.beforeReady);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,7 +24,14 @@ class ClipDecoder {
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;
 
-  void Submit(std::shared_ptr<AudioClip> clip);
+  // `beforeReady` runs on the worker once the samples are decoded, before the clip is ready (see
+  // AudioClip::Decode).
+  void Submit(std::shared_ptr<AudioClip> clip, std::function<void(AudioClip&)> beforeReady = {});
+
+  // A test hook: while held, no worker starts on another clip (one already being decoded
+  // finishes), so that a test can run frames while clips are still decoding. Any thread.
+  void Hold();
+  void Resume();
   // Half the machine's cores, between one and four: decoding shares the machine with the app.
   static int DefaultThreads();
 
@@ -33,8 +41,13 @@ class ClipDecoder {
   const int threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::shared_ptr<AudioClip>> queue_;
+  struct Job {
+    std::shared_ptr<AudioClip> clip;
+    std::function<void(AudioClip&)> beforeReady;
+  };
+  std::deque<Job> queue_;
   bool stopping_ = false;
+  bool held_ = false;
   std::vector<std::thread> workers_;
 };
 

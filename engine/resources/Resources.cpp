@@ -113,8 +113,9 @@ void Resources::ProvideTemplate(std::string path, std::shared_ptr<const SceneAss
   templates_.insert_or_assign(std::move(path), std::move(asset));
 }
 
-void Resources::ProvideClip(std::string path, std::shared_ptr<AudioClip> clip) {
-  decoder_.Submit(clip);
+void Resources::ProvideClip(std::string path, std::shared_ptr<AudioClip> clip,
+                            std::function<void(AudioClip&)> beforeReady) {
+  decoder_.Submit(clip, std::move(beforeReady));
   clips_.insert_or_assign(std::move(path), std::move(clip));
 }
 

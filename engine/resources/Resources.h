@@ -65,11 +65,15 @@ class Resources {
   // is decoded on a worker thread (ready() tells when), so loading never waits for the decode.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
+  // The workers that decode the clips LoadClip opens; others may hand clips to it too.
+  ClipDecoder& decoder() { return decoder_; }
   // Templates and clips made at run time (a board made from a folder): later loads of `path` find
   // them as if they were files of the resource folders; providing a path again replaces what it
-  // held for later loads. A provided clip is handed to the decoder's workers like a loaded one.
+  // held for later loads. A provided clip is handed to the decoder's workers like a loaded one,
+  // with its step to run before it is ready (ClipDecoder::Submit).
   void ProvideTemplate(std::string path, std::shared_ptr<const SceneAsset> asset);
-  void ProvideClip(std::string path, std::shared_ptr<AudioClip> clip);
+  void ProvideClip(std::string path, std::shared_ptr<AudioClip> clip,
+                   std::function<void(AudioClip&)> beforeReady = {});
   // The clip provided or loaded under `path`, or null; nothing is read.
   std::shared_ptr<const AudioClip> FindClip(std::string_view path) const;
   // The resource path a mixer was loaded from; empty for one made elsewhere.

@@ -95,6 +95,7 @@ Runtime::Runtime(RuntimeOptions options)
     // Offline mixing follows game time, which must not run ahead of a clip still decoding.
     audio_.SetUndecodedClips(UndecodedClips::Wait);
   }
+  if (options_.undecodedClips) audio_.SetUndecodedClips(*options_.undecodedClips);
   context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
     store_ = PreferenceStore::InMemory();

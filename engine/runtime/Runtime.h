@@ -59,6 +59,9 @@ struct RuntimeOptions {
   std::string windowTitle = "Soundboard";
   // The window's icon: an SVG by resource path; empty leaves the desktop's default.
   std::string windowIcon = "icons/soundboard.svg";
+  // What a play of a clip still decoding does; none: it waits when mixing offline (game time must
+  // not run ahead of it) and starts once decoded on a real device.
+  std::optional<UndecodedClips> undecodedClips;
 };
 
 class Runtime {

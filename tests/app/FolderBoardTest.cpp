@@ -17,49 +17,20 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "sound/Tonwick.h"
-#include "support/AppFixture.h"
-#include "support/SoundFolder.h"
+#include "support/FolderBoardFixture.h"
 
 using Vintrel::Tonwick::Tonwick;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Grid = std::vector<std::vector<std::string>>;
+using Grid = FolderBoardFixture::Grid;
 
-class FolderBoardTest : public AppFixture {
+class FolderBoardTest : public FolderBoardFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    folder_ = Scratch().path() / "My Sounds";
-    testsupport::MakeSmallBoard(folder_);
-  }
-
-  // A runtime on the board of the folder, the grid built. `dataDir` empty: an in-memory store.
-  void StartBoard(const fs::path& dataDir = {}) {
-    engine::RuntimeOptions options;
-    options.dataDir = dataDir.string();
-    StartEngine(std::move(options));
-    WithoutAds();
-    board::LoadFolderBoard(board::ListBoardFolder(folder_), rt->resources());
-    Seconds(0.2);
-  }
-
-  static engine::SceneObject* Child(const std::string& path) {
-    auto* found = Find("MainUI")->transform().Find(path);
-    return found ? &found->gameObject() : nullptr;
-  }
   static std::string TextOf(engine::SceneObject* object, const std::string& path) {
     auto* found = object->transform().Find(path);
     return found ? found->gameObject().GetComponent<engine::Text>()->text : "(none)";
-  }
-  static Grid Shown() {
-    Grid rows;
-    for (const auto& row : Child("Viewport/Content")->children()) {
-      rows.emplace_back();
-      for (const auto& icon : row->children()) rows.back().push_back(icon->name());
-    }
-    return rows;
   }
   static std::vector<std::string> TabLabels() {
     std::vector<std::string> labels;
@@ -86,8 +57,6 @@ class FolderBoardTest : public AppFixture {
       if (TextOf(tab.get(), "Label") == label) return Tap(tab.get());
     ADD_FAILURE() << "no tab " << label;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(FolderBoardTest, IconsAreTheReadableFilesInNaturalOrderAndTheBrokenOneIsLogged) {

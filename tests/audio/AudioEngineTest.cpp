@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/audio/ClipDecoder.h"
 #include "engine/core/Log.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "support/LogCapture.h"
@@ -561,6 +562,69 @@ TEST_F(AudioEngineTest, WaitingForUndecodedClipsStartsThePlayAtTheNextSampleAsIf
   EXPECT_TRUE(engine_.IsPlaying(id));
   EXPECT_FALSE(engine_.HasVoicesWaitingForClips());
   EXPECT_FLOAT_EQ(Render(1)[0], 0.5f);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A clip's own gain (even loudness) multiplies the voice's volume, is not held within 0..1 as the
+// volume is, and a play keeps the gain it started with.
+TEST_F(AudioEngineTest, AClipsGainAppliesOnTopOfTheVolumeAndIsTakenWhenThePlayStarts) {
+  test::TempDir dir;
+  struct ClipGainCase {
+    float gain;
+    float volume;
+    float expected;  // the clip is a constant 0.5
+  };
+  const ClipGainCase cases[] = {
+      {1.0f, 0.4f, 0.2f},
+      {1.6f, 1.0f, 0.8f},   // above 1: louder than the file, still below the limiter
+      {1.6f, 2.0f, 0.8f},   // the volume stays within 0..1; the gain does not
+      {0.25f, 0.5f, 0.0625f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gain);
+    const auto clip = OpenedConstantClip(dir, "gain.wav");
+    clip->SetGain(c.gain);
+    clip->Decode();
+    const VoiceId id = engine_.Play(clip, nullptr, c.volume);
+    EXPECT_FLOAT_EQ(Render(4)[0], c.expected);
+    clip->SetGain(1.0f);
+    EXPECT_FLOAT_EQ(Render(4)[0], c.expected);
+    engine_.Stop(id);
+    Render(engine_.rampFrames() + 4);
+  }
+}
+
+// The decoder's hold: clips handed in meanwhile wait, with their plays, and go on once it resumes.
+TEST_F(AudioEngineTest, APlayOfAClipTheDecoderHoldsStartsOnceTheDecoderResumes) {
+  testsupport::LogCapture log;
+  const auto loggedAtDebug = [](const std::string& text) {
+    for (const auto& line : Log::Captured())
+      if (line.level == LogLevel::Debug && line.text.find(text) != std::string::npos) return true;
+    return false;
+  };
+  test::TempDir dir;
+  const auto clip = OpenedConstantClip(dir, "held.wav");
+  ClipDecoder decoder(1);
+  decoder.Hold();
+  decoder.Submit(clip);
+  const VoiceId id = engine_.Play(clip, nullptr, 1.0f);
+  EXPECT_TRUE(loggedAtDebug("clip '" + clip->name() + "' is still decoding; it plays once decoded"));
+  for (int i = 0; i < 20; ++i) {
+    engine_.ReleaseFinishedVoices();
+    EXPECT_EQ(Render(64)[0], 0.0f);
+  }
+  EXPECT_FALSE(clip->ready());
+  EXPECT_TRUE(engine_.IsPlaying(id));
+  decoder.Resume();
+  clip->WaitUntilDecoded();
+  engine_.ReleaseFinishedVoices();
+  EXPECT_TRUE(loggedAtDebug("clip '" + clip->name() + "' decoded; its waiting play starts now"));
+  EXPECT_FLOAT_EQ(Render(4)[0], 0.5f);
 }
 
 }  // namespace

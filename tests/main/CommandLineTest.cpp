@@ -32,13 +32,14 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_FALSE(r.options->seed);
   EXPECT_EQ(r.options->audioBufferFrames, 256);
   EXPECT_FALSE(r.options->continuous);
+  EXPECT_TRUE(r.options->normalise);
 }
 
 TEST(CommandLine, EveryOptionIsRead) {
   const auto r = Parse({"--scene", "boards/mine.json", "--device", "1000x1600@160", "--headless", "--script",
                         "steps.txt", "--audio-out", "out/run.WAV", "--screenshot", "shot.png", "--data-dir", "/tmp/d",
                         "--log-level", "debug", "--seed", "4294967295", "--audio-buffer", "512", "--continuous",
-                        "--ads-config", "none", "--services-config", "svc.json", "--remote-config", "none"});
+                        "--no-normalise", "--ads-config", "none", "--services-config", "svc.json", "--remote-config", "none"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -54,6 +55,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.seed, 4294967295u);
   EXPECT_EQ(c.audioBufferFrames, 512);
   EXPECT_TRUE(c.continuous);
+  EXPECT_FALSE(c.normalise);
   EXPECT_EQ(c.adsConfig, "none");
   EXPECT_EQ(c.servicesConfig, "svc.json");
   EXPECT_EQ(c.remoteConfig, "none");
@@ -138,7 +140,7 @@ TEST(CommandLine, VersionAndHelpExitZeroWithOutput) {
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exitCode, 0);
   for (const char* word : {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir",
-                           "--log-level", "--seed", "--audio-buffer", "--continuous", "--resources", "10 s of game time"})
+                           "--log-level", "--seed", "--audio-buffer", "--continuous", "--resources", "--no-normalise", "10 s of game time"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 

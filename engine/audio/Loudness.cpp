@@ -1,0 +1,138 @@
+// Loudness measurement through libebur128, the gain rule, and the measurement
+// cache's file:
+// {"clips": {"<path>": {"size": N, "modified": T, "lufs": L or null for
+// silence}}}.
+#include "engine/audio/Loudness.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+double IntegratedLoudness(std::span<const float> stereo, int sampleRate) {
+  constexpr double kSilent = -std::numeric_limits<double>::infinity();
+  if (stereo.size() < 2 || sampleRate <= 0) return kSilent;
+  ebur128_state* state = ebur128_init(2, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I);
+  if (!state) throw std::runtime_error("libebur128 cannot measure at " + std::to_string(sampleRate) + " Hz");
+  double lufs = kSilent;
+  const bool ok = ebur128_add_frames_float(state, stereo.data(), stereo.size() / 2) == EBUR128_SUCCESS &&
+                  ebur128_loudness_global(state, &lufs) == EBUR128_SUCCESS;
+  ebur128_destroy(&state);
+  if (!ok) throw std::runtime_error("libebur128 failed to measure the loudness");
+  return lufs;
+}
+
+float NormalisingGain(double lufs, double target) {
+  if (!std::isfinite(lufs) || !std::isfinite(target)) return 1.0f;
+  const double db = std::min(target - lufs, kMaxNormalisingGainDb);
+  return static_cast<float>(std::pow(10.0, db / 20.0));
+}
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  const auto modified = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  return FileStamp{size, static_cast<std::int64_t>(modified.time_since_epoch().count())};
+}
+
+// ---- LoudnessCache
+// ---------------------------------------------------------------------------
+
+LoudnessCache::LoudnessCache(fs::path file) : file_(std::move(file)) {
+  std::ifstream in(file_);
+  if (!in) return;
+  try {
+    const auto root = nlohmann::json::parse(in);
+    for (const auto& [path, entry] : root.at("clips").items()) {
+      const auto& lufs = entry.at("lufs");
+      entries_[path] = {{entry.at("size").get<std::uintmax_t>(), entry.at("modified").get<std::int64_t>()},
+                        lufs.is_null() ? -std::numeric_limits<double>::infinity() : lufs.get<double>()};
+    }
+  } catch (const std::exception& e) {
+    entries_.clear();
+    changed_ = true;  // the next save replaces it
+    Log::Error("Loudness cache " + file_.string() + " cannot be read, measuring again: " + e.what());
+  }
+}
+
+LoudnessCache::~LoudnessCache() { Save(); }
+
+std::optional<double> LoudnessCache::Find(const std::string& path, const FileStamp& stamp) const {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(path);
+  if (it == entries_.end() || it->second.stamp != stamp) return std::nullopt;
+  return it->second.lufs;
+}
+
+void LoudnessCache::Store(const std::string& path, const FileStamp& stamp, double lufs) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = {stamp, lufs};
+  changed_ = true;
+}
+
+void LoudnessCache::Save() {
+  std::lock_guard lock(mutex_);
+  if (!changed_ || file_.empty()) return;
+  nlohmann::json clips = nlohmann::json::object();
+  for (const auto& [path, entry] : entries_) {
+    clips[path] = {{"size", entry.stamp.size},
+                   {"modified", entry.stamp.modified},
+                   {"lufs", std::isfinite(entry.lufs) ? nlohmann::json(entry.lufs) : nlohmann::json(nullptr)}};
+  }
+  std::error_code ec;
+  if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+  const fs::path temporary = file_.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    // Replacement characters for names that are not UTF-8, rather than an exception.
+    out << nlohmann::json{{"clips", clips}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!out.flush()) {
+      Log::Error("Loudness cache " + temporary.string() + " cannot be written");
+      return;
+    }
+  }
+  fs::rename(temporary, file_, ec);
+  if (ec) {
+    Log::Error("Loudness cache " + file_.string() + " cannot be replaced: " + ec.message());
+    return;
+  }
+  changed_ = false;
+}
+
+// ---- LoudnessNormaliser
+// ----------------------------------------------------------------------
+
+LoudnessNormaliser::LoudnessNormaliser(std::shared_ptr<LoudnessCache> cache, double target)
+    : cache_(std::move(cache)), target_(target) {}
+
+std::function<void(AudioClip&)> LoudnessNormaliser::Prepare(AudioClip& clip) const {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(clip.name(), ec);
+  const std::string key = (ec ? fs::path(clip.name()) : absolute).lexically_normal().string();
+  const auto stamp = StampOf(clip.name());
+  if (stamp && cache_) {
+    if (const auto lufs = cache_->Find(key, *stamp)) {
+      clip.SetGain(NormalisingGain(*lufs, target_));
+      return {};
+    }
+  }
+  return [cache = cache_, target = target_, key, stamp](AudioClip& decoded) {
+    const double lufs = IntegratedLoudness(decoded.samples(), decoded.sampleRate());
+    decoded.SetGain(NormalisingGain(lufs, target));
+    // The stamp taken when the clip was opened: a file changed since is measured again next time.
+    if (cache && stamp) cache->Store(key, *stamp, lufs);
+  };
+}
+
+}  // namespace engine
