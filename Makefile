@@ -14,6 +14,11 @@ BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for.
 FUZZ_SECONDS ?= 120
+# Each fuzz target as NAME:BINARY:SEEDS (its binary under the fuzz build, its seeds in the source
+# tree); what a run finds beyond the seeds stays in the build's corpus/NAME.
+FUZZ_TARGETS := prefs:prefs/fuzz/prefs_fuzz:prefs/fuzz/seeds scene:fuzz/scene_fuzz:fuzz/seeds/scene \
+  script:fuzz/script_fuzz:fuzz/seeds/script remote_config:fuzz/remote_config_fuzz:fuzz/seeds/remote_config \
+  ad_settings:fuzz/ad_settings_fuzz:fuzz/seeds/ad_settings
 # What `make run` ships and what `make bench` measures: one build type for both. A build folder
 # configured with another type is configured again.
 SHIPPED_BUILD_TYPE := Release
@@ -46,9 +51,13 @@ bench: deps
 
 fuzz: deps
 	@test -f $(FUZZ_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake $(GENERATOR) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_FUZZ=ON -DSOUNDBOARD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) -j$(NPROC) --target prefs_fuzz
-	mkdir -p $(FUZZ_DIR)/corpus/prefs
-	$(FUZZ_DIR)/prefs/fuzz/prefs_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_DIR)/corpus/prefs prefs/fuzz/seeds
+	cmake --build $(FUZZ_DIR) -j$(NPROC) --target $(foreach t,$(FUZZ_TARGETS),$(notdir $(word 2,$(subst :, ,$(t)))))
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  name=$${target%%:*}; rest=$${target#*:}; binary=$${rest%%:*}; seeds=$${rest#*:}; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$name; echo "== $$name"; \
+	  $(FUZZ_DIR)/$$binary -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/$$name- $(FUZZ_DIR)/corpus/$$name $$seeds; \
+	done
 
 clean:
 	rm -rf build
