@@ -1,6 +1,7 @@
 # Front door of the soundboard build: `make test` (sanitized debug build, whole suite),
 # `make build` / `make run ARGS=...` (release build and the app), `make bench` (the same build
 # type, with the benchmarks), `make fuzz` (the fuzz targets, each for a bounded time), `make clean`.
+# `make bench` ends with one table of every benchmark's budgets, also written to build/bench/table.md.
 # Each build has its own directory under build/, configured once and rebuilt after.
 
 NPROC := $(shell nproc)
@@ -43,11 +44,16 @@ run: build
 bench: deps
 	@grep -qx 'CMAKE_BUILD_TYPE:STRING=$(SHIPPED_BUILD_TYPE)' $(BENCH_DIR)/CMakeCache.txt 2>/dev/null || cmake $(GENERATOR) -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=$(SHIPPED_BUILD_TYPE) -DSOUNDBOARD_BENCH=ON -DSOUNDBOARD_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j$(NPROC)
-	@set -e; found=0; \
+	@found=0; failed=0; out=$(BENCH_DIR)/out; mkdir -p $$out; rm -f $$out/*; \
 	for bench in $(BENCH_DIR)/bench/bench_*; do \
-	  if [ -f "$$bench" ] && [ -x "$$bench" ]; then found=1; echo "== $$bench"; "$$bench"; fi; \
+	  if [ -f "$$bench" ] && [ -x "$$bench" ]; then found=1; name=$$(basename "$$bench"); echo "== $$bench"; \
+	    { "$$bench"; echo $$? >$$out/$$name.rc; } | tee $$out/$$name.txt; \
+	    if [ "$$(cat $$out/$$name.rc)" != 0 ]; then echo "$$name failed" >&2; failed=1; fi; \
+	  fi; \
 	done; \
-	if [ $$found -eq 0 ]; then echo "no benchmarks found under $(BENCH_DIR)/bench/" >&2; exit 1; fi
+	if [ $$found -eq 0 ]; then echo "no benchmarks found under $(BENCH_DIR)/bench/" >&2; exit 1; fi; \
+	python3 bench/Table.py $$out/*.txt >$(BENCH_DIR)/table.md; \
+	echo "== the table (also in $(BENCH_DIR)/table.md)"; cat $(BENCH_DIR)/table.md; exit $$failed
 
 fuzz: deps
 	@test -f $(FUZZ_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake $(GENERATOR) -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_FUZZ=ON -DSOUNDBOARD_TESTS=OFF
