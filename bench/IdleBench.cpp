@@ -1,9 +1,9 @@
 // CPU use and wake-ups of the window app with the grid shown and nothing moving, over a stretch of
 // idle time, next to two baselines in the same round: a continuously drawing run of the same build
 // (--continuous) and the trivial SDL2 program's idle window without audio (the floor of an SDL
-// window waiting for events); start-up is left out. Wake-ups are the voluntary context switches of
-// all the process's threads (/proc/PID/task/*/status) over the stretch; frames are those presented
-// in it. All run under a private Xvfb display with the dummy audio driver; it prints CPU seconds,
+// window waiting for events); start-up is left out. CPU time (the scheduler's nanoseconds) and
+// wake-ups (voluntary context switches) are summed over the process's threads
+// (/proc/PID/task/*/schedstat and status) over the stretch; frames are those presented in it. All run under a private Xvfb display with the dummy audio driver; it prints CPU seconds,
 // wake-ups, frames and the ratios, and the rows of the benchmark table over the rounds.
 // Usage: bench_idle [SECONDS [ROUNDS]]
 #include <signal.h>
@@ -52,16 +52,28 @@ std::map<std::string, double> WakeUpsByThread(pid_t pid) {
   return threads;
 }
 
+// CPU seconds every thread of `pid` has run so far, from the scheduler's nanosecond counts
+// (/proc/PID/task/*/schedstat): an idle stretch uses less than the clock ticks of /proc/PID/stat.
+double RunSecondsOfThreads(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    double running = 0;
+    if (std::ifstream(task.path() / "schedstat") >> running) ns += running;
+  }
+  return ns / 1e9;
+}
+
 // The CPU and the wake-ups of `pid` over `seconds` once it has settled; the stretch's ends on the
 // steady clock.
 void MeasureIdle(pid_t pid, double seconds, Measure& m, std::int64_t& from, std::int64_t& to) {
   std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
-  const double cpu = bench::CpuSecondsOf(pid);
+  const double cpu = RunSecondsOfThreads(pid);
   const auto before = WakeUpsByThread(pid);
   from = bench::SteadyNs();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   to = bench::SteadyNs();
-  m.cpuSeconds = bench::CpuSecondsOf(pid) - cpu;
+  m.cpuSeconds = RunSecondsOfThreads(pid) - cpu;
   // A thread that started in the stretch counts from zero; one that ended is not counted.
   for (const auto& [thread, count] : WakeUpsByThread(pid)) {
     const auto was = before.find(thread);
@@ -173,9 +185,9 @@ int main(int argc, char** argv) {
   if (trivialCpu > 0) std::printf("idle / trivial idle CPU = %.1fx (medians)\n", idleCpu / trivialCpu);
   else std::printf("idle app %.2f %% of a core against the trivial window's %.2f %%\n", idleCpu, trivialCpu);
 
-  bench::PairedRow("idle grid, window: CPU (budget: near the trivial program's)", "%.2f %% of a core", Each(idle, cpu),
+  bench::PairedRow("idle grid, window: CPU (budget: near the trivial program's)", "%.3f %% of a core", Each(idle, cpu),
                    Each(trivial, cpu), "trivial program, idle");
-  bench::PairedRow("idle grid, window: CPU against --continuous", "%.2f %% of a core", Each(idle, cpu),
+  bench::PairedRow("idle grid, window: CPU against --continuous", "%.3f %% of a core", Each(idle, cpu),
                    Each(busy, cpu), "--continuous");
   bench::PairedRow("idle grid, window: wake-ups/s, all threads (budget: no audio wake-ups while silent)", "%.1f /s",
                    Each(idle, wakeUps), Each(trivial, wakeUps), "trivial program, idle");
