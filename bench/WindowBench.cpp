@@ -4,10 +4,10 @@
 // final number of draw items) against the trivial program's first present, both from the spawn;
 // headless, launch -> the script step after the grid's build is reached. Click release -> first
 // sample of its sound at the device (xdotool clicks an icon of the app, anywhere in the trivial
-// window), from the xdotool call that sends the release to the program's "first sound" timing line, for two clicks: a
-// quick one (press and release in one xdotool call, so both arrive between two frames: the figure
-// holds the wait for the frame and the queue to the audio thread) and one whose release comes from
-// a second call, tens of milliseconds after the press. Headless, a scripted tap's release -> its
+// window), from the start of the xdotool call that sends the release to the program's "first
+// sound" timing line, for two clicks: a quick one (press and release in one xdotool call, so both
+// arrive between two frames: the figure holds the wait for the frame and the queue to the audio
+// thread) and one whose release comes from a second call, tens of milliseconds after the press. Headless, a scripted tap's release -> its
 // first sample in the recorded WAV, in samples of the offline device. Peak resident memory of each
 // run (wait4's maximum resident set, the process's VmHWM). Prints min / median of each, its rows of
 // the benchmark table, and the app's own first present beside the trivial program's.
