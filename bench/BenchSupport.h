@@ -102,13 +102,13 @@ inline std::string ReadFile(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Polls `condition` every few milliseconds for up to `seconds`; its last answer.
+// Polls `condition` every `poll` (a few milliseconds unless told) for up to `seconds`; its last answer.
 template <class F>
-bool WaitFor(F&& condition, double seconds) {
+bool WaitFor(F&& condition, double seconds, std::chrono::microseconds poll = std::chrono::milliseconds(2)) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(poll);
   }
   return condition();
 }

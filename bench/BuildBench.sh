@@ -3,7 +3,7 @@
 # build folders) to a scratch folder, configures it as `make build` does and builds it with every
 # core, the compiler cache off so that every object is compiled; prints the wall time, the CPU time
 # of all the compilers and linkers, and the cores they kept busy on average, against the cores the
-# machine has. Usage: bench_build [SOURCE_DIR]
+# machine has, and that as a row of the benchmark table. Usage: bench_build [SOURCE_DIR]
 set -euo pipefail
 
 source_dir=${1:-@SOUNDBOARD_SOURCE_DIR@}
@@ -30,4 +30,6 @@ awk -v start="$start" -v configured="$configured" -v built="$built" -v user="$ch
     wall = built - start; compile = built - configured; cpu = user + sys
     printf "build from scratch (%s build type): configure %.1f s, build %.1f s, wall %.1f s\n", "@SHIPPED_BUILD_TYPE@", configured - start, compile, wall
     printf "CPU time of the build %.1f s: on average %.1f of the machine'"'"'s %d cores busy (%.0f %%)\n", cpu, cpu / wall, cores, 100 * cpu / wall / cores
+    # One build is one round: its ratio is both the least and the median.
+    printf "TABLE-ROW\tbuild from scratch with every core (cores kept busy)\t%.1f cores busy, %.0f s wall\tthe machine'"'"'s %d cores\t%.2f\t%.2f\n", cpu / wall, wall, cores, cpu / wall / cores, cpu / wall / cores
   }'

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
 #include "engine/core/Engine.h"
@@ -54,29 +55,31 @@ void BM_ToggleBaselineCommitEveryWrite(benchmark::State& state) {
   ToggleWithCommit(state, engine::CommitMode::PerWrite);
 }
 
-BENCHMARK(BM_ToggleOneTransaction)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToggleBaselineCommitEveryWrite)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ToggleOneTransaction)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_ToggleBaselineCommitEveryWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(bench::kRepetitions);
 
 // Prints baseline / ours after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::SampleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      const double t = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("Baseline") != std::string::npos) baseline_ = t;
-      else ours_ = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (ours_ > 0 && baseline_ > 0)
-      std::printf("favourites toggle with %d favourites, commit included: %.3f ms; baseline (a commit per write) %.3f ms; baseline/ours = %.1fx\n",
-                  kFavourites, ours_, baseline_, baseline_ / ours_);
+    const auto ours = Times("BM_ToggleOneTransaction"), baseline = Times("BM_ToggleBaselineCommitEveryWrite");
+    if (ours.empty() || baseline.empty()) return;
+    const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
+    std::printf("favourites toggle with %d favourites, commit included: %.3f ms; baseline (a commit per write) %.3f "
+                "ms; baseline/ours = %.1fx (medians)\n",
+                kFavourites, o, b, b / o);
+    const auto transactions = Counter("BM_ToggleOneTransaction", "transactions/toggle");
+    char budget[160];
+    std::snprintf(budget, sizeof budget,
+                  "favourites toggle, 1,000 favourites, commit included, %.0f transaction(s) (budget: under 5 ms, one "
+                  "transaction)",
+                  bench::MedianOf(transactions));
+    bench::PairedRow(budget, "%.3f ms", ours, baseline, "a commit per key write");
   }
-
- private:
-  double ours_ = 0, baseline_ = 0;
 };
 
 }  // namespace

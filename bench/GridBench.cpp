@@ -3,7 +3,7 @@
 // layout of 1,000 alone. Frames: what the UI does each frame (the layout pass, the draw list and a
 // raycast under the pointer) on a board of 10,000 icons against the default board of 18 in the
 // same run, once with nothing changed and once with the content scrolled by a unit. Prints the
-// ratios of the fastest runs after the table.
+// ratios of the medians after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "app/AppTypes.h"
 #include "app/PanelIcons.h"
 #include "engine/core/Log.h"
@@ -139,63 +140,64 @@ void BM_Frame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 
-// The machine is shared: each figure is the fastest of five runs, the one least disturbed.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_GridBuild)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_GridLayout)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GridBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_GridLayout)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 BENCHMARK(BM_Frame)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Fastest)
+    ->Repetitions(bench::kRepetitions)
     ->Args({kDefaultBoard, 0})
     ->Args({10000, 0})
     ->Args({kDefaultBoard, 1})
     ->Args({10000, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the growth of the build and the frame of the big board against the default one.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the growth of the build and the frame of the big board against the default one (medians of
+// the repetitions), and their rows: the build's cost per icon against the 100-icon grid's.
+class RatioReporter : public bench::SampleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (!run.error_occurred && run.aggregate_name == "min")
-        times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double b100 = At("BM_GridBuild/100"), b1k = At("BM_GridBuild/1000"), b10k = At("BM_GridBuild/10000");
+    const double b100 = Median("BM_GridBuild/100"), b1k = Median("BM_GridBuild/1000"),
+                 b10k = Median("BM_GridBuild/10000");
     if (b100 > 0 && b1k > 0 && b10k > 0)
       std::printf("grid build + layout: 100 icons %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms; "
                   "1,000/100 = %.1fx, 10,000/1,000 = %.1fx (10x is linear)\n",
                   b100, b1k, b10k, b1k / b100, b10k / b1k);
-    if (const double layout = At("BM_GridLayout/1000"); layout > 0)
+    if (const double layout = Median("BM_GridLayout/1000"); layout > 0)
       std::printf("of which the first layout of 1,000 icons: %.2f ms\n", layout);
     for (const char* kind : {"0", "1"}) {
-      const double small = At("BM_Frame/18/" + std::string(kind)), big = At("BM_Frame/10000/" + std::string(kind));
+      const double small = Median("BM_Frame/18/" + std::string(kind)), big = Median("BM_Frame/10000/" + std::string(kind));
       if (small > 0 && big > 0)
         std::printf("frame (layout + draw list + raycast), %s: 10,000 icons %.1f us; baseline 18 icons %.1f us; "
                     "10,000/18 = %.2fx\n",
                     kind[0] == '0' ? "nothing changed" : "scrolled by a unit", big, small, big / small);
     }
+
+    const auto perIcon100 = PerIcon(100);
+    for (int icons : {1000, 10000}) {
+      const std::string budget = "grid build + layout, " + std::string(icons == 1000 ? "1,000" : "10,000") +
+                                 " icons, per icon (budget: 1,000 under 5 ms, linear: ratio near 1)";
+      char total[64];
+      std::snprintf(total, sizeof total, " (%.2f ms in all)", Median("BM_GridBuild/" + std::to_string(icons)));
+      const auto perIcon = PerIcon(icons);
+      if (perIcon.empty() || perIcon100.empty()) continue;
+      char figure[64], baseline[64];
+      std::snprintf(figure, sizeof figure, "%.2f us/icon", bench::MedianOf(perIcon));
+      std::snprintf(baseline, sizeof baseline, "100 icons %.2f us/icon", bench::MedianOf(perIcon100));
+      const auto r = bench::PairedRatios(perIcon, perIcon100);
+      bench::TableRow(budget, figure + std::string(total), baseline, r.min, r.median);
+    }
+    bench::PairedRow("frame with 10,000 icons, scrolled by a unit (budget: costs what is visible)", "%.1f us",
+                     Times("BM_Frame/10000/1"), Times("BM_Frame/18/1"), "default board of 18 icons");
   }
 
  private:
-  double At(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
+  double Median(const std::string& name) const { return bench::MedianOf(Times(name)); }
+  // Each repetition's build time per icon, in microseconds.
+  std::vector<double> PerIcon(int icons) const {
+    auto times = Times("BM_GridBuild/" + std::to_string(icons));
+    for (auto& t : times) t = t * 1000.0 / icons;
+    return times;
   }
-  std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
-// CPU use of the window app with the grid shown and nothing moving, over 10 s of idle time, next
-// to two baselines in the same run: a continuously drawing run of the same build (--continuous)
-// and the trivial SDL2 program's idle window without audio (the floor of an SDL window waiting for
-// events); start-up is left out. All run under a private Xvfb display with the dummy audio driver;
-// it prints CPU seconds, the app's frames drawn and the ratios. Usage: bench_idle [SECONDS]
+// CPU use and wake-ups of the window app with the grid shown and nothing moving, over a stretch of
+// idle time, next to two baselines in the same round: a continuously drawing run of the same build
+// (--continuous) and the trivial SDL2 program's idle window without audio (the floor of an SDL
+// window waiting for events); start-up is left out. CPU time (the scheduler's nanoseconds) and
+// wake-ups (voluntary context switches) are summed over the process's threads
+// (/proc/PID/task/*/schedstat and status) over the stretch; frames are those presented in it. All run under a private Xvfb display with the dummy audio driver; it prints CPU seconds,
+// wake-ups, frames and the ratios, and the rows of the benchmark table over the rounds.
+// Usage: bench_idle [SECONDS [ROUNDS]]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,29 +14,73 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchTable.h"
 
 namespace {
 
 struct Measure {
   double cpuSeconds = 0;       // over the idle window only
   double totalCpuSeconds = 0;  // start-up included
-  long framesDrawn = -1;       // the app only
+  double wakeUps = 0;          // over the idle window only
+  std::string wakingThreads;   // those that woke in it, with their counts
+  long framesDrawn = -1;       // the app only, the whole run
+  long framesIdle = -1;        // the app only: presented in the idle window
   int exitCode = -1;
 };
 
 constexpr double kSettleSeconds = 2.0;  // start-up and the first grid build, not measured
 
-// The CPU `pid` uses over `seconds` once it has settled.
-double IdleCpu(pid_t pid, double seconds) {
+// Voluntary context switches of each thread of `pid` so far, by "name (tid)": each is a sleep the
+// thread woke from.
+std::map<std::string, double> WakeUpsByThread(pid_t pid) {
+  std::map<std::string, double> threads;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        threads[name + " (" + task.path().filename().string() + ")"] = std::stod(line.substr(24));
+  }
+  return threads;
+}
+
+// CPU seconds every thread of `pid` has run so far, from the scheduler's nanosecond counts
+// (/proc/PID/task/*/schedstat): an idle stretch uses less than the clock ticks of /proc/PID/stat.
+double RunSecondsOfThreads(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    double running = 0;
+    if (std::ifstream(task.path() / "schedstat") >> running) ns += running;
+  }
+  return ns / 1e9;
+}
+
+// The CPU and the wake-ups of `pid` over `seconds` once it has settled; the stretch's ends on the
+// steady clock.
+void MeasureIdle(pid_t pid, double seconds, Measure& m, std::int64_t& from, std::int64_t& to) {
   std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
-  const double before = bench::CpuSecondsOf(pid);
+  const double cpu = RunSecondsOfThreads(pid);
+  const auto before = WakeUpsByThread(pid);
+  from = bench::SteadyNs();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return bench::CpuSecondsOf(pid) - before;
+  to = bench::SteadyNs();
+  m.cpuSeconds = RunSecondsOfThreads(pid) - cpu;
+  // A thread that started in the stretch counts from zero; one that ended is not counted.
+  for (const auto& [thread, count] : WakeUpsByThread(pid)) {
+    const auto was = before.find(thread);
+    const double woke = count - (was == before.end() ? 0 : was->second);
+    m.wakeUps += woke;
+    if (woke > 0) m.wakingThreads += (m.wakingThreads.empty() ? "" : ", ") + thread + " " + std::to_string(long(woke));
+  }
 }
 
 // Waits for `pid` and fills in its exit code and total CPU time.
@@ -58,11 +105,16 @@ Measure RunApp(const bench::PrivateXvfb& x, const std::filesystem::path& dir, do
   Measure m;
   const pid_t pid = bench::Spawn(args, x.Environment(), log);
   if (pid < 0) return m;
-  m.cpuSeconds = IdleCpu(pid, seconds);
+  std::int64_t from = 0, to = 0;
+  MeasureIdle(pid, seconds, m, from, to);
   Reap(pid, m);
   std::smatch match;
   const std::string s = bench::ReadFile(log);
   if (std::regex_search(s, match, std::regex("frames drawn: ([0-9]+)"))) m.framesDrawn = std::stol(match[1]);
+  m.framesIdle = 0;
+  static const std::regex presented("timing: frame presented at ([0-9]+) ns");
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), presented); it != std::sregex_iterator(); ++it)
+    if (const auto at = std::stoll((*it)[1]); at >= from && at < to) ++m.framesIdle;
   return m;
 }
 
@@ -70,23 +122,34 @@ Measure RunTrivial(const bench::PrivateXvfb& x, const std::filesystem::path& dir
   Measure m;
   const pid_t pid = bench::Spawn({TRIVIAL_SDL_BINARY, "--no-audio"}, x.Environment(), (dir / "trivial.log").string());
   if (pid < 0) return m;
-  m.cpuSeconds = IdleCpu(pid, seconds);
+  std::int64_t from = 0, to = 0;
+  MeasureIdle(pid, seconds, m, from, to);
   kill(pid, SIGTERM);  // SDL turns it into a quit event
   Reap(pid, m);
   return m;
 }
 
 void Print(const char* what, double seconds, const Measure& m) {
-  std::printf("%s, %.0f s after start-up: %.3f CPU s (%.2f %% of a core); whole run %.3f CPU s", what, seconds,
-              m.cpuSeconds, 100.0 * m.cpuSeconds / seconds, m.totalCpuSeconds);
-  if (m.framesDrawn >= 0) std::printf(", frames drawn %ld", m.framesDrawn);
+  std::printf("%s, %.0f s after start-up: %.3f CPU s (%.2f %% of a core), %.1f wake-ups/s; whole run %.3f CPU s",
+              what, seconds, m.cpuSeconds, 100.0 * m.cpuSeconds / seconds, m.wakeUps / seconds, m.totalCpuSeconds);
+  if (m.framesDrawn >= 0) std::printf(", frames drawn %ld (%ld while idle)", m.framesDrawn, m.framesIdle);
   std::printf(", exit %d\n", m.exitCode);
+  if (!m.wakingThreads.empty()) std::printf("    threads that woke: %s\n", m.wakingThreads.c_str());
+}
+
+// One figure of every round of one program.
+template <class F>
+std::vector<double> Each(const std::vector<Measure>& rounds, F figure) {
+  std::vector<double> out;
+  for (const auto& m : rounds) out.push_back(figure(m));
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
+  const double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const auto dir = std::filesystem::temp_directory_path() / ("soundboard-idle-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const bench::PrivateXvfb x(140 + getpid() % 50, dir / "xvfb.log");
@@ -100,16 +163,36 @@ int main(int argc, char** argv) {
                  (dir / "first-run.log").c_str());
     return 1;
   }
-  const Measure idle = RunApp(x, dir, seconds, false);
-  const Measure busy = RunApp(x, dir, seconds, true);
-  const Measure trivial = RunTrivial(x, dir, seconds);
+  std::vector<Measure> idle, busy, trivial;
+  bool failed = false;
+  for (int i = 0; i < rounds; ++i) {
+    idle.push_back(RunApp(x, dir, seconds, false));
+    busy.push_back(RunApp(x, dir, seconds, true));
+    trivial.push_back(RunTrivial(x, dir, seconds));
+    std::printf("round %d:\n", i + 1);
+    Print("  idle grid in a window", seconds, idle.back());
+    Print("  continuous drawing, same build", seconds, busy.back());
+    Print("  trivial SDL2 window, idle, no audio", seconds, trivial.back());
+    failed |= idle.back().exitCode != 0 || busy.back().exitCode != 0 || trivial.back().exitCode != 0;
+  }
 
-  Print("idle grid in a window", seconds, idle);
-  Print("continuous drawing, same build", seconds, busy);
-  Print("trivial SDL2 window, idle, no audio", seconds, trivial);
-  if (idle.cpuSeconds > 0) std::printf("continuous / idle CPU = %.1fx\n", busy.cpuSeconds / idle.cpuSeconds);
-  if (trivial.cpuSeconds > 0) std::printf("idle / trivial idle CPU = %.1fx\n", idle.cpuSeconds / trivial.cpuSeconds);
-  else std::printf("idle app %.3f CPU s against the trivial window's %.3f\n", idle.cpuSeconds, trivial.cpuSeconds);
+  const auto cpu = [&](const Measure& m) { return 100.0 * m.cpuSeconds / seconds; };
+  const auto wakeUps = [&](const Measure& m) { return m.wakeUps / seconds; };
+  const auto frames = [&](const Measure& m) { return static_cast<double>(m.framesIdle) / seconds; };
+  const double idleCpu = bench::MedianOf(Each(idle, cpu)), busyCpu = bench::MedianOf(Each(busy, cpu));
+  const double trivialCpu = bench::MedianOf(Each(trivial, cpu));
+  if (idleCpu > 0) std::printf("continuous / idle CPU = %.1fx (medians)\n", busyCpu / idleCpu);
+  if (trivialCpu > 0) std::printf("idle / trivial idle CPU = %.1fx (medians)\n", idleCpu / trivialCpu);
+  else std::printf("idle app %.2f %% of a core against the trivial window's %.2f %%\n", idleCpu, trivialCpu);
+
+  bench::PairedRow("idle grid, window: CPU (budget: near the trivial program's)", "%.3f %% of a core", Each(idle, cpu),
+                   Each(trivial, cpu), "trivial program, idle");
+  bench::PairedRow("idle grid, window: CPU against --continuous", "%.3f %% of a core", Each(idle, cpu),
+                   Each(busy, cpu), "--continuous");
+  bench::PairedRow("idle grid, window: wake-ups/s, all threads (budget: no audio wake-ups while silent)", "%.1f /s",
+                   Each(idle, wakeUps), Each(trivial, wakeUps), "trivial program, idle");
+  bench::PairedRow("idle grid, window: frames presented/s (budget: none)", "%.1f /s", Each(idle, frames),
+                   Each(busy, frames), "--continuous");
   std::filesystem::remove_all(dir);
-  return idle.exitCode == 0 && busy.exitCode == 0 && trivial.exitCode == 0 ? 0 : 1;
+  return failed ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/AudioMixer.h"
@@ -113,32 +114,24 @@ void BM_BaselineReferenceMixer16Voices(benchmark::State& state) {
   ReportRealTime(state);
 }
 
-BENCHMARK(BM_EngineRender16Voices)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BaselineReferenceMixer16Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineRender16Voices)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_BaselineReferenceMixer16Voices)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kRepetitions);
 
 // Prints ours / baseline, in x real time, after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::SampleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      // With repetitions, the median stands for them.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const auto found = run.counters.find("x_real_time");
-      if (found == run.counters.end()) continue;
-      (run.benchmark_name().find("Baseline") != std::string::npos ? baseline_ : ours_) = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (ours_ > 0 && baseline_ > 0)
-      std::printf("mixing %d voices on one core: engine %.0f x real time; baseline (plain scalar mixer) %.0f x real "
-                  "time; engine/baseline = %.2fx\n",
-                  kVoices, ours_, baseline_, ours_ / baseline_);
+    const auto ours = Counter("BM_EngineRender16Voices", "x_real_time");
+    const auto baseline = Counter("BM_BaselineReferenceMixer16Voices", "x_real_time");
+    if (ours.empty() || baseline.empty()) return;
+    const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
+    std::printf("mixing %d voices on one core: engine %.0f x real time; baseline (plain scalar mixer) %.0f x real "
+                "time; engine/baseline = %.2fx (medians)\n",
+                kVoices, o, b, o / b);
+    bench::PairedRow("mixing 16 voices on one core, shipped build (budget: at least 3,000x real time)",
+                     "%.0fx real time", ours, baseline, "plain reference mixer");
   }
-
- private:
-  double ours_ = 0, baseline_ = 0;
 };
 
 }  // namespace

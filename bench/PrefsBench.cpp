@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
@@ -85,36 +86,34 @@ void BM_DecodeBaselineMemcpyBase64(benchmark::State& state) {
   Finish(state);
 }
 
-BENCHMARK(BM_EncodeFloatArray)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeBaselineMemcpyBase64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeFloatArray)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeBaselineMemcpyBase64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFloatArray)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_EncodeBaselineMemcpyBase64)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_DecodeFloatArray)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_DecodeBaselineMemcpyBase64)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
-// Prints each direction's throughput and ours / baseline after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints each direction's throughput and ours / baseline after the table (medians of the repetitions).
+class RatioReporter : public bench::SampleReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      const double mbps = run.counters.count("bytes_per_second")
-                              ? static_cast<double>(run.counters.at("bytes_per_second")) / 1e6
-                              : 0.0;
-      rates_[run.benchmark_name()] = mbps;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    Print("encode", rates_["BM_EncodeFloatArray"], rates_["BM_EncodeBaselineMemcpyBase64"]);
-    Print("decode", rates_["BM_DecodeFloatArray"], rates_["BM_DecodeBaselineMemcpyBase64"]);
+    Print("encode", MBps("BM_EncodeFloatArray"), MBps("BM_EncodeBaselineMemcpyBase64"));
+    Print("decode", MBps("BM_DecodeFloatArray"), MBps("BM_DecodeBaselineMemcpyBase64"));
   }
 
  private:
-  static void Print(const char* what, double ours, double baseline) {
-    if (ours > 0 && baseline > 0)
-      std::printf("float array record %s: %.0f MB/s; baseline (memcpy + Base64) %.0f MB/s; ours/baseline = %.2f\n",
-                  what, ours, baseline, ours / baseline);
+  std::vector<double> MBps(const std::string& name) const {
+    auto rates = Counter(name, "bytes_per_second");
+    for (auto& r : rates) r /= 1e6;
+    return rates;
   }
-  std::map<std::string, double> rates_;
+  static void Print(const char* what, const std::vector<double>& ours, const std::vector<double>& baseline) {
+    if (ours.empty() || baseline.empty()) return;
+    const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
+    std::printf("float array record %s: %.0f MB/s; baseline (memcpy + Base64) %.0f MB/s; ours/baseline = %.2f\n", what,
+                o, b, o / b);
+    bench::PairedRow(std::string("array preference records, ") + what + ", 4 MB of floats (budget: at least 500 MB/s)",
+                     "%.0f MB/s", ours, baseline, "memcpy + Base64");
+  }
 };
 
 }  // namespace

@@ -111,18 +111,23 @@ class Xdotool {
   }
 
   // Clicks at the window point (the pointer moved there first and left to settle) and measures
-  // from the return of the xdotool call that sent the release to the program's next "first sound"
-  // line. `xdotool click` is given no delay: after its last click it would sleep 100 ms first.
+  // from the start of the xdotool call that sends the release to the program's next "first sound"
+  // line: the call's own start-up is in both programs' figures alike, and the sound can never come
+  // before it (the call's return, seen by this process later, can). `xdotool click` is given no
+  // delay: after its last click it would sleep 100 ms first.
   std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const std::filesystem::path& log) const {
     if (!(*this)({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t known = SoundsIn(ReadFile(log)).size();
+    std::int64_t released = 0;
     if (click == Click::Quick) {
+      released = SteadyNs();
       if (!(*this)({"click", "--delay", "0", "1"})) return std::nullopt;
-    } else if (!(*this)({"mousedown", "1"}) || !(*this)({"mouseup", "1"})) {
-      return std::nullopt;
+    } else {
+      if (!(*this)({"mousedown", "1"})) return std::nullopt;
+      released = SteadyNs();
+      if (!(*this)({"mouseup", "1"})) return std::nullopt;
     }
-    const std::int64_t released = SteadyNs();
     const auto sound = NextSound(log, known);
     if (!sound) return std::nullopt;
     return Ms(*sound - released);

@@ -55,7 +55,7 @@ NetworkSettings NetworkSettings::Parse(const std::string& text, const std::strin
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number no double holds
     throw NetworkSettingsError("ad network settings " + file + ": not valid JSON (" + e.what() + ")");
   }
   if (!root.is_object()) throw NetworkSettingsError("ad network settings " + file + ": expected a JSON object");

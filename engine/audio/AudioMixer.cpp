@@ -73,7 +73,7 @@ class AudioMixer::Parser {
     Json root;
     try {
       root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
       Fail("", std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object()) Fail("", "expected a JSON object at the top level");

@@ -82,7 +82,7 @@ std::shared_ptr<SceneAsset> Resources::ReadJsonFile(const std::string& file) {
   };
   try {
     asset->root = nlohmann::json::parse(buffer.str(), bounded);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number no double holds
     throw ResourceError(file + ": not valid JSON: " + e.what());
   }
   return asset;

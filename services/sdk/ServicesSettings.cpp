@@ -33,7 +33,7 @@ ServicesSettings ServicesSettings::Parse(const std::string& text, const std::str
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number no double holds
     throw ServicesSettingsError("services settings " + file + ": not valid JSON (" + e.what() + ")");
   }
   if (!root.is_object()) throw ServicesSettingsError("services settings " + file + ": expected an object");

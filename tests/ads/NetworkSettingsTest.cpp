@@ -46,6 +46,7 @@ TEST(NetworkSettingsTest, AWrongValueNamesTheFileAndTheKey) {
       {R"({"fill": 1})", "\"fill\""},
       {R"([1, 2])", "expected a JSON object"},
       {R"({"formats": )", "not valid JSON"},
+      {R"({"rewardSeconds": 1e999})", "not valid JSON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadMixerCase{"missing file", nullptr, "cannot be opened"},
         BadMixerCase{"not JSON", "{ groups: [", "not valid JSON"},
+        BadMixerCase{"a number no double holds", R"({"groups": [{"name": "M"}], "x": 1e999})", "not valid JSON"},
         BadMixerCase{"top level is an array", "[]", "JSON object"},
         BadMixerCase{"no groups", R"({"name": "X"})", "groups: missing"},
         BadMixerCase{"groups is not an array", R"({"groups": {"name": "Master"}})",

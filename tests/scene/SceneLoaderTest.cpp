@@ -127,13 +127,17 @@ TEST_F(SceneLoaderTest, BadFilesNameFileObjectAndFieldAndLeaveNothingBehind) {
 
 TEST_F(SceneLoaderTest, InvalidJsonFileIsAnErrorNamingTheFile) {
   const auto file = std::filesystem::temp_directory_path() / "soundboard-bad-scene.json";
-  std::ofstream(file) << "{ \"objects\": [ ";
-  try {
-    LoadSceneFile(file.string());
-    FAIL() << "no error";
-  } catch (const SceneFileError& e) {
-    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
+  // A syntax error, and a number too large for a double (which the JSON reader reports apart).
+  for (const char* text : {"{ \"objects\": [ ", "{ \"objects\": [], \"x\": 1e999 }"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(file) << text;
+    try {
+      LoadSceneFile(file.string());
+      FAIL() << "no error";
+    } catch (const SceneFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
+    }
   }
   std::filesystem::remove(file);
 }

@@ -260,7 +260,8 @@ TEST(ServicesSettingsTest, ParsesKnownKeysAndNamesBadOnes) {
   const auto s = ServicesSettings::Parse(R"({"remoteConfigUrl": "https://a/b", "timeoutSeconds": 1.5})", "f.json");
   EXPECT_EQ(s.remoteConfigUrl, "https://a/b");
   EXPECT_DOUBLE_EQ(s.timeoutSeconds, 1.5);
-  for (const char* bad : {R"({"timeoutSeconds": -1})", R"({"nope": 1})", R"({"consentCheckFails": "yes"})", "[", "3"}) {
+  for (const char* bad : {R"({"timeoutSeconds": -1})", R"({"nope": 1})", R"({"consentCheckFails": "yes"})", "[", "3",
+                          R"({"timeoutSeconds": 1e999})"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ServicesSettings::Parse(bad, "f.json"), ServicesSettingsError);
   }
