@@ -183,7 +183,7 @@ std::shared_ptr<engine::AudioClip> OpenBoardClip(const BoardFile& file, int samp
 void LoadFolderBoard(const BoardListing& listing, engine::Resources& resources) {
   const auto icons = ProvideIcons(listing, resources);
   const auto scene = BoardScene(listing, icons, resources);
-  engine::Log::Info("Board " + listing.name + ": " + std::to_string(icons.icons.size()) + " sounds in " +
+  engine::Log::Info("Board " + listing.name + ": " + std::to_string(icons.icons.size()) + (icons.icons.size() == 1 ? " sound in " : " sounds in ") +
                     std::to_string(icons.tabs.size()) + (icons.tabs.size() == 1 ? " tab" : " tabs"));
   if (auto* engine = engine::Service<engine::Engine>()) engine->UnloadScene();
   Prefs::keyPrefix = StorePrefixFor(listing.folder);

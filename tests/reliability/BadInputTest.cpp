@@ -202,7 +202,30 @@ const std::vector<BadInput>& Rows() {
       {"remote configuration address with another scheme",
        [](const Folders&) { return std::vector<std::string>{"--remote-config", "ftp://example.org/config.json"}; }, 0,
        "the fetch from ftp://example.org/config.json failed: Unsupported protocol", true},
-      // The folder board's rows (--board DIR with broken files) go here.
+      // ---- Boards made from a folder ----
+      {"folder board with a file that is not audio",
+       [](const Folders& f) {
+         fs::create_directories(f.root / "sounds");
+         fs::copy_file(std::string(SOUNDBOARD_GENERATED_DIR) + "/clips/boing.wav", f.root / "sounds" / "boing.wav");
+         Write(f.root / "sounds" / "broken.wav", "not a sound");
+         return std::vector<std::string>{"--board", (f.root / "sounds").string()};
+       },
+       0, "Board sounds: skipped broken.wav: cannot decode audio clip '{dir}/sounds/broken.wav'", true},
+      {"empty folder board",
+       [](const Folders& f) {
+         fs::create_directories(f.root / "nothing");
+         return std::vector<std::string>{"--board", (f.root / "nothing").string()};
+       },
+       0, "Board nothing: 0 sounds in 0 tabs", true},
+      {"folder board that does not exist",
+       [](const Folders& f) { return std::vector<std::string>{"--board", (f.root / "no-such-folder").string()}; }, 2,
+       "--board: the folder {dir}/no-such-folder does not exist", false},
+      {"folder board that is a file",
+       [](const Folders& f) {
+         Write(f.root / "a-file", "plain");
+         return std::vector<std::string>{"--board", (f.root / "a-file").string()};
+       },
+       2, "--board: {dir}/a-file is not a folder", false},
   };
   return rows;
 }

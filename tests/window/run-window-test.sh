@@ -51,8 +51,13 @@ if [[ -z "$window" ]]; then
   exit 1
 fi
 # The window carries the app's icon: xprop shows _NET_WM_ICON's size, then draws its pixels.
+# The icon is set just after the window appears, so it is looked for a few times.
 # (Read whole: a pipe cut short would fail the script on xprop's broken pipe.)
-icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+for _ in $(seq 1 50); do
+  icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+  [[ "$icon" == *"Icon (128 x 128)"* ]] && break
+  sleep 0.1
+done
 if [[ "$icon" != *"Icon (128 x 128)"* ]]; then
   echo "the window has no 128x128 icon: ${icon:0:200}" >&2
   exit 1
