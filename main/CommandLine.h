@@ -40,6 +40,16 @@ struct CommandLine {
   // "none" (no fetch: every result is cached or default); none given: the settings' address, else
   // the built-in resources/remote-config.json.
   std::optional<std::string> remoteConfig;
+  // The output device by its name as --list-audio-devices prints it; none: the settings file's, else
+  // the default output. Window mode only.
+  std::optional<std::string> audioDevice;
+  // Print the output devices' names, one a line, instead of a run.
+  bool listAudioDevices = false;
+  // Window mode: play into a virtual microphone "Soundboard" on the sound server; micThrough mixes
+  // the default microphone into it; monitor keeps the board audible on the person's own output.
+  bool virtualMic = false;
+  bool micThrough = false;
+  bool monitor = true;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
 };

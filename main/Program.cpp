@@ -12,13 +12,17 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "main/AudioRouting.h"
 #include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
+#include "main/Settings.h"
 #include "services/sdk/Services.h"
 
 namespace soundboard {
@@ -56,13 +60,20 @@ class ProgramRun {
       // Before the store opens, for the whole run: two instances on one folder would each save
       // over the other's favourites.
       const engine::DataFolderLock lock(dataDir_);
+      // A virtual microphone's devices go on a signal too: the watch comes before any thread.
+      std::optional<QuitOnSignal> signals;
+      if (cmd_.virtualMic && PlaysToDevice()) signals.emplace();
+      VirtualMicRun mic;  // outlives the runtime, whose sound plays into it
+      if (!RouteAudio(mic)) return 1;
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
+      if (signals) signals->OnSignal([&engine = runtime->engine()] { engine.Post([] { engine::Application::Quit(); }); });
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
+      if (signals) signals->OnSignal({});
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       runtime->Shutdown();
       FinishRecording(*runtime);
@@ -84,6 +95,42 @@ class ProgramRun {
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
       return false;
+    }
+  }
+
+  bool PlaysToDevice() const { return plan_.window && !plan_.audioOut; }
+
+  // The output device (the command line's, else the settings file's) and the virtual microphone.
+  // False (reported) for an output that is not there or a microphone that cannot be made. Runs that
+  // mix offline say that they ignore both.
+  bool RouteAudio(VirtualMicRun& mic) {
+    if (!PlaysToDevice()) {
+      if (cmd_.audioDevice) out_ << "--audio-device is ignored: this run mixes offline (headless or --audio-out)." << std::endl;
+      if (cmd_.virtualMic) out_ << "--virtual-mic is ignored: it needs a window run that plays to a device." << std::endl;
+      return true;
+    }
+    try {
+      std::optional<std::string> fromSettings;
+      if (!cmd_.audioDevice) fromSettings = LoadSettings(DefaultSettingsPath(env_)).audioDevice;
+      std::optional<std::string> output;
+      if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, OutputNames());
+      if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output);
+      audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
+      return true;
+    } catch (const std::exception& e) {
+      err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The audio layer's outputs; none when it cannot start (a device from the command line is then
+  // refused, one from the settings left for the default).
+  std::vector<std::string> OutputNames() const {
+    try {
+      return engine::SdlAudioDevice::OutputNames();
+    } catch (const engine::AudioDeviceError& e) {
+      engine::Log::Error(e.what());
+      return {};
     }
   }
 
@@ -149,6 +196,7 @@ class ProgramRun {
     // A recorded run mixes offline, in step with game time, and streams the mix to the WAV.
     options.audio = plan_.window && !plan_.audioOut ? engine::AudioOutput::Device : engine::AudioOutput::Offline;
     options.audioBufferFrames = cmd_.audioBufferFrames;
+    options.audioDeviceName = audioDeviceName_;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     return std::make_unique<engine::Runtime>(std::move(options));
@@ -241,6 +289,7 @@ class ProgramRun {
   RunPlan plan_;
   std::optional<Script> script_;
   std::string dataDir_;
+  std::string audioDeviceName_;
   ads::sdk::NetworkSettings adSettings_;
   services::sdk::ServicesSettings servicesSettings_;
 };
@@ -290,6 +339,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
 
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
   if (cmd.inspect) return RunInspect(cmd, env, out, err);
+  if (cmd.listAudioDevices) return ListAudioDevices(out, err);
   return ProgramRun(cmd, env, out, err).Execute();
 }
 

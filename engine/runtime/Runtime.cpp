@@ -71,7 +71,7 @@ Runtime::Runtime(RuntimeOptions options)
   }
   if (options_.audio == AudioOutput::Device) {
     try {
-      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames);
+      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, options_.audioDeviceName);
       realDevice_->Start();
       device_ = realDevice_.get();
     } catch (const std::exception& e) {

@@ -50,6 +50,9 @@ struct RuntimeOptions {
   std::string dataDir;
   AudioOutput audio = AudioOutput::Offline;
   int audioBufferFrames = 256;
+  // AudioOutput::Device: the output's name as SdlAudioDevice::OutputNames gives it; empty: the
+  // default output.
+  std::string audioDeviceName;
   // Searched in order; empty means the built-in resources (source tree, then generated files).
   std::vector<std::string> resourceRoots;
   std::optional<std::uint32_t> seed;
