@@ -59,6 +59,24 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.remoteConfig, "none");
 }
 
+TEST(CommandLine, TheSoundOptionsAreRead) {
+  const auto plain = Parse({});
+  ASSERT_TRUE(plain.options);
+  EXPECT_FALSE(plain.options->audioDevice);
+  EXPECT_FALSE(plain.options->listAudioDevices);
+  EXPECT_FALSE(plain.options->virtualMic);
+  EXPECT_TRUE(plain.options->monitor);
+  const auto r = Parse({"--audio-device", "Built-in Audio Analog Stereo", "--virtual-mic", "--mic-through", "--no-monitor"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->audioDevice, "Built-in Audio Analog Stereo");
+  EXPECT_TRUE(r.options->virtualMic);
+  EXPECT_TRUE(r.options->micThrough);
+  EXPECT_FALSE(r.options->monitor);
+  const auto list = Parse({"--list-audio-devices"});
+  ASSERT_TRUE(list.options);
+  EXPECT_TRUE(list.options->listAudioDevices);
+}
+
 TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
   const auto tablet = Parse({"--device=tablet"});
   ASSERT_TRUE(tablet.options);
@@ -102,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
                       BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
                       BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
+                      BadArgs{{"--audio-device", ""}, "--audio-device: expected a device name"},
+                      BadArgs{{"--mic-through"}, "--mic-through: only with --virtual-mic"},
+                      BadArgs{{"--no-monitor", "--audio-device", "Speakers"}, "--no-monitor: only with --virtual-mic"},
                       BadArgs{{"--scene"}, "--scene"},
                       BadArgs{{"--frobnicate"}, "--frobnicate"},
                       BadArgs{{"extra"}, "extra"}));
