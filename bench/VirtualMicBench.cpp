@@ -1,0 +1,216 @@
+// What the virtual microphone adds to a tap's latency, against a private sound server (a PulseAudio
+// daemon of the benchmark's own) under a private Xvfb. In rounds that run one of each, the app taps
+// an icon a few times (its script, in real time) playing either straight to the server's output
+// (the baseline: recorded from that output's monitor) or into the virtual microphone (recorded
+// from the "Soundboard" source). Each tap is measured from the app's "first sound" timing line (the
+// audio thread starting the tap's voice) to the moment its first sample reaches the recording
+// client; the way from the click to that voice is the same in both runs (bench_window measures
+// it), so the difference is what the virtual microphone adds. Budget: no more than one audio
+// buffer. Usage: bench_virtual_mic [ROUNDS]
+#include <pulse/simple.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/BenchTable.h"
+#include "tests/support/PrivateSoundServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRate = 48000;
+// One audio buffer of the app's device (256 frames at 48 kHz).
+constexpr double kAudioBufferMs = 256.0 * 1000.0 / kRate;
+// The recording client reads this many frames at a time (its resolution).
+constexpr int kReadFrames = 64;
+constexpr float kOnsetLevel = 0.02f;
+// Silence this long before a sample makes it the start of a new sound.
+constexpr double kQuietMs = 300;
+constexpr int kTapsPerRun = 4;
+
+// Reads a source from its construction to Stop, noting the steady time at which each sound's
+// first sample arrived (a sound starting after kQuietMs of silence).
+class OnsetRecorder {
+ public:
+  OnsetRecorder(const std::string& source) {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.fragsize = kReadFrames * 2 * sizeof(float);
+    int error = 0;
+    stream_ = pa_simple_new(nullptr, "bench_virtual_mic", PA_STREAM_RECORD, source.c_str(), "onsets", &spec, nullptr,
+                            &attr, &error);
+    if (stream_) thread_ = std::thread([this] { Read(); });
+  }
+  ~OnsetRecorder() { Stop(); }
+  bool ok() const { return stream_ != nullptr; }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (stream_) pa_simple_free(stream_);
+    stream_ = nullptr;
+  }
+  std::vector<std::int64_t> Onsets() {
+    std::lock_guard lock(mutex_);
+    return onsets_;
+  }
+
+ private:
+  void Read() {
+    std::vector<float> block(kReadFrames * 2);
+    double quietMs = kQuietMs;
+    while (!stop_) {
+      if (pa_simple_read(stream_, block.data(), block.size() * sizeof(float), nullptr) < 0) return;
+      const std::int64_t arrived = bench::SteadyNs();
+      int loud = -1;
+      for (int i = 0; i < kReadFrames && loud < 0; ++i)
+        if (std::abs(block[2 * i]) > kOnsetLevel || std::abs(block[2 * i + 1]) > kOnsetLevel) loud = i;
+      if (loud < 0) {
+        quietMs += kReadFrames * 1000.0 / kRate;
+        continue;
+      }
+      if (quietMs >= kQuietMs) {
+        // The sample arrived with the block; it is this many frames before the block's end.
+        const auto before = static_cast<std::int64_t>((kReadFrames - loud) * 1e9 / kRate);
+        std::lock_guard lock(mutex_);
+        onsets_.push_back(arrived - before);
+      }
+      quietMs = 0;
+    }
+  }
+
+  pa_simple* stream_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::int64_t> onsets_;
+};
+
+std::vector<std::int64_t> SoundsIn(const std::string& log) {
+  static const std::regex line("timing: first sound at ([0-9]+) ns");
+  std::vector<std::int64_t> sounds;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    sounds.push_back(std::stoll((*it)[1]));
+  return sounds;
+}
+
+// Milliseconds from each voice start to the first onset after it.
+std::vector<double> Latencies(const std::vector<std::int64_t>& sounds, const std::vector<std::int64_t>& onsets) {
+  std::vector<double> ms;
+  for (const auto sound : sounds)
+    for (const auto onset : onsets)
+      if (onset >= sound) {
+        ms.push_back(static_cast<double>(onset - sound) / 1e6);
+        break;
+      }
+  return ms;
+}
+
+struct Run {
+  std::vector<double> ms;
+  std::string problem;
+};
+
+Run Measure(const fs::path& dir, const std::string& app, const testsupport::PrivateSoundServer& server,
+            const bench::PrivateXvfb& x, bool virtualMic, int round) {
+  const auto run = dir / ((virtualMic ? "mic-" : "device-") + std::to_string(round));
+  fs::create_directories(run);
+  Run result;
+  if (!bench::PrepareReturningUser(app, run / "data")) return {{}, "the first run failed"};
+  std::string script = "wait 1.5\n";
+  for (int i = 0; i < kTapsPerRun; ++i) script += "tap boing\nwait 1.5\n";
+  std::ofstream(run / "script.txt") << script << "quit\n";
+  std::vector<std::string> args = {app, "--seed", "1", "--log-level", "debug", "--data-dir", (run / "data").string(), "--script",
+                                   (run / "script.txt").string()};
+  args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
+  if (virtualMic) args.push_back("--virtual-mic");
+  else args.insert(args.end(), {"--audio-device", "Speakers"});
+  auto env = server.Env();
+  env.push_back("DISPLAY=" + x.display());
+  const auto log = run / "app.log";
+  std::unique_ptr<OnsetRecorder> recorder;
+  if (!virtualMic) recorder = std::make_unique<OnsetRecorder>("speakers.monitor");
+  const pid_t pid = testsupport::SpawnWith(args, env, log.string(), log.string());
+  if (virtualMic && bench::WaitFor([&] { return server.CountShort("sources", "Soundboard") == 1; }, 30))
+    recorder = std::make_unique<OnsetRecorder>("Soundboard");
+  const int code = testsupport::WaitExit(pid, 120);
+  if (!recorder || !recorder->ok()) return {{}, "no recording stream"};
+  recorder->Stop();
+  if (code != 0) return {{}, "the app exited with " + std::to_string(code) + " (see " + log.string() + ")"};
+  const auto sounds = SoundsIn(bench::ReadFile(log));
+  result.ms = Latencies(sounds, recorder->Onsets());
+  // A tap that the ad draw takes plays nothing; every voice that started must be heard.
+  if (sounds.empty() || result.ms.size() < sounds.size())
+    result.problem = std::to_string(sounds.size() - result.ms.size()) + " of " + std::to_string(sounds.size()) +
+                     " sounds were not heard (see " + log.string() + ")";
+  return result;
+}
+
+std::string Ms(double ms) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f ms", ms);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  if (!testsupport::PrivateSoundServer::Installed()) {
+    std::fprintf(stderr, "bench_virtual_mic: pulseaudio is not installed (scripts/install-deps)\n");
+    return 1;
+  }
+  const fs::path dir = "/tmp/sb-vmic-bench-" + std::to_string(getpid());
+  fs::create_directories(dir);
+  int status = 0;
+  {
+    const testsupport::PrivateSoundServer server(dir / "server");
+    // The benchmark's own recording streams go to that server too.
+    for (const auto& entry : server.Env())
+      setenv(entry.substr(0, entry.find('=')).c_str(), entry.substr(entry.find('=') + 1).c_str(), 1);
+    const bench::PrivateXvfb x(230 + getpid() % 20, dir / "xvfb.log");
+    if (!x.ok()) {
+      std::fprintf(stderr, "bench_virtual_mic: Xvfb could not be started\n");
+      return 1;
+    }
+    std::vector<double> device, mic, added;
+    for (int i = 0; i < rounds; ++i) {
+      for (bool virtualMic : {false, true}) {
+        const auto run = Measure(dir, SOUNDBOARD_BINARY, server, x, virtualMic, i);
+        if (!run.problem.empty()) {
+          std::fprintf(stderr, "bench_virtual_mic: round %d: %s\n", i + 1, run.problem.c_str());
+          status = 1;
+        }
+        (virtualMic ? mic : device).insert((virtualMic ? mic : device).end(), run.ms.begin(), run.ms.end());
+      }
+    }
+    const auto d = bench::SpreadOf(device), m = bench::SpreadOf(mic);
+    if (d.empty || m.empty) {
+      std::fprintf(stderr, "bench_virtual_mic: no taps measured\n");
+      return 1;
+    }
+    std::printf("voice start -> first sample at the recording client, %d rounds of %d taps:\n", rounds, kTapsPerRun);
+    std::printf("  the output's monitor (baseline)  min %6.2f ms, median %6.2f ms\n", d.min, d.median);
+    std::printf("  the virtual microphone           min %6.2f ms, median %6.2f ms\n", m.min, m.median);
+    std::printf("  added: min %+.2f ms, median %+.2f ms; budget one buffer (%.2f ms): %.2f, %.2f of it\n", m.min - d.min,
+                m.median - d.median, kAudioBufferMs, (m.min - d.min) / kAudioBufferMs,
+                (m.median - d.median) / kAudioBufferMs);
+    bench::TableRow("virtual microphone adds at most one buffer to a tap", Ms(m.median), Ms(d.median),
+                    d.min > 0 ? m.min / d.min : 0, d.median > 0 ? m.median / d.median : 0);
+  }
+  fs::remove_all(dir);
+  return status;
+}
