@@ -99,14 +99,6 @@ class OnsetRecorder {
   std::vector<std::int64_t> onsets_;
 };
 
-std::vector<std::int64_t> SoundsIn(const std::string& log) {
-  static const std::regex line("timing: first sound at ([0-9]+) ns");
-  std::vector<std::int64_t> sounds;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    sounds.push_back(std::stoll((*it)[1]));
-  return sounds;
-}
-
 // Milliseconds from each voice start to the first onset after it.
 std::vector<double> Latencies(const std::vector<std::int64_t>& sounds, const std::vector<std::int64_t>& onsets) {
   std::vector<double> ms;
@@ -150,7 +142,7 @@ Run Measure(const fs::path& dir, const std::string& app, const testsupport::Priv
   if (!recorder || !recorder->ok()) return {{}, "no recording stream"};
   recorder->Stop();
   if (code != 0) return {{}, "the app exited with " + std::to_string(code) + " (see " + log.string() + ")"};
-  const auto sounds = SoundsIn(bench::ReadFile(log));
+  const auto sounds = bench::FirstSoundsIn(bench::ReadFile(log));
   result.ms = Latencies(sounds, recorder->Onsets());
   // A tap that the ad draw takes plays nothing; every voice that started must be heard.
   if (sounds.empty() || result.ms.size() < sounds.size())

@@ -50,14 +50,6 @@ std::vector<Frame> FramesIn(const std::string& log) {
   return frames;
 }
 
-std::vector<std::int64_t> SoundsIn(const std::string& log) {
-  static const std::regex line("timing: first sound at ([0-9]+) ns");
-  std::vector<std::int64_t> sounds;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    sounds.push_back(std::stoll((*it)[1]));
-  return sounds;
-}
-
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 enum class Click { Quick, TwoCalls };
@@ -203,7 +195,7 @@ class Bench {
   std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const fs::path& log) {
     if (!Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t known = SoundsIn(bench::ReadFile(log)).size();
+    const std::size_t known = bench::FirstSoundsIn(bench::ReadFile(log)).size();
     if (click == Click::Quick) {
       if (!Xdotool({"click", "--delay", "0", "1"})) return std::nullopt;
     } else if (!Xdotool({"mousedown", "1"}) || !Xdotool({"mouseup", "1"})) {
@@ -213,7 +205,7 @@ class Bench {
     std::optional<std::int64_t> sound;
     bench::WaitFor(
         [&] {
-          const auto sounds = SoundsIn(bench::ReadFile(log));
+          const auto sounds = bench::FirstSoundsIn(bench::ReadFile(log));
           if (sounds.size() > known) sound = sounds[known];
           return sound.has_value();
         },

@@ -89,52 +89,31 @@ class PulseSoundServer : public SoundServer {
   }
 
   std::vector<ServerModule> Modules() override {
-    std::vector<ServerModule> modules;
-    Run([&](Reply& reply) {
-      return pa_context_get_module_info_list(
-          context_,
-          [](pa_context*, const pa_module_info* info, int eol, void* data) {
-            auto& r = *static_cast<Reply*>(data);
-            if (eol) return r.Done();
-            static_cast<std::vector<ServerModule>*>(r.out)->push_back(
-                {info->index, info->name ? info->name : "", info->argument ? info->argument : ""});
-          },
-          &reply);
-    }, &modules, "the modules");
-    return modules;
+    return List<pa_module_info, ServerModule>(
+        [&](auto callback, void* reply) { return pa_context_get_module_info_list(context_, callback, reply); },
+        [](const pa_module_info& info) {
+          return ServerModule{info.index, info.name ? info.name : "", info.argument ? info.argument : ""};
+        },
+        "the modules");
   }
 
   std::vector<ServerDevice> Sinks() override {
-    std::vector<ServerDevice> sinks;
-    Run([&](Reply& reply) {
-      return pa_context_get_sink_info_list(
-          context_,
-          [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto& r = *static_cast<Reply*>(data);
-            if (eol) return r.Done();
-            static_cast<std::vector<ServerDevice>*>(r.out)->push_back(
-                {info->name, info->description ? info->description : "", false, Properties(info->proplist)});
-          },
-          &reply);
-    }, &sinks, "the sinks");
-    return sinks;
+    return List<pa_sink_info, ServerDevice>(
+        [&](auto callback, void* reply) { return pa_context_get_sink_info_list(context_, callback, reply); },
+        [](const pa_sink_info& info) {
+          return ServerDevice{info.name, info.description ? info.description : "", false, Properties(info.proplist)};
+        },
+        "the sinks");
   }
 
   std::vector<ServerDevice> Sources() override {
-    std::vector<ServerDevice> sources;
-    Run([&](Reply& reply) {
-      return pa_context_get_source_info_list(
-          context_,
-          [](pa_context*, const pa_source_info* info, int eol, void* data) {
-            auto& r = *static_cast<Reply*>(data);
-            if (eol) return r.Done();
-            static_cast<std::vector<ServerDevice>*>(r.out)->push_back(
-                {info->name, info->description ? info->description : "",
-                 info->monitor_of_sink != PA_INVALID_INDEX, Properties(info->proplist)});
-          },
-          &reply);
-    }, &sources, "the sources");
-    return sources;
+    return List<pa_source_info, ServerDevice>(
+        [&](auto callback, void* reply) { return pa_context_get_source_info_list(context_, callback, reply); },
+        [](const pa_source_info& info) {
+          return ServerDevice{info.name, info.description ? info.description : "",
+                              info.monitor_of_sink != PA_INVALID_INDEX, Properties(info.proplist)};
+        },
+        "the sources");
   }
 
   std::uint32_t LoadModule(const std::string& name, const std::string& argument) override {
@@ -177,14 +156,40 @@ class PulseSoundServer : public SoundServer {
     }
   };
 
+  // The items of a list operation, one callback call each, then one marking its end.
+  template <class Info, class Item>
+  struct ListReply : Reply {
+    Item (*convert)(const Info&) = nullptr;
+    std::vector<Item> items;
+  };
+  template <class Info, class Item>
+  static void OnListItem(pa_context*, const Info* info, int eol, void* data) {
+    auto& reply = *static_cast<ListReply<Info, Item>*>(static_cast<Reply*>(data));
+    if (eol) return reply.Done();
+    reply.items.push_back(reply.convert(*info));
+  }
+  template <class Info, class Item, class Start>
+  std::vector<Item> List(Start&& start, Item (*convert)(const Info&), const std::string& what) {
+    ListReply<Info, Item> reply;
+    reply.convert = convert;
+    Run(reply, [&](Reply& r) { return start(&OnListItem<Info, Item>, &r); }, what);
+    return std::move(reply.items);
+  }
+
   static void OnState(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
   // Issues the operation that `start` makes and waits until its callback has run or the
   // connection has gone (then throws SoundServerUnavailable naming `what`).
   template <class Start>
   void Run(Start&& start, void* out, const std::string& what) {
+    Reply reply;
+    reply.out = out;
+    Run(reply, std::forward<Start>(start), what);
+  }
+  template <class Start>
+  void Run(Reply& reply, Start&& start, const std::string& what) {
     LoopLock lock(loop_);
-    Reply reply{loop_, out};
+    reply.loop = loop_;
     pa_operation* operation = start(reply);
     if (!operation) throw SoundServerUnavailable("sound server: cannot ask for " + what + ": " +
                                                  pa_strerror(pa_context_errno(context_)));
