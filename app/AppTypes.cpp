@@ -6,6 +6,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
+#include "app/OutputPicker.h"
 #include "app/SliderFill.h"
 #include "app/TextLink.h"
 #include "app/GameController.h"
@@ -34,6 +35,7 @@ void RegisterAppTypes() {
   registry.Register<ButtonToggle>("ButtonToggle");
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
+  registry.Register<OutputPicker>("OutputPicker");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

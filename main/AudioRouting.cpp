@@ -9,6 +9,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "main/Settings.h"
 
 namespace soundboard {
 namespace {
@@ -56,6 +57,25 @@ std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& 
     engine::Log::Info("settings: the output \"" + *fromSettings + "\" is not there now; using the default output");
   }
   return std::nullopt;
+}
+
+SettingsOutputChoice::SettingsOutputChoice(std::vector<std::string> names, std::string current,
+                                           std::filesystem::path settingsFile,
+                                           std::function<bool(const std::string&)> open)
+    : names_(std::move(names)), current_(std::move(current)), settingsFile_(std::move(settingsFile)), open_(std::move(open)) {}
+
+bool SettingsOutputChoice::Choose(const std::string& name) {
+  if (!open_(name)) return false;
+  current_ = name;
+  auto settings = LoadSettings(settingsFile_);
+  settings.audioDevice = name.empty() ? std::nullopt : std::optional<std::string>(name);
+  try {
+    SaveSettings(settingsFile_, settings);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("the output is not remembered: ") + e.what());
+  }
+  engine::Log::Info("output: " + (name.empty() ? std::string("the system default") : name));
+  return true;
 }
 
 QuitOnSignal::QuitOnSignal() {

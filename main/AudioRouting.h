@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioOutputChoice.h"
 #include "engine/soundserver/SoundServer.h"
 #include "engine/soundserver/VirtualMic.h"
 #include "main/CommandLine.h"
@@ -37,6 +39,25 @@ int ListAudioDevices(std::ostream& out, std::ostream& err);
 std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& fromCommandLine,
                                               const std::optional<std::string>& fromSettings,
                                               const std::vector<std::string>& names);
+
+// The window's output picker behind engine::AudioOutputChoice: opens an output through `open` (the
+// runtime's switch) and keeps the choice as the settings file's audio device, the file's other
+// keys as they were.
+class SettingsOutputChoice : public engine::AudioOutputChoice {
+ public:
+  SettingsOutputChoice(std::vector<std::string> names, std::string current, std::filesystem::path settingsFile,
+                       std::function<bool(const std::string&)> open);
+
+  std::vector<std::string> Names() const override { return names_; }
+  std::string Current() const override { return current_; }
+  bool Choose(const std::string& name) override;
+
+ private:
+  std::vector<std::string> names_;
+  std::string current_;
+  std::filesystem::path settingsFile_;
+  std::function<bool(const std::string&)> open_;
+};
 
 // Calls `onSignal` (on a thread of its own) when SIGINT, SIGTERM or SIGHUP comes, from its
 // construction to its destruction. Made before any other thread starts, it blocks those signals

@@ -68,12 +68,14 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       if (signals) signals->OnSignal([&engine = runtime->engine()] { engine.Post([] { engine::Application::Quit(); }); });
+      const auto outputs = OfferOutputChoice(*runtime);
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
       if (signals) signals->OnSignal({});
+      if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       runtime->Shutdown();
       FinishRecording(*runtime);
@@ -113,7 +115,8 @@ class ProgramRun {
       std::optional<std::string> fromSettings;
       if (!cmd_.audioDevice) fromSettings = LoadSettings(DefaultSettingsPath(env_)).audioDevice;
       std::optional<std::string> output;
-      if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, OutputNames());
+      outputNames_ = OutputNames();
+      if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, outputNames_);
       if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output);
       audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
       return true;
@@ -121,6 +124,24 @@ class ProgramRun {
       err_ << e.what() << '\n';
       return false;
     }
+  }
+
+  // The window's output picker, for a run that plays to a sound card of its choosing (not into the
+  // virtual microphone); none otherwise, and then the picker is not shown.
+  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime) const {
+    if (!PlaysToDevice() || cmd_.virtualMic || !runtime.PlaysToDevice()) return nullptr;
+    std::filesystem::path settingsFile;
+    try {
+      settingsFile = DefaultSettingsPath(env_);
+    } catch (const std::exception& e) {
+      engine::Log::Info(std::string("no output picker: ") + e.what());
+      return nullptr;
+    }
+    auto choice = std::make_unique<SettingsOutputChoice>(
+        outputNames_, audioDeviceName_, settingsFile,
+        [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
+    runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
+    return choice;
   }
 
   // The audio layer's outputs; none when it cannot start (a device from the command line is then
@@ -290,6 +311,7 @@ class ProgramRun {
   std::optional<Script> script_;
   std::string dataDir_;
   std::string audioDeviceName_;
+  std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
   services::sdk::ServicesSettings servicesSettings_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/AudioRouting.h"
+#include "main/Settings.h"
 #include "support/TempDir.h"
 
 namespace soundboard {
@@ -37,6 +38,37 @@ TEST(AudioRoutingTest, TheCommandLineWinsAndOnlyListedNamesAreOpened) {
     EXPECT_STREQ(e.what(), "--audio-device: no output named \"USB headset\"; the outputs are:\n  Speakers\n  Headphones");
   }
   EXPECT_THROW(ChooseOutputDevice("Speakers", std::nullopt, {}), AudioRoutingError);
+}
+
+// The window's picker keeps what it opened in the settings file, beside what the file held, and
+// keeps nothing it could not open.
+TEST(AudioRoutingTest, ThePickersChoiceIsKeptInTheSettingsFile) {
+  testsupport::TempDir dir;
+  const auto file = dir.path() / "soundboard" / "settings.json";
+  DesktopSettings before;
+  before.hotkeys["boing"] = "F1";
+  before.other["theme"] = "dark";
+  SaveSettings(file, before);
+  std::vector<std::string> opened;
+  SettingsOutputChoice choice({"Speakers", "Headphones"}, "", file, [&](const std::string& name) {
+    opened.push_back(name);
+    return name != "Headphones";
+  });
+
+  EXPECT_TRUE(choice.Choose("Speakers"));
+  EXPECT_EQ(choice.Current(), "Speakers");
+  auto kept = LoadSettings(file);
+  EXPECT_EQ(kept.audioDevice, "Speakers");
+  EXPECT_EQ(kept.hotkeys.at("boing"), "F1");
+  EXPECT_EQ(kept.other.at("theme"), "dark");
+
+  EXPECT_FALSE(choice.Choose("Headphones"));
+  EXPECT_EQ(choice.Current(), "Speakers");
+  EXPECT_EQ(LoadSettings(file).audioDevice, "Speakers");
+
+  EXPECT_TRUE(choice.Choose(""));
+  EXPECT_FALSE(LoadSettings(file).audioDevice) << "the default is kept as no device";
+  EXPECT_EQ(opened, (std::vector<std::string>{"Speakers", "Headphones", ""}));
 }
 
 // A headless run writes its mix offline: it says that it ignores the device and the microphone,

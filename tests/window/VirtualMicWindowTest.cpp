@@ -70,6 +70,7 @@ struct RouteCase {
   std::optional<std::string> settingsDevice;  // the settings file's output
   std::vector<std::string> loud;              // sources that hear the board
   std::vector<std::string> silent;            // sources that must not
+  const char* script = kTapping;
 };
 
 class VirtualMicWindowTest : public ::testing::Test {
@@ -145,7 +146,7 @@ class VirtualMicWindowTest : public ::testing::Test {
       std::ofstream(SettingsFile()) << "{\"audio_device\": \"" << *c.settingsDevice << "\"}\n";
     }
     const std::string name = "route-" + std::to_string(run);
-    const pid_t app = Start(c.args, name, kTapping);
+    const pid_t app = Start(c.args, name, c.script);
     if (std::find(c.args.begin(), c.args.end(), "--virtual-mic") != c.args.end()) {
       ASSERT_TRUE(MicReady(name)) << testsupport::ReadText(Log(name));
     }
@@ -183,6 +184,18 @@ TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeThe
   };
   int run = 0;
   for (const auto& c : cases) CheckRoute(c, run++);
+}
+
+// The options panel's picker, clicked twice (the default, then Speakers, then Headphones): the taps
+// after it play on Headphones, and the next run finds Headphones in the settings file.
+TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
+  const char* const picking =
+      "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\nexpect \"Output: system default\"\n"
+      "tap ButtonOutput\ntap ButtonOutput\nexpect \"Output: Headphones\"\ntap \"Back\"\nwait 0.8\ntap boing\nwait 1\n"
+      "tap laser\nwait 1\ntap boing\nwait 1.5\nquit\n";
+  CheckRoute({"the picker", {}, std::nullopt, {"headphones.monitor"}, {}, picking}, 0);
+  EXPECT_EQ(testsupport::ReadText(SettingsFile()).find("\"audio_device\": \"Headphones\"") != std::string::npos, true)
+      << testsupport::ReadText(SettingsFile());
 }
 
 TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
