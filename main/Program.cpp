@@ -113,7 +113,7 @@ class ProgramRun {
     }
     try {
       std::optional<std::string> fromSettings;
-      if (!cmd_.audioDevice) fromSettings = LoadSettings(DefaultSettingsPath(env_)).audioDevice;
+      if (!cmd_.audioDevice) fromSettings = SettingsDevice();
       std::optional<std::string> output;
       outputNames_ = OutputNames();
       if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, outputNames_);
@@ -142,6 +142,17 @@ class ProgramRun {
         [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
     runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
     return choice;
+  }
+
+  // The settings file's output; none when the file has none or has no place (no HOME, no
+  // XDG_CONFIG_HOME), which is no reason to refuse the run.
+  std::optional<std::string> SettingsDevice() const {
+    try {
+      return LoadSettings(DefaultSettingsPath(env_)).audioDevice;
+    } catch (const std::exception& e) {
+      engine::Log::Info(std::string("no settings file: ") + e.what());
+      return std::nullopt;
+    }
   }
 
   // The audio layer's outputs; none when it cannot start (a device from the command line is then
