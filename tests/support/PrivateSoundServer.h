@@ -110,8 +110,14 @@ class PrivateSoundServer {
     pid_ = SpawnWith({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                       "--disallow-exit", "--log-target=stderr", "-F", (dir_ / "server.pa").string()},
                      Env(), Log(), Log());
-    if (pid_ <= 0 || !PollFor([&] { return Pactl("info").find("Server Name") != std::string::npos; }, 60))
+    if (pid_ <= 0 || !PollFor([&] { return Pactl("info").find("Server Name") != std::string::npos; }, 60)) {
+      // No destructor runs for an object that was never made: a daemon that came up late goes here.
+      if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        WaitExit(pid_, 10);
+      }
       throw std::runtime_error("the private sound server did not start:\n" + ReadText(Log()));
+    }
   }
   ~PrivateSoundServer() {
     if (pid_ <= 0) return;
