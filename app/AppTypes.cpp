@@ -9,6 +9,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
 #include "app/PanelOptions.h"
+#include "app/OutputPicker.h"
 #include "app/SliderFill.h"
 #include "app/TextLink.h"
 #include "app/GameController.h"
@@ -40,6 +41,7 @@ void RegisterAppTypes() {
   registry.Register<BoardKeys>("BoardKeys");
   registry.Register<BoardTabs>("BoardTabs");
   registry.Register<BoardWatch>("BoardWatch");
+  registry.Register<OutputPicker>("OutputPicker");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");
 }

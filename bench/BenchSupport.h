@@ -1,6 +1,6 @@
 // What the window benchmarks share: starting a program with extra environment and its output in a
 // file, a private Xvfb display, a process's CPU time from /proc, the steady clock in nanoseconds
-// (the clock the programs' timing lines use), reading a log, and min / median of a few samples.
+// (the clock the programs' timing lines use), reading a log and its first-sound lines, and min / median of a few samples.
 // Header-only; one benchmark process at a time uses it from its main thread.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -100,6 +101,16 @@ inline double CpuSecondsOf(pid_t pid) {
 inline std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The steady times of the app's "timing: first sound at N ns" log lines (each voice the audio
+// thread started, in window runs logging at debug level), in order.
+inline std::vector<std::int64_t> FirstSoundsIn(const std::string& log) {
+  static const std::regex line("timing: first sound at ([0-9]+) ns");
+  std::vector<std::int64_t> sounds;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    sounds.push_back(std::stoll((*it)[1]));
+  return sounds;
 }
 
 // Polls `condition` every `poll` (a few milliseconds unless told) for up to `seconds`; its last answer.

@@ -27,13 +27,7 @@ inline constexpr double kScreenWidth = 1080, kScreenHeight = 1920;
 inline double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 // The steady-clock times of the "timing: first sound at N ns" lines of a log, in order.
-inline std::vector<std::int64_t> SoundsIn(const std::string& log) {
-  static const std::regex line("timing: first sound at ([0-9]+) ns");
-  std::vector<std::int64_t> sounds;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    sounds.push_back(std::stoll((*it)[1]));
-  return sounds;
-}
+inline std::vector<std::int64_t> SoundsIn(const std::string& log) { return FirstSoundsIn(log); }
 
 // The next "first sound" line of `log` after the `known` ones, waited for up to 3 s.
 inline std::optional<std::int64_t> NextSound(const std::filesystem::path& log, std::size_t known) {

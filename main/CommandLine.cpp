@@ -89,9 +89,10 @@ name, 1 no board runs on that folder (or it did not answer).)";
 // The option values as typed, before they are checked.
 struct TypedOptions {
   std::string device, audioOut, logLevel, seed, audioBuffer;
-  std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig;
+  std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig, audioDevice;
   std::string resources;
   std::string board;
+  bool noMonitor = false;
 };
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
@@ -128,6 +129,15 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--resources", typed.resources,
                  "Resource folder to use instead of the installed one (share/soundboard) or the build tree's")
       ->type_name("DIR");
+  app.add_option("--audio-device", typed.audioDevice,
+                 "Window mode: the output device, by a name --list-audio-devices prints (default: the settings "
+                 "file's, else the system's default)")
+      ->type_name("NAME");
+  app.add_flag("--list-audio-devices", cmd.listAudioDevices, "Print the output devices' names, one a line, and exit");
+  app.add_flag("--virtual-mic", cmd.virtualMic,
+               "Window mode: play into a virtual microphone \"Soundboard\" that call programs can pick");
+  app.add_flag("--mic-through", cmd.micThrough, "With --virtual-mic: mix the default microphone into it");
+  app.add_flag("--no-monitor", typed.noMonitor, "With --virtual-mic: do not play the board on your own output too");
 }
 
 engine::DeviceProfile CheckDevice(const std::string& device) {
@@ -194,6 +204,13 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
     if (typed.servicesConfig.empty()) throw BadOption("--services-config: expected a settings file, got an empty name");
     cmd.servicesConfig = typed.servicesConfig;
   }
+  if (given("--audio-device")) {
+    if (typed.audioDevice.empty()) throw BadOption("--audio-device: expected a device name, got an empty one");
+    cmd.audioDevice = typed.audioDevice;
+  }
+  for (const char* option : {"--mic-through", "--no-monitor"})
+    if (given(option) && !cmd.virtualMic) throw BadOption(std::string(option) + ": only with --virtual-mic");
+  cmd.monitor = !typed.noMonitor;
   if (given("--remote-config")) {
     if (typed.remoteConfig.empty())
       throw BadOption("--remote-config: expected an address, a file or none, got an empty name");

@@ -48,6 +48,16 @@ struct CommandLine {
   // The one resource folder of the run (laid out like an installed share/soundboard/); none given:
   // the installed folder beside the executable, else the build tree's.
   std::optional<std::string> resources;
+  // The output device by its name as --list-audio-devices prints it; none: the settings file's, else
+  // the default output. Window mode only.
+  std::optional<std::string> audioDevice;
+  // Print the output devices' names, one a line, instead of a run.
+  bool listAudioDevices = false;
+  // Window mode: play into a virtual microphone "Soundboard" on the sound server; micThrough mixes
+  // the default microphone into it; monitor keeps the board audible on the person's own output.
+  bool virtualMic = false;
+  bool micThrough = false;
+  bool monitor = true;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
   // Set for a control command (play NAME, stop-all, list, favourite NAME): sent to the board

@@ -15,15 +15,19 @@
 #include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
 #include "control/ControlService.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "main/ControlCommand.h"
 #include "main/DesktopHotkeys.h"
+#include "main/AudioRouting.h"
 #include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
+#include "main/Settings.h"
 #include "services/sdk/Services.h"
 
 namespace soundboard {
@@ -62,8 +66,15 @@ class ProgramRun {
       // Before the store opens, for the whole run: two instances on one folder would each save
       // over the other's favourites.
       const engine::DataFolderLock lock(dataDir_);
+      // A virtual microphone's devices go on a signal too: the watch comes before any thread.
+      std::optional<QuitOnSignal> signals;
+      if (cmd_.virtualMic && PlaysToDevice()) signals.emplace();
+      VirtualMicRun mic;  // outlives the runtime, whose sound plays into it
+      if (!RouteAudio(mic)) return 1;
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
+      if (signals) signals->OnSignal([&engine = runtime->engine()] { engine.Post([] { engine::Application::Quit(); }); });
+      const auto outputs = OfferOutputChoice(*runtime);
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
@@ -71,6 +82,8 @@ class ProgramRun {
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
+      if (signals) signals->OnSignal({});
+      if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
@@ -108,6 +121,72 @@ class ProgramRun {
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
       return false;
+    }
+  }
+
+  bool PlaysToDevice() const { return plan_.window && !plan_.audioOut; }
+
+  // The output device (the command line's, else the settings file's) and the virtual microphone.
+  // False (reported) for an output that is not there or a microphone that cannot be made. Runs that
+  // mix offline say that they ignore both.
+  bool RouteAudio(VirtualMicRun& mic) {
+    if (!PlaysToDevice()) {
+      if (cmd_.audioDevice) out_ << "--audio-device is ignored: this run mixes offline (headless or --audio-out)." << std::endl;
+      if (cmd_.virtualMic) out_ << "--virtual-mic is ignored: it needs a window run that plays to a device." << std::endl;
+      return true;
+    }
+    try {
+      std::optional<std::string> fromSettings;
+      if (!cmd_.audioDevice) fromSettings = SettingsDevice();
+      std::optional<std::string> output;
+      outputNames_ = OutputNames();
+      if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, outputNames_);
+      if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output);
+      audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
+      return true;
+    } catch (const std::exception& e) {
+      err_ << e.what() << '\n';
+      return false;
+    }
+  }
+
+  // The window's output picker, for a run that plays to a sound card of its choosing (not into the
+  // virtual microphone); none otherwise, and then the picker is not shown.
+  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime) const {
+    if (!PlaysToDevice() || cmd_.virtualMic || !runtime.PlaysToDevice()) return nullptr;
+    std::filesystem::path settingsFile;
+    try {
+      settingsFile = DefaultSettingsPath(env_);
+    } catch (const std::exception& e) {
+      engine::Log::Info(std::string("no output picker: ") + e.what());
+      return nullptr;
+    }
+    auto choice = std::make_unique<SettingsOutputChoice>(
+        outputNames_, audioDeviceName_, settingsFile,
+        [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
+    runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
+    return choice;
+  }
+
+  // The settings file's output; none when the file has none or has no place (no HOME, no
+  // XDG_CONFIG_HOME), which is no reason to refuse the run.
+  std::optional<std::string> SettingsDevice() const {
+    try {
+      return LoadSettings(DefaultSettingsPath(env_)).audioDevice;
+    } catch (const std::exception& e) {
+      engine::Log::Info(std::string("no settings file: ") + e.what());
+      return std::nullopt;
+    }
+  }
+
+  // The audio layer's outputs; none when it cannot start (a device from the command line is then
+  // refused, one from the settings left for the default).
+  std::vector<std::string> OutputNames() const {
+    try {
+      return engine::SdlAudioDevice::OutputNames();
+    } catch (const engine::AudioDeviceError& e) {
+      engine::Log::Error(e.what());
+      return {};
     }
   }
 
@@ -187,6 +266,7 @@ class ProgramRun {
     // A recorded run mixes offline, in step with game time, and streams the mix to the WAV.
     options.audio = plan_.window && !plan_.audioOut ? engine::AudioOutput::Device : engine::AudioOutput::Offline;
     options.audioBufferFrames = cmd_.audioBufferFrames;
+    options.audioDeviceName = audioDeviceName_;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     if (cmd_.resources) options.resourceRoots = ResourceRoots(cmd_);
@@ -293,6 +373,8 @@ class ProgramRun {
   std::optional<Script> script_;
   std::optional<board::BoardListing> board_;
   std::string dataDir_;
+  std::string audioDeviceName_;
+  std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
   services::sdk::ServicesSettings servicesSettings_;
 };
@@ -354,6 +436,7 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
 int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
   if (cmd.inspect) return RunInspect(cmd, env, out, err);
   if (cmd.control) return RunControlCommand(cmd, env, out, err);
+  if (cmd.listAudioDevices) return ListAudioDevices(out, err);
   return ProgramRun(cmd, env, out, err).Execute();
 }
 

@@ -11,7 +11,19 @@
 
 namespace engine {
 
-SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames) : engine_(engine) {
+std::vector<std::string> SdlAudioDevice::OutputNames() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw AudioDeviceError(std::string("SDL audio: cannot initialise: ") + SDL_GetError());
+  std::vector<std::string> names;
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i)
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return names;
+}
+
+SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std::string& deviceName)
+    : engine_(engine) {
   if (bufferFrames <= 0 || bufferFrames > 65535)
     throw AudioDeviceError("SDL audio: bufferFrames must be within 1..65535, got " +
                            std::to_string(bufferFrames));
@@ -28,11 +40,12 @@ SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames) : engine_(
   // No allowed changes: SDL converts if the hardware differs, so the callback always gets
   // exactly stereo float at the engine rate.
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 0, &want, &have, 0);
   if (device_ == 0) {
     const std::string message = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw AudioDeviceError("SDL audio: cannot open the output device: " + message);
+    throw AudioDeviceError("SDL audio: cannot open the output device" +
+                           (deviceName.empty() ? std::string() : " \"" + deviceName + "\"") + ": " + message);
   }
   sampleRate_ = have.freq;
   bufferFrames_ = have.samples;

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioEngine.h"
@@ -16,12 +18,17 @@ namespace engine {
 
 class SdlAudioDevice : public AudioDevice {
  public:
-  // Initialises SDL's audio subsystem and opens the default output. Throws AudioDeviceError
-  // with SDL's message if that fails (the caller may fall back to an OfflineAudioDevice).
-  explicit SdlAudioDevice(AudioEngine& engine, int bufferFrames = 256);
+  // Initialises SDL's audio subsystem and opens the output named `deviceName` (one of
+  // OutputNames(); empty: the default output). Throws AudioDeviceError with SDL's message if that
+  // fails (the caller may fall back to an OfflineAudioDevice).
+  explicit SdlAudioDevice(AudioEngine& engine, int bufferFrames = 256, const std::string& deviceName = "");
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  // The outputs SDL can open by name, in its order (on a sound server, its sinks' descriptions).
+  // Throws AudioDeviceError when SDL's audio cannot start.
+  static std::vector<std::string> OutputNames();
 
   void Start() override;
   void Stop() override;

@@ -79,7 +79,7 @@ Runtime::Runtime(RuntimeOptions options)
   }
   if (options_.audio == AudioOutput::Device) {
     try {
-      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames);
+      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, options_.audioDeviceName);
       realDevice_->Start();
       device_ = realDevice_.get();
     } catch (const std::exception& e) {
@@ -126,6 +126,33 @@ Runtime::~Runtime() {
   engine_.UnloadScene();
   // Objects kept across loads go with the engine; its destructor runs their hooks while the
   // audio engine, the store and the resources still exist. The context goes last.
+}
+
+bool Runtime::SwitchAudioOutput(const std::string& name) {
+  if (!realDevice_) {
+    Log::Error("Audio output: this run plays to no sound card");
+    return false;
+  }
+  // One device renders at a time: the old one is closed before the new one opens.
+  realDevice_->Stop();
+  realDevice_.reset();
+  device_ = nullptr;
+  bool switched = true;
+  for (const auto& attempt : {name, options_.audioDeviceName}) {
+    try {
+      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, attempt);
+      realDevice_->Start();
+      device_ = realDevice_.get();
+      options_.audioDeviceName = attempt;
+      return switched;
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Audio output \"") + attempt + "\" unavailable: " + e.what());
+      switched = false;
+    }
+  }
+  // Neither opens (the sound server has gone, say): the run goes on silent.
+  Log::Error("No audio output: the run goes on without sound");
+  return false;
 }
 
 void Runtime::Shutdown() {

@@ -50,6 +50,9 @@ struct RuntimeOptions {
   std::string dataDir;
   AudioOutput audio = AudioOutput::Offline;
   int audioBufferFrames = 256;
+  // AudioOutput::Device: the output's name as SdlAudioDevice::OutputNames gives it; empty: the
+  // default output. SwitchAudioOutput changes it.
+  std::string audioDeviceName;
   // Searched in order; empty means the built-in resources (installed, else source tree, then
   // generated files).
   std::vector<std::string> resourceRoots;
@@ -106,6 +109,12 @@ class Runtime {
   AudioEngine& audio() { return audio_; }
   OfflineAudioDevice* offlineAudio() { return offline_.get(); }
   AudioDevice* audioDevice() { return device_; }
+  // True while the run plays through a sound card (AudioOutput::Device, and it opened).
+  bool PlaysToDevice() const { return realDevice_ != nullptr; }
+  // Reopens the sound card on the output `name` (SdlAudioDevice::OutputNames; empty: the default).
+  // False (logged) when the run has no sound card or `name` cannot be opened; the output in use
+  // then stays.
+  bool SwitchAudioOutput(const std::string& name);
   PreferenceStore& store() { return *store_; }
   Resources& resources() { return resources_; }
   RecordingUrlOpener& urls() { return urls_; }

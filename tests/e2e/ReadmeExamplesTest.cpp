@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "E2eSupport.h"
@@ -125,9 +126,18 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
     fs::create_directory_symlink(SOUNDBOARD_GENERATED_DIR, dir / "build" / "release" / "generated");
     setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache-home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config-home").c_str(), 1);
+    // Without a display, as on a build machine: a window command runs the demo headless, so it ends.
+    std::vector<std::pair<std::string, std::string>> displays;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (const char* value = std::getenv(name)) displays.emplace_back(name, value);
+      unsetenv(name);
+    }
     const auto run = e2e::Run(commands[i], dir);
+    for (const auto& [name, value] : displays) setenv(name.c_str(), value.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CACHE_HOME");
+    unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     fs::remove_all(dir);
   }

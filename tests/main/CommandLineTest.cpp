@@ -68,6 +68,24 @@ TEST(CommandLine, ResourcesTakesAResourceFolder) {
   EXPECT_FALSE(Parse({}).options->resources);
 }
 
+TEST(CommandLine, TheSoundOptionsAreRead) {
+  const auto plain = Parse({});
+  ASSERT_TRUE(plain.options);
+  EXPECT_FALSE(plain.options->audioDevice);
+  EXPECT_FALSE(plain.options->listAudioDevices);
+  EXPECT_FALSE(plain.options->virtualMic);
+  EXPECT_TRUE(plain.options->monitor);
+  const auto r = Parse({"--audio-device", "Built-in Audio Analog Stereo", "--virtual-mic", "--mic-through", "--no-monitor"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->audioDevice, "Built-in Audio Analog Stereo");
+  EXPECT_TRUE(r.options->virtualMic);
+  EXPECT_TRUE(r.options->micThrough);
+  EXPECT_FALSE(r.options->monitor);
+  const auto list = Parse({"--list-audio-devices"});
+  ASSERT_TRUE(list.options);
+  EXPECT_TRUE(list.options->listAudioDevices);
+}
+
 TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
   const auto tablet = Parse({"--device=tablet"});
   ASSERT_TRUE(tablet.options);
@@ -115,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--resources", "/no/such/folder"}, "--resources: /no/such/folder is not a folder"},
                       BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"}, "CommandLineTest.cpp is not a folder"},
                       BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR}, SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
+                      BadArgs{{"--audio-device", ""}, "--audio-device: expected a device name"},
+                      BadArgs{{"--mic-through"}, "--mic-through: only with --virtual-mic"},
+                      BadArgs{{"--no-monitor", "--audio-device", "Speakers"}, "--no-monitor: only with --virtual-mic"},
                       BadArgs{{"--scene"}, "--scene"},
                       BadArgs{{"--board", ""}, "--board: expected a folder"},
                       BadArgs{{"--board", "sounds", "--scene", "soundboard"}, "--board: a folder's board takes the place of the scene"},

@@ -1,0 +1,87 @@
+// The virtual microphone: on the sound server, a null sink the board plays into and a source named
+// "Soundboard" that remaps the sink's monitor (call programs that hide monitors list it), with a
+// loopback to the person's own output (on unless asked otherwise) and, when asked, one that mixes
+// the default microphone in. Every module carries an owner property (process id and start time);
+// before creating its own devices, the board unloads those whose owner has gone (a crashed run's
+// leftovers) and leaves a living owner's alone. The devices go with the object. Start-up and exit
+// only; the server must outlive the object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/soundserver/SoundServer.h"
+
+namespace engine {
+
+// The microphone cannot be made as asked; the message says why.
+class VirtualMicError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct VirtualMicOptions {
+  // Mixes the default source (the microphone) into the virtual one.
+  bool micThrough = false;
+  // Plays the board on the person's own output too.
+  bool monitor = true;
+  // The sink the person hears the board on; empty: the server's default sink.
+  std::string monitorSink;
+};
+
+// "PID:START": this process's id and its start time since boot, which together name it even after
+// the id has been used again.
+std::string ThisProcessOwner();
+// True while the process that `owner` names is running (same id, same start time).
+bool OwnerIsRunning(const std::string& owner);
+
+class VirtualMic {
+ public:
+  static constexpr const char* kSourceName = "Soundboard";
+  static constexpr const char* kSinkName = "soundboard_board";
+  static constexpr const char* kSinkDescription = "Soundboard board output";
+  // The device and stream property every module of ours carries.
+  static constexpr const char* kOwnerProperty = "soundboard.owner";
+
+  using OwnerCheck = std::function<bool(const std::string& owner)>;
+
+  // Removes leftovers, then creates the devices. Throws VirtualMicError (a living owner's
+  // "Soundboard" already there, a name taken by something else, a microphone that would feed the
+  // board's own sound back, a module that does not load) after unloading what it loaded.
+  VirtualMic(SoundServer& server, const VirtualMicOptions& options, std::string owner = ThisProcessOwner(),
+             OwnerCheck running = OwnerIsRunning);
+  ~VirtualMic();
+  VirtualMic(const VirtualMic&) = delete;
+  VirtualMic& operator=(const VirtualMic&) = delete;
+
+  // Unloads this object's modules, newest first; again is a no-op.
+  void Remove();
+
+  // Modules of owners that had gone, unloaded before this one's were made.
+  int leftoversRemoved() const { return leftoversRemoved_; }
+  // The microphone mixed in (empty without micThrough) and the sink the board is heard on (empty
+  // without the monitor).
+  const std::string& microphone() const { return microphone_; }
+  const std::string& monitorSink() const { return monitorSink_; }
+
+ private:
+  void RemoveLeftovers();
+  void Create(const VirtualMicOptions& options);
+  void Load(const std::string& module, const std::string& argument);
+
+  SoundServer& server_;
+  std::string owner_;
+  OwnerCheck running_;
+  std::vector<std::uint32_t> modules_;  // in load order
+  int leftoversRemoved_ = 0;
+  std::string microphone_;
+  std::string monitorSink_;
+};
+
+// The owner a module's argument names (empty: none of ours).
+std::string ModuleOwner(const std::string& argument);
+
+}  // namespace engine

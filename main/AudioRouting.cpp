@@ -1,0 +1,136 @@
+// The output choice, the virtual microphone's start and the signal watch of a window run.
+#include "main/AudioRouting.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/core/Log.h"
+#include "main/Settings.h"
+
+namespace soundboard {
+namespace {
+
+std::string NameList(const std::vector<std::string>& names) {
+  if (names.empty()) return "\n  (none: the audio layer lists no output)";
+  std::string list;
+  for (const auto& name : names) list += "\n  " + name;
+  return list;
+}
+
+sigset_t QuitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+int ListAudioDevices(std::ostream& out, std::ostream& err) {
+  try {
+    for (const auto& name : engine::SdlAudioDevice::OutputNames()) out << name << '\n';
+    return 0;
+  } catch (const engine::AudioDeviceError& e) {
+    err << "--list-audio-devices: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& fromCommandLine,
+                                              const std::optional<std::string>& fromSettings,
+                                              const std::vector<std::string>& names) {
+  const auto known = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  if (fromCommandLine) {
+    if (!known(*fromCommandLine))
+      throw AudioRoutingError("--audio-device: no output named \"" + *fromCommandLine + "\"; the outputs are:" +
+                              NameList(names));
+    return fromCommandLine;
+  }
+  if (fromSettings) {
+    if (known(*fromSettings)) return fromSettings;
+    engine::Log::Info("settings: the output \"" + *fromSettings + "\" is not there now; using the default output");
+  }
+  return std::nullopt;
+}
+
+SettingsOutputChoice::SettingsOutputChoice(std::vector<std::string> names, std::string current,
+                                           std::filesystem::path settingsFile,
+                                           std::function<bool(const std::string&)> open)
+    : names_(std::move(names)), current_(std::move(current)), settingsFile_(std::move(settingsFile)), open_(std::move(open)) {}
+
+bool SettingsOutputChoice::Choose(const std::string& name) {
+  if (!open_(name)) return false;
+  current_ = name;
+  auto settings = LoadSettings(settingsFile_);
+  settings.audioDevice = name.empty() ? std::nullopt : std::optional<std::string>(name);
+  try {
+    SaveSettings(settingsFile_, settings);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("the output is not remembered: ") + e.what());
+  }
+  engine::Log::Info("output: " + (name.empty() ? std::string("the system default") : name));
+  return true;
+}
+
+QuitOnSignal::QuitOnSignal() {
+  const sigset_t set = QuitSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  thread_ = std::thread([this] { Watch(); });
+}
+
+QuitOnSignal::~QuitOnSignal() {
+  stop_.store(true);
+  thread_.join();
+}
+
+void QuitOnSignal::OnSignal(std::function<void()> onSignal) {
+  std::lock_guard lock(mutex_);
+  onSignal_ = std::move(onSignal);
+  if (signalled_.load() && onSignal_) onSignal_();
+}
+
+void QuitOnSignal::Watch() {
+  const sigset_t set = QuitSignals();
+  const timespec step{0, 100'000'000};
+  while (!stop_.load()) {
+    const int signal = sigtimedwait(&set, nullptr, &step);
+    if (signal <= 0) continue;
+    engine::Log::Info(std::string("quitting on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP"));
+    std::lock_guard lock(mutex_);
+    signalled_.store(true);
+    if (onSignal_) onSignal_();
+  }
+}
+
+VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output) {
+  VirtualMicRun run;
+  try {
+    run.server = engine::ConnectSoundServer("Soundboard");
+    engine::VirtualMicOptions options;
+    options.micThrough = cmd.micThrough;
+    options.monitor = cmd.monitor;
+    // The audio layer names outputs by their descriptions; the server's loopback wants the sink's name.
+    if (output)
+      for (const auto& sink : run.server->Sinks())
+        if (sink.description == *output && options.monitorSink.empty()) options.monitorSink = sink.name;
+    run.mic = std::make_unique<engine::VirtualMic>(*run.server, options);
+  } catch (const engine::SoundServerUnavailable& e) {
+    throw AudioRoutingError(std::string("--virtual-mic: ") + e.what() +
+                            " (a PulseAudio or PipeWire sound server must be running)");
+  } catch (const std::exception& e) {
+    throw AudioRoutingError(std::string("--virtual-mic: ") + e.what());
+  }
+  run.boardOutput = engine::VirtualMic::kSinkDescription;
+  std::string heard = run.mic->monitorSink().empty() ? "nowhere else" : "on " + run.mic->monitorSink();
+  engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName + "\" ready; the board is heard " +
+                    heard + (run.mic->microphone().empty() ? "" : "; mixing in " + run.mic->microphone()));
+  return run;
+}
+
+}  // namespace soundboard

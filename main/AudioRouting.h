@@ -1,0 +1,98 @@
+// Where a window run's sound goes: the output device chosen on the command line (which wins) or
+// in the settings file, checked against the names the audio layer can open, and the virtual
+// microphone with its quit-on-signal watch, so that its devices go with a normal exit, a quit
+// and SIGINT/SIGTERM/SIGHUP alike. Start-up and exit on the main thread; nothing here runs per frame.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioOutputChoice.h"
+#include "engine/soundserver/SoundServer.h"
+#include "engine/soundserver/VirtualMic.h"
+#include "main/CommandLine.h"
+
+namespace soundboard {
+
+// The run cannot have the output it asked for; the message says why (and lists the names).
+class AudioRoutingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// --list-audio-devices: the names one a line on `out`. 1 (reported on `err`) when the audio layer
+// cannot start.
+int ListAudioDevices(std::ostream& out, std::ostream& err);
+
+// The output to open among `names`: the command line's (AudioRoutingError listing the names when
+// it is not one of them), else the settings file's when it is one of them (one that has gone is
+// logged and the default used), else none (the default output).
+std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& fromCommandLine,
+                                              const std::optional<std::string>& fromSettings,
+                                              const std::vector<std::string>& names);
+
+// The window's output picker behind engine::AudioOutputChoice: opens an output through `open` (the
+// runtime's switch) and keeps the choice as the settings file's audio device, the file's other
+// keys as they were.
+class SettingsOutputChoice : public engine::AudioOutputChoice {
+ public:
+  SettingsOutputChoice(std::vector<std::string> names, std::string current, std::filesystem::path settingsFile,
+                       std::function<bool(const std::string&)> open);
+
+  std::vector<std::string> Names() const override { return names_; }
+  std::string Current() const override { return current_; }
+  bool Choose(const std::string& name) override;
+
+ private:
+  std::vector<std::string> names_;
+  std::string current_;
+  std::filesystem::path settingsFile_;
+  std::function<bool(const std::string&)> open_;
+};
+
+// Calls `onSignal` (on a thread of its own) when SIGINT, SIGTERM or SIGHUP comes, from its
+// construction to its destruction. Made before any other thread starts, it blocks those signals
+// for every thread made after it, so none of them dies of one; they stay blocked afterwards.
+class QuitOnSignal {
+ public:
+  QuitOnSignal();
+  ~QuitOnSignal();
+  QuitOnSignal(const QuitOnSignal&) = delete;
+  QuitOnSignal& operator=(const QuitOnSignal&) = delete;
+
+  // Set once the run can quit; a signal that came before runs it at once.
+  void OnSignal(std::function<void()> onSignal);
+
+ private:
+  void Watch();
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> signalled_{false};
+  std::function<void()> onSignal_;
+  std::mutex mutex_;
+  std::thread thread_;
+};
+
+// The virtual microphone of a window run, on its own connection to the sound server.
+struct VirtualMicRun {
+  std::unique_ptr<engine::SoundServer> server;
+  std::unique_ptr<engine::VirtualMic> mic;
+  // The name the audio layer opens for the board's sound: the virtual sink's.
+  std::string boardOutput;
+};
+
+// Connects and creates the microphone; the person hears the board on `output` (a name the audio
+// layer lists; none: the default output). Throws AudioRoutingError when there is no sound server
+// or the microphone cannot be made.
+VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output);
+
+}  // namespace soundboard

@@ -1,0 +1,285 @@
+// The real program in a window under Xvfb against a sound server of the test's own: where its
+// sound goes (the output chosen on the command line, in the settings file, or the virtual
+// microphone "Soundboard", with or without the monitor on the person's output), recorded from the
+// server's sources; the microphone mixed through; a SIGKILLed run's devices cleaned up by the next
+// start, never doubled; SIGTERM removing them; and the starts that are refused.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/PrivateSoundServer.h"
+
+namespace fs = std::filesystem;
+using testsupport::PrivateSoundServer;
+using testsupport::SourceRecording;
+
+namespace {
+
+// A sound is there when the recording's peak passes this; the null sinks are silent otherwise.
+constexpr float kSoundFloor = 0.05f;
+
+// Xvfb picks a free display itself and writes its number to a file.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(const fs::path& dir) {
+    const auto numberFile = dir / "display";
+    const int fd = open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string displayFd = std::to_string(fd);
+      freopen("/dev/null", "w", stderr);
+      execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fd);
+    testsupport::PollFor([&] { return testsupport::ReadText(numberFile).find('\n') != std::string::npos; }, 30);
+    const auto text = testsupport::ReadText(numberFile);
+    if (!text.empty()) display_ = ":" + text.substr(0, text.find('\n'));
+  }
+  ~PrivateDisplay() {
+    kill(pid_, SIGTERM);
+    testsupport::WaitExit(pid_, 10);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Taps the board's first icon again and again in real time, after the consent panel; one of the
+// taps comes well after every recording has started.
+const char* const kTapping =
+    "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap boing\nwait 1\ntap boing\nwait 1\ntap laser\nwait 1\ntap boing\n"
+    "wait 1\ntap laser\nwait 1.5\nquit\n";
+
+// Where one run's sound must be heard and where not.
+struct RouteCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::optional<std::string> settingsDevice;  // the settings file's output
+  std::vector<std::string> loud;              // sources that hear the board
+  std::vector<std::string> silent;            // sources that must not
+  const char* script = kTapping;
+};
+
+class VirtualMicWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
+    // Short: the server's socket path must fit a socket address (108 bytes).
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() / ("sb-vmic-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
+    xvfb_ = std::make_unique<PrivateDisplay>(dir_);
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    for (pid_t pid : apps_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    xvfb_.reset();
+    server_.reset();
+    fs::remove_all(dir_);
+  }
+
+  fs::path SettingsFile() const { return dir_ / "server" / "config" / "soundboard" / "settings.json"; }
+
+  // The app in a window with `args` (and `script`, when given) on a data folder of its own (a first
+  // run), its log in Log(name).
+  pid_t Start(const std::vector<std::string>& args, const std::string& name, const std::string& script = "",
+              const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> all = {SOUNDBOARD_BINARY, "--seed", "1", "--ads-config", "none", "--data-dir",
+                                    (dir_ / ("data-" + name)).string()};
+    if (!script.empty()) {
+      std::ofstream(dir_ / (name + ".txt")) << script;
+      all.insert(all.end(), {"--script", (dir_ / (name + ".txt")).string()});
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    auto env = server_->Env();
+    env.push_back("DISPLAY=" + xvfb_->display());
+    // SDL's sound-server backend keeps a little of the client library's memory past its end.
+    env.push_back("LSAN_OPTIONS=suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    const pid_t pid = testsupport::SpawnWith(all, env, Log(name), Log(name));
+    apps_.push_back(pid);
+    return pid;
+  }
+  int Finish(pid_t pid, double seconds = 120) {
+    const int code = testsupport::WaitExit(pid, seconds);
+    std::erase(apps_, pid);
+    return code;
+  }
+  std::string Log(const std::string& name) const { return (dir_ / (name + ".log")).string(); }
+  bool MicReady(const std::string& name) {
+    return testsupport::PollFor(
+        [&] { return testsupport::ReadText(Log(name)).find("virtual microphone \"Soundboard\" ready") != std::string::npos; },
+        60);
+  }
+  int OwnedModules() const {
+    const std::string list = server_->Pactl("list short modules");
+    int count = 0;
+    for (std::size_t at = 0; (at = list.find("soundboard.owner=", at)) != std::string::npos; at = list.find('\n', at)) ++count;
+    return count;
+  }
+
+  // Runs the tapping script with the case's options and settings file, recording every source the
+  // case names from the start (from the microphone's readiness, when there is one) to the end.
+  void CheckRoute(const RouteCase& c, int run) {
+    SCOPED_TRACE(c.what);
+    fs::remove(SettingsFile());
+    if (c.settingsDevice) {
+      fs::create_directories(SettingsFile().parent_path());
+      std::ofstream(SettingsFile()) << "{\"audio_device\": \"" << *c.settingsDevice << "\"}\n";
+    }
+    const std::string name = "route-" + std::to_string(run);
+    const pid_t app = Start(c.args, name, c.script);
+    if (std::find(c.args.begin(), c.args.end(), "--virtual-mic") != c.args.end()) {
+      ASSERT_TRUE(MicReady(name)) << testsupport::ReadText(Log(name));
+    }
+    std::map<std::string, std::unique_ptr<SourceRecording>> recordings;
+    for (const auto& list : {c.loud, c.silent})
+      for (const auto& source : list)
+        recordings[source] = std::make_unique<SourceRecording>(*server_, source, dir_ / (name + "-" + source + ".raw"));
+    const int code = Finish(app);
+    const std::string output = testsupport::ReadText(Log(name));
+    ASSERT_EQ(code, 0) << output;
+    for (auto& [source, recording] : recordings) recording->Stop();
+    for (const auto& source : c.loud) {
+      EXPECT_GT(recordings[source]->Frames(), 0u) << source << " was not recorded";
+      EXPECT_GT(recordings[source]->Peak(), kSoundFloor) << "no sound on " << source << "\n" << output;
+    }
+    for (const auto& source : c.silent) EXPECT_LT(recordings[source]->Peak(), kSoundFloor) << "sound on " << source;
+    EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 0) << "the virtual microphone outlived the run";
+    EXPECT_EQ(OwnedModules(), 0);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<PrivateSoundServer> server_;
+  std::unique_ptr<PrivateDisplay> xvfb_;
+  std::vector<pid_t> apps_;
+};
+
+
+TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeTheSettingsFile) {
+  const RouteCase cases[] = {
+      {"--audio-device", {"--audio-device", "Headphones"}, std::nullopt, {"headphones.monitor"}, {"speakers.monitor"}},
+      {"the settings file", {}, "Headphones", {"headphones.monitor"}, {"speakers.monitor"}},
+      {"the command line over the settings file", {"--audio-device", "Speakers"}, "Headphones", {"speakers.monitor"},
+       {"headphones.monitor"}},
+      {"a settings device that has gone: the default", {}, "Gone", {"speakers.monitor"}, {"headphones.monitor"}},
+  };
+  int run = 0;
+  for (const auto& c : cases) CheckRoute(c, run++);
+}
+
+// The options panel's picker, clicked twice (the default, then Speakers, then Headphones): the taps
+// after it play on Headphones, and the next run finds Headphones in the settings file.
+TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
+  const char* const picking =
+      "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\nexpect \"Output: system default\"\n"
+      "tap ButtonOutput\ntap ButtonOutput\nexpect \"Output: Headphones\"\ntap \"Back\"\nwait 0.8\ntap boing\nwait 1\n"
+      "tap laser\nwait 1\ntap boing\nwait 1.5\nquit\n";
+  CheckRoute({"the picker", {}, std::nullopt, {"headphones.monitor"}, {}, picking}, 0);
+  EXPECT_EQ(testsupport::ReadText(SettingsFile()).find("\"audio_device\": \"Headphones\"") != std::string::npos, true)
+      << testsupport::ReadText(SettingsFile());
+}
+
+TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
+  const RouteCase cases[] = {
+      {"--virtual-mic", {"--virtual-mic"}, std::nullopt, {"Soundboard", "speakers.monitor"}, {"headphones.monitor"}},
+      {"--virtual-mic --no-monitor", {"--virtual-mic", "--no-monitor"}, std::nullopt, {"Soundboard"},
+       {"speakers.monitor", "headphones.monitor"}},
+      {"--virtual-mic, heard on the settings' output", {"--virtual-mic"}, "Headphones", {"Soundboard", "headphones.monitor"},
+       {"speakers.monitor"}},
+  };
+  int run = 0;
+  for (const auto& c : cases) CheckRoute(c, run++);
+}
+
+TEST_F(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRemovesThem) {
+  const pid_t first = Start({"--virtual-mic"}, "killed");
+  ASSERT_TRUE(MicReady("killed")) << testsupport::ReadText(Log("killed"));
+  kill(first, SIGKILL);
+  EXPECT_EQ(Finish(first), -1);
+  EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << "a SIGKILL leaves the devices behind";
+
+  const pid_t second = Start({"--virtual-mic"}, "restarted");
+  ASSERT_TRUE(MicReady("restarted")) << testsupport::ReadText(Log("restarted"));
+  EXPECT_NE(testsupport::ReadText(Log("restarted")).find("removed 3 module(s) left by a soundboard"), std::string::npos)
+      << testsupport::ReadText(Log("restarted"));
+  EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << server_->Pactl("list short sources");
+  EXPECT_EQ(OwnedModules(), 3) << server_->Pactl("list short modules");
+
+  kill(second, SIGTERM);
+  EXPECT_EQ(Finish(second), 0) << testsupport::ReadText(Log("restarted"));
+  EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 0);
+  EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
+}
+
+// The microphone stands in as the server's sine source, made the default source: never the board's
+// own monitor, which would feed back.
+TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
+  server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
+  server_->Pactl("set-default-source testmic");
+  const pid_t app = Start({"--virtual-mic", "--mic-through", "--no-monitor"}, "through");
+  ASSERT_TRUE(MicReady("through")) << testsupport::ReadText(Log("through"));
+  {
+    SourceRecording recording(*server_, "Soundboard", dir_ / "through.raw");
+    testsupport::PollFor([&] { return recording.Frames() > 48000; }, 30);
+    recording.Stop();
+    EXPECT_GT(recording.Peak(), kSoundFloor) << "the microphone is not in the virtual one";
+  }
+  kill(app, SIGINT);
+  EXPECT_EQ(Finish(app), 0) << testsupport::ReadText(Log("through"));
+  EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
+}
+
+TEST_F(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
+  // The names alone on standard output, one a line, in the server's order.
+  const auto listed = (dir_ / "list.out").string();
+  auto env = server_->Env();
+  env.push_back("LSAN_OPTIONS=suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp");
+  const pid_t list = testsupport::SpawnWith({SOUNDBOARD_BINARY, "--list-audio-devices"}, env, listed, Log("list"));
+  apps_.push_back(list);
+  ASSERT_EQ(Finish(list), 0) << testsupport::ReadText(Log("list"));
+  EXPECT_EQ(testsupport::ReadText(listed), "Speakers\nHeadphones\n");
+
+  struct Refusal {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<std::string> says;
+  };
+  const Refusal refusals[] = {
+      {"an unknown output", {"--audio-device", "Nowhere"}, {}, {"--audio-device", "Nowhere", "Speakers", "Headphones"}},
+      {"a monitor as the microphone", {"--virtual-mic", "--mic-through"}, {}, {"--mic-through", "speakers.monitor", "feed"}},
+      {"no sound server", {"--virtual-mic"}, {"PULSE_SERVER=unix:" + (dir_ / "none" / "native").string()},
+       {"--virtual-mic", "no sound server"}},
+  };
+  int run = 0;
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    const std::string name = "refused-" + std::to_string(run++);
+    const pid_t app = Start(r.args, name, "", r.env);
+    EXPECT_EQ(Finish(app), 1);
+    const std::string output = testsupport::ReadText(Log(name));
+    for (const auto& text : r.says) EXPECT_NE(output.find(text), std::string::npos) << text << " in:\n" << output;
+    EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
+  }
+}
+
+}  // namespace
