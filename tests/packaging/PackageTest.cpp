@@ -42,6 +42,14 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
                               "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4"})
     EXPECT_NE(dependencies.find(package), std::string::npos) << package << " in " << dependencies;
 
+  // What `apt install ./soundboard_….deb` does with it: its dependencies resolve on this machine (a
+  // simulation, which changes nothing and needs no root).
+  if (packaging::HasTool("apt-get")) {
+    const auto apt = e2e::RunBinary("apt-get", "install --simulate --no-install-recommends " + Quoted(deb));
+    EXPECT_EQ(apt.exitCode, 0) << apt.output;
+    EXPECT_NE(apt.output.find("Inst soundboard"), std::string::npos) << apt.output;
+  }
+
   const auto contents = e2e::RunBinary("dpkg-deb", "--contents " + Quoted(deb));
   ASSERT_EQ(contents.exitCode, 0) << contents.output;
   std::vector<std::string> files = {"./usr/bin/soundboard",
