@@ -59,6 +59,7 @@ class WindowClickTest : public windowtest::XvfbTest {
     }
   }
 };
+
 using windowtest::FindPath;
 using windowtest::WaitFor;
 
@@ -71,17 +72,7 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
-  app_ = fork();
-  if (app_ == 0) {
-    setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    freopen(log.c_str(), "w", stdout);
-    dup2(fileno(stdout), 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
-          "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
-    _exit(127);
-  }
+  StartApp(script, log, mix);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto tree = json::parse(std::ifstream(layout));
