@@ -93,6 +93,26 @@ TEST_F(FolderBoardTest, TheFilterMatchesWholeLabelsNotTheDrawnInitials) {
   EXPECT_EQ(Shown(), (Grid{{"Long|seventeen letters.wav"}}));
 }
 
+TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
+  StartBoard();
+  const auto tap = [&](engine::Key key) {
+    rt->input().TapKey(key);
+    Frames(2);
+  };
+  TapTab("Drums");
+  tap(engine::Key::Num2);  // the second icon of the tab shown
+  EXPECT_TRUE(Find("Drums|snare.flac")->GetComponent<ButtonSoundEffect>()->spinning());
+  EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 1u);
+  rt->input().TypeText("ki");
+  Frame();
+  EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav"}}));
+  tap(engine::Key::Num1);
+  EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 2u);
+  tap(engine::Key::Space);
+  Frame();
+  EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
+}
+
 TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {
   fs::remove_all(folder_);
   fs::create_directories(folder_);
