@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Loudness.h"
 #include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -36,23 +38,9 @@ constexpr const char* kBoardScene = "scenes/soundboard";
 constexpr std::size_t kLabelCharacters = 16;
 constexpr std::size_t kTitleCharacters = 20;
 
-// What a provided clip was opened from, so that a refresh opens again only what changed.
-struct FileStamp {
-  fs::path file;
-  std::uintmax_t size = 0;
-  fs::file_time_type time{};
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// The stamps of the icons provided on this context, by key.
-engine::PerContext<std::unordered_map<std::string, FileStamp>> provided;
-
-FileStamp StampOf(const fs::path& file) {
-  std::error_code ec;
-  FileStamp stamp{file, fs::file_size(file, ec), {}};
-  stamp.time = fs::last_write_time(file, ec);
-  return stamp;
-}
+// What each icon provided on this context was opened from (its size and time), by key, so that a
+// refresh opens again only what changed. A key names one file, so the stamp is all that can change.
+engine::PerContext<std::unordered_map<std::string, std::optional<engine::FileStamp>>> provided;
 
 std::string ClipPath(const std::string& key) { return "board-clips/" + key; }
 std::string TemplatePath(const std::string& key) { return "Buttons/" + key; }
@@ -98,9 +86,9 @@ BoardIcons ProvideIcons(const BoardListing& listing, engine::Resources& resource
   for (const auto& tab : listing.tabs) {
     std::vector<std::string> keys;
     for (const auto& file : tab.files) {
-      const auto stamp = StampOf(file.file);
+      const auto stamp = engine::StampOf(file.file);
       const auto known = stamps.find(file.key);
-      if (known == stamps.end() || !(known->second == stamp) || !resources.FindClip(ClipPath(file.key))) {
+      if (known == stamps.end() || known->second != stamp || !resources.FindClip(ClipPath(file.key))) {
         try {
           auto clip = OpenBoardClip(file, resources.sampleRate());
           auto measure = PrepareBoardClip(*clip);
