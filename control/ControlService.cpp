@@ -20,11 +20,6 @@ struct ControlService::Link {
   }
 };
 
-void PostAndWake(engine::Runtime& runtime, std::function<void()> work) {
-  runtime.engine().Post(std::move(work));
-  if (auto* video = runtime.video()) video->Wake();
-}
-
 ControlService::ControlService(engine::Runtime& runtime, const SocketLocation& location, ServerLimits limits)
     : link_(std::make_shared<Link>()) {
   PrepareSocketFolder(location);
@@ -33,7 +28,7 @@ ControlService::ControlService(engine::Runtime& runtime, const SocketLocation& l
   server_ = std::make_unique<ControlServer>(
       location.socket,
       [&runtime, weak](ControlServer::Ticket ticket, Request request) {
-        PostAndWake(runtime, [weak, ticket, request = std::move(request)] {
+        runtime.engine().Post([weak, ticket, request = std::move(request)] {
           const auto link = weak.lock();
           if (!link) return;
           link->Answer(ticket, RunBoardCommand(request));

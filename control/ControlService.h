@@ -30,8 +30,4 @@ class ControlService {
   std::unique_ptr<ControlServer> server_;
 };
 
-// Posts `work` to the runtime's engine and wakes its window, if it has one. Any thread; the runtime
-// must outlive the call.
-void PostAndWake(engine::Runtime& runtime, std::function<void()> work);
-
 }  // namespace control

@@ -52,7 +52,7 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
   // reaches the binder through a weak reference, as it may come after the binder has gone.
   const std::weak_ptr<control::HotkeyBinder> weak = binder_;
   grabs_ = control::OpenX11Hotkeys(env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
-    control::PostAndWake(runtime, [&runtime, binding, weak] {
+    runtime.engine().Post([&runtime, binding, weak] {
       const auto binder = weak.lock();
       if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
         return;

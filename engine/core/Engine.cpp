@@ -69,6 +69,12 @@ void Engine::RunFor(double seconds, float dt) {
 void Engine::Post(std::function<void()> callback) {
   std::lock_guard lock(postMutex_);
   posted_.push_back(std::move(callback));
+  if (wakeUp_) wakeUp_();
+}
+
+void Engine::SetWakeUp(std::function<void()> wakeUp) {
+  std::lock_guard lock(postMutex_);
+  wakeUp_ = std::move(wakeUp);
 }
 
 void Engine::RunPosted() {

@@ -49,8 +49,12 @@ class Engine {
   // Frames of `dt` until `seconds` of game time have passed (or the app has quit).
   void RunFor(double seconds, float dt = 1.0f / 60.0f);
 
-  // Runs `callback` on the main thread at step 2 of the next frame. Any thread.
+  // Runs `callback` on the main thread at step 2 of the next frame, and wakes a loop asleep until
+  // the next input (SetWakeUp). Any thread.
   void Post(std::function<void()> callback);
+  // What Post calls to end such a sleep, on the posting thread and under the queue's lock, so it
+  // must be quick and thread-safe; empty (the default) wakes nothing. Any thread.
+  void SetWakeUp(std::function<void()> wakeUp);
 
   void AddModule(EngineModule* module);
   void RemoveModule(EngineModule* module);
@@ -132,6 +136,7 @@ class Engine {
 
   mutable std::mutex postMutex_;
   std::deque<std::function<void()>> posted_;
+  std::function<void()> wakeUp_;  // guarded by postMutex_
 };
 
 }  // namespace engine

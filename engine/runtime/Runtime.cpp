@@ -62,8 +62,12 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), audio_(48000, 64) {
   RegisterEngineTypes();
   Screen::SetProfile(options_.profile);
-  if (options_.video == VideoOutput::Window)
+  if (options_.video == VideoOutput::Window) {
     video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle);
+    // A callback posted from another thread (a fetch, a folder change, a command) ends the window
+    // loop's sleep at once instead of waiting for its next look.
+    engine_.SetWakeUp([video = video_.get()] { video->Wake(); });
+  }
   if (options_.seed) Random::Seed(*options_.seed);
   for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
@@ -117,6 +121,7 @@ Runtime::Runtime(RuntimeOptions options)
 }
 
 Runtime::~Runtime() {
+  engine_.SetWakeUp({});
   windowLoop_.reset();
   Shutdown();
   engine_.RemoveModule(&ui_);

@@ -29,7 +29,8 @@ enum class FramePolicy { OnDemand, Continuous };
 inline constexpr float kMaxFrameStep = 0.1f;
 // The step of the frame that delivers input after a sleep (the sleep itself goes in a frame before).
 inline constexpr float kInputFrameStep = 1.0f / 60.0f;
-// The longest sleep between looks at the engine (callbacks posted from other threads wake no one).
+// The longest sleep between looks at the engine. A posted callback ends a sleep at once
+// (Engine::SetWakeUp); a look catches what changes on another thread without one.
 inline constexpr double kMaxIdleWait = 0.25;
 // Frames drawn after any input, so that what the input started is seen.
 inline constexpr int kFramesAfterInput = 2;

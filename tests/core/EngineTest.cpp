@@ -1,7 +1,9 @@
 // The frame loop: hook order, waits, destroy, activation, posted callbacks, events, messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -159,6 +161,20 @@ TEST_F(EngineTest, TaskResumesRoutineOnceCompleted) {
   engine.Post([&] { source.SetResult(7); });
   engine.RunFrame(1 / 60.f);
   EXPECT_EQ(w->log, std::vector<std::string>{"task=7"});
+}
+
+// A loop asleep until the next input is woken by every post, from any thread, and by nothing once
+// its wake-up is withdrawn.
+TEST_F(EngineTest, PostsWakeTheLoopThroughItsWakeUp) {
+  std::atomic<int> wakes{0};
+  engine.SetWakeUp([&] { ++wakes; });
+  engine.Post([] {});
+  std::thread([&] { engine.Post([] {}); }).join();
+  EXPECT_EQ(wakes, 2);
+  engine.SetWakeUp({});
+  engine.Post([] {});
+  EXPECT_EQ(wakes, 2);
+  engine.RunFrame(1 / 60.f);
 }
 
 TEST_F(EngineTest, RoutineEndsWhenOwnerIsDeactivatedOrDestroyed) {
