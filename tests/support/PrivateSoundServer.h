@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/WaitFor.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -75,16 +77,6 @@ inline int WaitExit(pid_t pid, double seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-template <class F>
-bool PollFor(F&& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
 inline std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -110,7 +102,7 @@ class PrivateSoundServer {
     pid_ = SpawnWith({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                       "--disallow-exit", "--log-target=stderr", "-F", (dir_ / "server.pa").string()},
                      Env(), Log(), Log());
-    if (pid_ <= 0 || !PollFor([&] { return Pactl("info").find("Server Name") != std::string::npos; }, 60)) {
+    if (pid_ <= 0 || !WaitFor([&] { return Pactl("info").find("Server Name") != std::string::npos; }, 60)) {
       // No destructor runs for an object that was never made: a daemon that came up late goes here.
       if (pid_ > 0) {
         kill(pid_, SIGKILL);

@@ -42,7 +42,7 @@ class PrivateDisplay {
       _exit(127);
     }
     close(fd);
-    testsupport::PollFor([&] { return testsupport::ReadText(numberFile).find('\n') != std::string::npos; }, 30);
+    testsupport::WaitFor([&] { return testsupport::ReadText(numberFile).find('\n') != std::string::npos; }, 30);
     const auto text = testsupport::ReadText(numberFile);
     if (!text.empty()) display_ = ":" + text.substr(0, text.find('\n'));
   }
@@ -125,7 +125,7 @@ class VirtualMicWindowTest : public ::testing::Test {
   }
   std::string Log(const std::string& name) const { return (dir_ / (name + ".log")).string(); }
   bool MicReady(const std::string& name) {
-    return testsupport::PollFor(
+    return testsupport::WaitFor(
         [&] { return testsupport::ReadText(Log(name)).find("virtual microphone \"Soundboard\" ready") != std::string::npos; },
         60);
   }
@@ -239,7 +239,7 @@ TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
   ASSERT_TRUE(MicReady("through")) << testsupport::ReadText(Log("through"));
   {
     SourceRecording recording(*server_, "Soundboard", dir_ / "through.raw");
-    testsupport::PollFor([&] { return recording.Frames() > 48000; }, 30);
+    testsupport::WaitFor([&] { return recording.Frames() > 48000; }, 30);
     recording.Stop();
     EXPECT_GT(recording.Peak(), kSoundFloor) << "the microphone is not in the virtual one";
   }
