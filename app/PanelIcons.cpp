@@ -75,13 +75,17 @@ engine::SceneObject* PanelIcons::AddRow(float cell) {
 }
 
 bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, float cell) {
+  // An icon whose label is known is filtered before it is made, so a keystroke on a big board makes
+  // only the icons it shows; the others are made to read their label.
+  const auto known = nameFilter_.empty() ? filterLabels->end() : filterLabels->find(name);
+  if (known != filterLabels->end() && !LabelMatchesFilter(known->second.empty() ? name : known->second, nameFilter_))
+    return false;
   const std::string path = "Buttons/" + name;
   try {
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
-    if (!nameFilter_.empty()) {
-      const auto full = filterLabels->find(name);
-      std::string label = full != filterLabels->end() ? full->second : IconLabel(icon);
+    if (!nameFilter_.empty() && known == filterLabels->end()) {
+      std::string label = IconLabel(icon);
       if (!LabelMatchesFilter(label.empty() ? name : label, nameFilter_)) {
         engine::Destroy(icon);
         return false;
