@@ -126,6 +126,13 @@ class ProgramRun {
 
   bool PlaysToDevice() const { return plan_.window && !plan_.audioOut; }
 
+  // The resource folders of the run, searched in order: --resources, else the environment's (a test
+  // puts damaged files before the built-in ones), else the built-in ones.
+  std::vector<std::string> Roots() const {
+    if (cmd_.resources || env_.resourceRoots.empty()) return ResourceRoots(cmd_);
+    return env_.resourceRoots;
+  }
+
   // The output device (the command line's, else the settings file's) and the virtual microphone.
   // False (reported) for an output that is not there or a microphone that cannot be made. Runs that
   // mix offline say that they ignore both.
@@ -219,7 +226,7 @@ class ProgramRun {
   bool LoadAdSettings() {
     try {
       if (cmd_.adsConfig && *cmd_.adsConfig == "none") adSettings_ = ads::sdk::NetworkSettings::None();
-      else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings(ResourceRoots(cmd_)));
+      else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings(Roots()));
       return true;
     } catch (const std::exception& e) {
       err_ << "--ads-config: " << e.what() << '\n';
@@ -233,12 +240,12 @@ class ProgramRun {
     try {
       auto settings = services::sdk::ServicesSettings::Load(
           cmd_.servicesConfig ? *cmd_.servicesConfig
-                              : LocateResource("services/settings.json", "the services settings", ResourceRoots(cmd_)));
+                              : LocateResource("services/settings.json", "the services settings", Roots()));
       if (cmd_.remoteConfig) {
         settings.remoteConfigUrl = *cmd_.remoteConfig == "none" ? "" : services::sdk::ToConfigUrl(*cmd_.remoteConfig);
       } else if (settings.remoteConfigUrl.empty()) {
         settings.remoteConfigUrl =
-            services::sdk::ToConfigUrl(LocateResource("remote-config.json", "the remote configuration", ResourceRoots(cmd_)));
+            services::sdk::ToConfigUrl(LocateResource("remote-config.json", "the remote configuration", Roots()));
       }
       settings.dataDir = dataDir_;
       settings.cacheDir = cmd_.dataDir ? (std::filesystem::path(dataDir_) / "cache").string() : DefaultCacheDir(env_);
@@ -269,8 +276,7 @@ class ProgramRun {
     options.audioDeviceName = audioDeviceName_;
     options.seed = cmd_.seed;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
-    if (cmd_.resources) options.resourceRoots = ResourceRoots(cmd_);
-    else options.resourceRoots = env_.resourceRoots;
+    options.resourceRoots = Roots();
     if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";
     return std::make_unique<engine::Runtime>(std::move(options));
   }
@@ -296,7 +302,7 @@ class ProgramRun {
 
   void StartScene(engine::Runtime& runtime) const {
     std::string folders;
-    for (const auto& root : ResourceRoots(cmd_)) folders += (folders.empty() ? "" : ", ") + root;
+    for (const auto& root : Roots()) folders += (folders.empty() ? "" : ", ") + root;
     engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
     if (board_) {
