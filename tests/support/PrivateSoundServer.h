@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/WaitFor.h"
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
