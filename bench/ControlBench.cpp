@@ -30,7 +30,7 @@ namespace {
 constexpr double kAudioBufferMs = 256.0 / 48.0;
 
 using bench::Ms;
-using bench::SoundsIn;
+using bench::FirstSoundsIn;
 
 struct Round {
   std::optional<double> clickMs, socketMs, commandMs, versionMs;
@@ -112,7 +112,7 @@ class Bench {
       close(fd);
       return std::nullopt;
     }
-    const std::size_t known = SoundsIn(bench::ReadFile(log)).size();
+    const std::size_t known = FirstSoundsIn(bench::ReadFile(log)).size();
     const std::string request = "play boing\n";
     const bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
     const std::int64_t at = bench::SteadyNs();

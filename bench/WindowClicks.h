@@ -26,15 +26,12 @@ inline constexpr double kScreenWidth = 1080, kScreenHeight = 1920;
 
 inline double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
-// The steady-clock times of the "timing: first sound at N ns" lines of a log, in order.
-inline std::vector<std::int64_t> SoundsIn(const std::string& log) { return FirstSoundsIn(log); }
-
 // The next "first sound" line of `log` after the `known` ones, waited for up to 3 s.
 inline std::optional<std::int64_t> NextSound(const std::filesystem::path& log, std::size_t known) {
   std::optional<std::int64_t> sound;
   WaitFor(
       [&] {
-        const auto sounds = SoundsIn(ReadFile(log));
+        const auto sounds = FirstSoundsIn(ReadFile(log));
         if (sounds.size() > known) sound = sounds[known];
         return sound.has_value();
       },
@@ -112,7 +109,7 @@ class Xdotool {
   std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const std::filesystem::path& log) const {
     if (!(*this)({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t known = SoundsIn(ReadFile(log)).size();
+    const std::size_t known = FirstSoundsIn(ReadFile(log)).size();
     std::int64_t released = 0;
     if (click == Click::Quick) {
       released = SteadyNs();
