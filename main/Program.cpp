@@ -310,8 +310,9 @@ class ProgramRun {
       board::SetBoardLoudness({cmd_.normalise, std::make_shared<engine::LoudnessCache>(
                                                    std::filesystem::path(servicesSettings_.cacheDir) / "loudness.json")});
       board::LoadFolderBoard(*board_, runtime.resources());
+    } else {
+      runtime.LoadScene(cmd_.scene);
     }
-    else runtime.LoadScene(cmd_.scene);
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of " +
                        (board_ ? "the board of " + board::ValidUtf8(*cmd_.board) : "scene " + cmd_.scene) + " on " +
                        cmd_.device.ToString());
