@@ -25,8 +25,9 @@ std::function<void()> Nudge() {
 
 void BoardWatch::OnEnable() {
   if (folder.empty()) return;
-  watcher_ = std::make_unique<engine::FolderWatcher>(folder, Nudge());
-  if (!watcher_->live())
+  auto* loop = engine::Service<engine::IoLoop>();
+  if (loop) watcher_ = std::make_unique<engine::FolderWatcher>(*loop, folder, Nudge());
+  if (!watcher_ || !watcher_->live())
     engine::Log::Error("Board " + board::ValidUtf8(folder) +
                        ": the folder is not watched; changes show after a restart");
 }
@@ -49,8 +50,7 @@ void BoardWatch::StartListing() {
 }
 
 void BoardWatch::Update() {
-  if (!watcher_) return;
-  if (watcher_->TakeChange()) changedMeanwhile_ = true;
+  if (watcher_ && watcher_->TakeChange()) changedMeanwhile_ = true;
   if (listing_.valid()) {
     if (listing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     try {

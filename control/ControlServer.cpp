@@ -1,9 +1,7 @@
-// The control socket's I/O thread: poll(2) over the wake descriptor, the listening socket and the
-// clients, every socket non-blocking, each turn bounded by the nearest client deadline.
+// The control socket on the I/O loop: the listening socket and each client are sources of the
+// loop, every socket non-blocking; one timer runs out at the nearest client deadline.
 #include "control/ControlServer.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -20,7 +19,7 @@
 namespace control {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ControlConnection::Clock;
 
 // Connections taken from the backlog in one turn, so that a flood cannot keep the thread from its
 // clients.
@@ -39,27 +38,8 @@ bool SameUser(int fd) {
 
 }  // namespace
 
-struct ControlServer::Client {
-  enum class State { Reading, Waiting, Writing };
-  int fd = -1;
-  Ticket ticket = 0;
-  State state = State::Reading;
-  std::string in;
-  std::string out;
-  Clock::time_point deadline;
-
-  ~Client() {
-    if (fd >= 0) close(fd);
-  }
-  void Send(std::string line, Clock::time_point until) {
-    out = std::move(line);
-    state = State::Writing;
-    deadline = until;
-  }
-};
-
-ControlServer::ControlServer(std::filesystem::path socket, Handler handler, ServerLimits limits)
-    : socket_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {
+ControlServer::ControlServer(engine::IoLoop& loop, std::filesystem::path socket, Handler handler, ServerLimits limits)
+    : loop_(loop), socket_(std::move(socket)), handler_(std::move(handler)), limits_(limits) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = socket_.string();
@@ -87,21 +67,37 @@ ControlServer::ControlServer(std::filesystem::path socket, Handler handler, Serv
     errno = error;
     throw SocketError(socket_, "cannot listen");
   }
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd_ < 0) {
+  try {
+    deadlineTimer_ = loop_.AddTimer([this] { DropExpired(); });
+    listening_ = loop_.AddDescriptor(listenFd_, engine::kIoReadable, [this](unsigned) { Accept(); });
+  } catch (const engine::IoLoopError& e) {
+    loop_.Remove(deadlineTimer_);
     close(listenFd_);
     unlink(path.c_str());
-    throw SocketError(socket_, "cannot make the wake descriptor");
+    throw std::runtime_error("control socket " + path + ": " + e.what());
   }
-  thread_ = std::thread([this] { Serve(); });
 }
 
 ControlServer::~ControlServer() {
-  stop_ = true;
-  Wake();
-  if (thread_.joinable()) thread_.join();
+  // The clients' sources are removed on the loop's thread, where the list of clients lives; from
+  // then on the loop runs nothing of ours, and what is left is this thread's.
+  std::promise<void> detached;
+  loop_.Dispatch(listening_, [this, &detached] {
+    for (const auto& client : clients_) loop_.Remove(client->source);
+    loop_.Remove(deadlineTimer_);
+    detached.set_value();
+  });
+  detached.get_future().wait();
+  loop_.Remove(listening_);
+  // The board is going: answers it has already given still reach their clients (the last command
+  // of a script that quits right after it, say), as far as they go out without waiting.
+  for (auto& [ticket, reply] : TakeAnswers())
+    for (auto& client : clients_)
+      if (client->state() == ControlConnection::State::Waiting && client->ticket == ticket)
+        client->Answer(reply, limits_.idleTimeout);
+  for (auto& client : clients_) client->Write();
+  clients_.clear();
   close(listenFd_);
-  close(wakeFd_);
   unlink(socket_.c_str());
 }
 
@@ -110,158 +106,118 @@ void ControlServer::Answer(Ticket ticket, Reply reply) {
     const std::lock_guard lock(answersMutex_);
     answers_.emplace_back(ticket, std::move(reply));
   }
-  Wake();
+  loop_.Dispatch(listening_, [this] { DeliverAnswers(); });
 }
 
-void ControlServer::Wake() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
-}
-
-void ControlServer::Serve() {
-  std::vector<std::unique_ptr<Client>> clients;
-  Ticket nextTicket = 1;
-  std::vector<pollfd> fds;
-
-  const auto answerNow = [&](Client& client, const Reply& reply) {
-    client.Send(FormatReply(reply), Clock::now() + limits_.idleTimeout);
-  };
-
-  // A complete line (or one that can no longer be): a problem is answered here, a request goes to
-  // the handler.
-  const auto takeLine = [&](Client& client) {
-    const auto newline = client.in.find('\n');
-    if (newline == std::string::npos) {
-      if (client.in.size() >= kMaxLineBytes)
-        answerNow(client, Reply::Error("a request is at most " + std::to_string(kMaxLineBytes) + " bytes"));
-      return;
-    }
-    auto parsed = ParseRequest(std::string_view(client.in).substr(0, newline));
-    if (auto* problem = std::get_if<std::string>(&parsed)) {
-      answerNow(client, Reply::Error(*problem));
-      return;
-    }
-    client.state = Client::State::Waiting;
-    client.ticket = nextTicket++;
-    handler_(client.ticket, std::get<Request>(std::move(parsed)));
-  };
-
-  const auto read = [&](Client& client) -> bool {
-    char buffer[kMaxLineBytes];
-    const std::size_t room = kMaxLineBytes - client.in.size();
-    const ssize_t n = recv(client.fd, buffer, room, 0);
-    if (n == 0) return false;  // closed: a line cut short is no request
-    if (n < 0) return errno == EAGAIN || errno == EINTR;
-    client.in.append(buffer, static_cast<std::size_t>(n));
-    takeLine(client);
-    return true;
-  };
-
-  const auto write = [&](Client& client) -> bool {
-    const ssize_t n = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
-    if (n < 0) return errno == EAGAIN || errno == EINTR;
-    client.out.erase(0, static_cast<std::size_t>(n));
-    return !client.out.empty();  // done: the connection closes
-  };
-
-  const auto accept = [&] {
-    for (int i = 0; i < kAcceptsPerTurn; ++i) {
-      const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      auto client = std::make_unique<Client>();
-      client->fd = fd;
-      client->deadline = Clock::now() + limits_.idleTimeout;
-      if (!SameUser(fd)) {
-        engine::Log::Error("control: refused a connection from another user");
-        continue;  // closed with the client
-      }
-      if (clients.size() >= limits_.maxClients) {
-        const auto oldest = std::find_if(clients.begin(), clients.end(),
-                                         [](const auto& c) { return c->state == Client::State::Reading; });
-        if (oldest != clients.end()) {
-          clients.erase(oldest);
-        } else {
-          const std::string busy = FormatReply(Reply::Error("too many clients at once; try again"));
-          [[maybe_unused]] const auto sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-          continue;
-        }
-      }
-      clients.push_back(std::move(client));
-    }
-  };
-
-  while (!stop_) {
-    fds.clear();
-    fds.push_back({wakeFd_, POLLIN, 0});
-    fds.push_back({listenFd_, POLLIN, 0});
-    auto nearest = Clock::time_point::max();
-    for (const auto& c : clients) {
-      const short events = c->state == Client::State::Reading ? POLLIN : c->state == Client::State::Writing ? POLLOUT : 0;
-      fds.push_back({c->fd, events, 0});
-      if (c->state != Client::State::Waiting) nearest = std::min(nearest, c->deadline);
-    }
-    int timeoutMs = -1;
-    if (nearest != Clock::time_point::max()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now()).count();
-      timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-    }
-    if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) {
-      engine::Log::Error(std::string("control: poll failed: ") + std::strerror(errno));
-      return;
-    }
-    if (stop_) break;
-
-    // Clients first, by their places in `fds`; the list changes only below.
-    std::vector<bool> keep(clients.size(), true);
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-      Client& c = *clients[i];
-      const short got = fds[i + 2].revents;
-      if (c.state == Client::State::Reading && (got & (POLLIN | POLLHUP | POLLERR))) {
-        keep[i] = read(c);
-        // A reply made while reading (to a bad line) goes out at once.
-        if (keep[i] && c.state == Client::State::Writing) keep[i] = write(c);
-      } else if (c.state == Client::State::Writing && (got & (POLLOUT | POLLHUP | POLLERR))) {
-        keep[i] = write(c);
-      } else if (c.state == Client::State::Waiting && (got & (POLLHUP | POLLERR))) {
-        keep[i] = false;  // the client gave up waiting; its answer will be dropped
-      }
-      if (keep[i] && c.state != Client::State::Waiting && Clock::now() >= c.deadline) keep[i] = false;
-    }
-    for (std::size_t i = clients.size(); i-- > 0;)
-      if (!keep[i]) clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
-      std::vector<std::pair<Ticket, Reply>> answers;
-      {
-        const std::lock_guard lock(answersMutex_);
-        answers.swap(answers_);
-      }
-      for (auto& [ticket, reply] : answers) {
-        const auto it = std::find_if(clients.begin(), clients.end(), [&](const auto& c) {
-          return c->state == Client::State::Waiting && c->ticket == ticket;
-        });
-        if (it == clients.end()) continue;
-        answerNow(**it, reply);
-        if (!write(**it)) clients.erase(it);
-      }
-    }
-    if (fds[1].revents & POLLIN) accept();
-  }
-
-  // The board is going: answers it has already given still reach their clients (the last command
-  // of a script that quits right after it, say), as far as they go out without waiting.
+std::vector<std::pair<ControlServer::Ticket, Reply>> ControlServer::TakeAnswers() {
   std::vector<std::pair<Ticket, Reply>> answers;
-  {
-    const std::lock_guard lock(answersMutex_);
-    answers.swap(answers_);
+  const std::lock_guard lock(answersMutex_);
+  answers.swap(answers_);
+  return answers;
+}
+
+void ControlServer::Accept() {
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    Admit(fd);
   }
-  for (auto& [ticket, reply] : answers)
-    for (auto& c : clients)
-      if (c->state == Client::State::Waiting && c->ticket == ticket) answerNow(*c, reply);
-  for (auto& c : clients)
-    if (c->state == Client::State::Writing) write(*c);
+  ArmDeadline();
+}
+
+void ControlServer::Admit(int fd) {
+  auto client = std::make_unique<ControlConnection>(fd, Clock::now() + limits_.idleTimeout);
+  if (!SameUser(fd)) {
+    engine::Log::Error("control: refused a connection from another user");
+    return;  // closed with the client
+  }
+  if (clients_.size() >= limits_.maxClients) {
+    const auto oldest = std::find_if(clients_.begin(), clients_.end(), [](const auto& c) {
+      return c->state() == ControlConnection::State::Reading;
+    });
+    if (oldest == clients_.end()) {
+      const std::string busy = FormatReply(Reply::Error("too many clients at once; try again"));
+      [[maybe_unused]] const auto sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      return;
+    }
+    Drop(**oldest);
+  }
+  ControlConnection& added = *client;
+  try {
+    added.source =
+        loop_.AddDescriptor(fd, added.WantedEvents(), [this, &added](unsigned events) { OnClient(added, events); });
+  } catch (const engine::IoLoopError& e) {
+    engine::Log::Error(std::string("control: ") + e.what());
+    return;
+  }
+  clients_.push_back(std::move(client));
+}
+
+void ControlServer::OnClient(ControlConnection& client, unsigned events) {
+  const bool failed = events & (engine::kIoHangup | engine::kIoError);
+  switch (client.state()) {
+    case ControlConnection::State::Reading:
+      if (auto request = client.Read(limits_.idleTimeout)) {
+        client.ticket = nextTicket_++;
+        handler_(client.ticket, std::move(*request));
+      }
+      // A reply made while reading (to a bad line) goes out at once.
+      client.Write();
+      break;
+    case ControlConnection::State::Writing: client.Write(); break;
+    case ControlConnection::State::Waiting:
+      if (failed) client.HangUp();  // the client gave up waiting; its answer will be dropped
+      break;
+    case ControlConnection::State::Done: break;
+  }
+  Update(client);
+}
+
+void ControlServer::DeliverAnswers() {
+  for (auto& [ticket, reply] : TakeAnswers()) {
+    const auto it = std::find_if(clients_.begin(), clients_.end(), [ticket = ticket](const auto& c) {
+      return c->state() == ControlConnection::State::Waiting && c->ticket == ticket;
+    });
+    if (it == clients_.end()) continue;
+    ControlConnection& client = **it;
+    client.Answer(reply, limits_.idleTimeout);
+    client.Write();
+    Update(client);
+  }
+}
+
+void ControlServer::Update(ControlConnection& client) {
+  if (client.state() == ControlConnection::State::Done || client.Expired(Clock::now())) {
+    Drop(client);
+  } else {
+    loop_.SetEvents(client.source, client.WantedEvents());
+  }
+  ArmDeadline();
+}
+
+void ControlServer::Drop(ControlConnection& client) {
+  loop_.Remove(client.source);
+  std::erase_if(clients_, [&client](const auto& c) { return c.get() == &client; });
+}
+
+void ControlServer::DropExpired() {
+  const auto now = Clock::now();
+  std::vector<ControlConnection*> expired;
+  for (const auto& client : clients_)
+    if (client->Expired(now)) expired.push_back(client.get());
+  for (auto* client : expired) Drop(*client);
+  ArmDeadline();
+}
+
+void ControlServer::ArmDeadline() {
+  auto nearest = Clock::time_point::max();
+  for (const auto& client : clients_)
+    if (client->state() != ControlConnection::State::Waiting) nearest = std::min(nearest, client->deadline());
+  if (nearest == Clock::time_point::max()) {
+    loop_.DisarmTimer(deadlineTimer_);
+    return;
+  }
+  loop_.ArmTimer(deadlineTimer_, std::chrono::duration<double>(nearest - Clock::now()).count());
 }
 
 }  // namespace control

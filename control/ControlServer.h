@@ -1,29 +1,30 @@
 // The board's end of the control socket: a Unix stream socket of mode 0600 in a private folder,
-// served by a small I/O thread of its own, so that a client never blocks a frame. Each
-// connection carries one request line and gets one reply line (control/ControlProtocol.h), then
-// is closed. The thread accepts only peers of this user (SO_PEERCRED), reads without blocking up
-// to kMaxLineBytes, answers what cannot be read itself ("error ..."), and hands each complete
+// served on the run's I/O loop, so that a client never blocks a frame. Each connection
+// (ControlConnection) carries one request line and gets one reply line (control/ControlProtocol.h),
+// then is closed. The server accepts only peers of this user (SO_PEERCRED) and hands each complete
 // request to the handler with a ticket; Answer(ticket, reply) sends the reply. Limits: at most
 // `maxClients` open connections (at the cap, the oldest one still sending its line is dropped for
 // a new one; with none such the new one is answered "error" and closed), and `idleTimeout` for a
-// client to send its line or take its reply. A line cut short by the client's close is dropped,
-// never taken as a request. The handler runs on the I/O thread and must not block; Answer may be
-// called from any thread, also after the client has gone. The socket file is removed when the
-// server goes.
+// client to send its line or take its reply (one timer of the loop, at the nearest deadline). The
+// handler runs on the loop's thread and must not block; Answer may be called from any thread, also
+// after the client has gone. Made and destroyed on one thread; once destroyed nothing of it runs on
+// the loop, the answers already given go out as far as they can without waiting, and the socket
+// file is removed.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "control/ControlConnection.h"
 #include "control/ControlProtocol.h"
+#include "engine/platform/IoLoop.h"
 
 namespace control {
 
@@ -37,10 +38,10 @@ class ControlServer {
   using Ticket = std::uint64_t;
   using Handler = std::function<void(Ticket, Request)>;
 
-  // Listens on `socket`, replacing a socket file left there (the caller holds the data folder's
+  // Listens on `socket` through `loop` (which must outlive the server), replacing a socket file left there (the caller holds the data folder's
   // lock, so no other board uses it). Throws std::runtime_error naming the socket when it cannot
   // listen, or when something other than a socket is in the way.
-  ControlServer(std::filesystem::path socket, Handler handler, ServerLimits limits = {});
+  ControlServer(engine::IoLoop& loop, std::filesystem::path socket, Handler handler, ServerLimits limits = {});
   ~ControlServer();
   ControlServer(const ControlServer&) = delete;
   ControlServer& operator=(const ControlServer&) = delete;
@@ -51,19 +52,30 @@ class ControlServer {
   const std::filesystem::path& socket() const { return socket_; }
 
  private:
-  struct Client;
-  void Serve();
-  void Wake();
+  // On the loop's thread:
+  void Accept();
+  void Admit(int fd);
+  void OnClient(ControlConnection& client, unsigned events);
+  void DeliverAnswers();
+  // After a client's state changed: closed when done, else waiting for what its state needs.
+  void Update(ControlConnection& client);
+  void Drop(ControlConnection& client);
+  void DropExpired();
+  void ArmDeadline();
+  std::vector<std::pair<Ticket, Reply>> TakeAnswers();
 
+  engine::IoLoop& loop_;
   std::filesystem::path socket_;
   Handler handler_;
   ServerLimits limits_;
   int listenFd_ = -1;
-  int wakeFd_ = -1;
-  std::atomic<bool> stop_{false};
+  engine::IoLoop::SourceId listening_ = 0;
+  engine::IoLoop::SourceId deadlineTimer_ = 0;
   std::mutex answersMutex_;
   std::vector<std::pair<Ticket, Reply>> answers_;
-  std::thread thread_;
+  // The loop thread's (the destructor's once the loop has let go):
+  std::vector<std::unique_ptr<ControlConnection>> clients_;
+  Ticket nextTicket_ = 1;
 };
 
 }  // namespace control

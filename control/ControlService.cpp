@@ -26,7 +26,7 @@ ControlService::ControlService(engine::Runtime& runtime, const SocketLocation& l
   if (!location.notice.empty()) engine::Log::Info(location.notice);
   std::weak_ptr<Link> weak = link_;
   server_ = std::make_unique<ControlServer>(
-      location.socket,
+      runtime.ioLoop(), location.socket,
       [&runtime, weak](ControlServer::Ticket ticket, Request request) {
         runtime.engine().Post([weak, ticket, request = std::move(request)] {
           const auto link = weak.lock();

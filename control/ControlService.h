@@ -1,7 +1,7 @@
 // The running board's control from outside: the control socket's server for this data folder,
-// with each request carried out on the main thread. The I/O thread posts a request to the engine
-// (a frame's posted callbacks) and wakes the window loop, which sleeps while nothing moves; the
-// main thread runs it (BoardCommands) and hands the reply back. Made and destroyed on the main
+// with each request carried out on the main thread. The server, on the run's I/O loop, posts a
+// request to the engine (a frame's posted callbacks), which wakes the window loop asleep while
+// nothing moves; the main thread runs it (BoardCommands) and hands the reply back. Made and destroyed on the main
 // thread, inside the Runtime's life; after it has gone no posted request reaches anything.
 #pragma once
 

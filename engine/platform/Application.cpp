@@ -2,21 +2,19 @@
 #include "engine/platform/Application.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/IoLoop.h"
 
 extern char** environ;
 
 namespace engine {
 namespace {
-
 
 // The schemes the app opens: web pages and the store links of the platforms it targets.
 constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http", "https", "market", "itms-apps", "amzn",
@@ -62,7 +60,14 @@ void DesktopUrlOpener::Open(const std::string& url) {
     return;
   }
   Log::Info("Opening " + url);
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // The handler is reaped by the I/O loop when it ends, so that no finished one lingers.
+  auto* loop = Service<IoLoop>();
+  if (!loop) return;  // no loop to reap it: it stays a zombie until the run ends
+  try {
+    loop->AddChild(pid, [](int) {});
+  } catch (const IoLoopError& e) {
+    Log::Error(std::string("OpenURL: the handler is left to the end of the run: ") + e.what());
+  }
 }
 
 void RecordingUrlOpener::Open(const std::string& url) {

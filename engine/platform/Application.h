@@ -16,7 +16,7 @@ class UrlOpener {
   virtual void Open(const std::string& url) = 0;
 };
 
-// Starts `xdg-open URL` without a shell and does not wait for it.
+// Starts `xdg-open URL` without a shell and does not wait for it; the I/O loop of the context reaps it.
 class DesktopUrlOpener : public UrlOpener {
  public:
   void Open(const std::string& url) override;

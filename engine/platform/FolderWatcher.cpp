@@ -1,12 +1,9 @@
 // The inotify side of FolderWatcher: one watch per folder (inotify watches folders, not files), a
 // table from watch descriptors to folder paths relative to the root, and the folders' identities
-// (device and inode) so that a folder reached again through a link is not watched twice. The thread
-// sleeps in poll() on the inotify descriptor and the stop eventfd, with the burst's due time as its
-// timeout.
+// (device and inode) so that a folder reached again through a link is not watched twice. The inotify
+// descriptor and the burst's timer are sources of the I/O loop, whose thread alone touches the state.
 #include "engine/platform/FolderWatcher.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,31 +176,34 @@ struct FolderWatcher::State {
   }
 };
 
-FolderWatcher::FolderWatcher(fs::path root, std::function<void()> wake)
-    : root_(std::move(root)), wake_(std::move(wake)) {
+FolderWatcher::FolderWatcher(IoLoop& loop, fs::path root, std::function<void()> wake)
+    : loop_(loop), root_(std::move(root)), wake_(std::move(wake)) {
   std::error_code ec;
   if (!fs::is_directory(root_, ec)) return;
   inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (inotify_ < 0 || stop_ < 0) {
+  if (inotify_ < 0) {
     Log::Error("Cannot watch " + root_.string() + " for changes: " + std::strerror(errno));
     return;
   }
   state_ = std::make_unique<State>(root_, inotify_, folderCount_);
-  // Here rather than on the thread, so that nothing done after the constructor goes unseen.
+  // Here rather than on the loop, so that nothing done after the constructor goes unseen.
   state_->Add("", 0, false);
+  try {
+    burstTimer_ = loop_.AddTimer([this] { Settle(); });
+    events_ = loop_.AddDescriptor(inotify_, kIoReadable, [this](unsigned) { ReadEvents(); });
+  } catch (const IoLoopError& e) {
+    Log::Error("Cannot watch " + root_.string() + " for changes: " + e.what());
+    loop_.Remove(burstTimer_);
+    burstTimer_ = 0;
+    return;
+  }
   live_.store(true, std::memory_order_release);
-  thread_ = std::thread([this] { Run(); });
 }
 
 FolderWatcher::~FolderWatcher() {
-  if (thread_.joinable()) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(stop_, &one, sizeof one);
-    thread_.join();
-  }
+  loop_.Remove(events_);
+  loop_.Remove(burstTimer_);
   if (inotify_ >= 0) close(inotify_);
-  if (stop_ >= 0) close(stop_);
 }
 
 std::optional<FolderChange> FolderWatcher::TakeChange() {
@@ -211,48 +211,45 @@ std::optional<FolderChange> FolderWatcher::TakeChange() {
   return std::exchange(published_, std::nullopt);
 }
 
-void FolderWatcher::Run() {
+void FolderWatcher::ReadEvents() {
   State& s = *state_;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
-    int timeout = -1;
-    if (s.burst.open()) timeout = std::max(0, static_cast<int>(std::ceil((s.burst.due() - Now()) * 1000.0)));
-    pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
-    if (fds[1].revents & POLLIN) break;
-    if (fds[0].revents & POLLIN) {
-      for (;;) {
-        const ssize_t got = read(inotify_, buffer, sizeof buffer);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-          s.Handle(*event);
-        }
-      }
-    }
-    if (s.burst.CloseIfDue(Now())) {
-      {
-        std::lock_guard lock(mutex_);
-        if (!published_) published_.emplace();
-        auto& paths = published_->paths;
-        for (auto& path : s.pending.paths) {
-          if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
-          if (paths.size() >= kMaxNamedPaths) {
-            published_->incomplete = true;
-            break;
-          }
-          paths.push_back(std::move(path));
-        }
-        published_->incomplete = published_->incomplete || s.pending.incomplete;
-        published_->rootGone = published_->rootGone || s.pending.rootGone;
-      }
-      s.pending = {};
-      s.named.clear();
-      if (wake_) wake_();
+    const ssize_t got = read(inotify_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      s.Handle(*event);
     }
   }
-  live_.store(false, std::memory_order_release);
+  if (s.burst.open()) loop_.ArmTimer(burstTimer_, s.burst.due() - Now());
+}
+
+void FolderWatcher::Settle() {
+  State& s = *state_;
+  if (!s.burst.CloseIfDue(Now())) {
+    if (s.burst.open()) loop_.ArmTimer(burstTimer_, s.burst.due() - Now());
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!published_) published_.emplace();
+    auto& paths = published_->paths;
+    for (auto& path : s.pending.paths) {
+      if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
+      if (paths.size() >= kMaxNamedPaths) {
+        published_->incomplete = true;
+        break;
+      }
+      paths.push_back(std::move(path));
+    }
+    published_->incomplete = published_->incomplete || s.pending.incomplete;
+    published_->rootGone = published_->rootGone || s.pending.rootGone;
+  }
+  s.pending = {};
+  s.named.clear();
+  if (wake_) wake_();
 }
 
 }  // namespace engine

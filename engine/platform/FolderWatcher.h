@@ -1,8 +1,8 @@
 // Watches a folder and its sub-folders for files that come, go or change (inotify), and reports
-// each burst of changes once it has settled. A thread of its own reads the events, follows folders
+// each burst of changes once it has settled. The I/O loop's thread reads the events, follows folders
 // as they are made, moved in or out and removed, and publishes one FolderChange per burst; the
-// owner's thread takes it without waiting (TakeChange, once a frame) after the optional wake
-// callback, which runs on the watcher's thread, has nudged it. Sub-folders are followed to
+// owner's thread takes it without waiting (TakeChange) after the optional wake callback, which runs
+// on the loop's thread, has nudged it. Sub-folders are followed to
 // kMaxDepth levels and at most kMaxFolders folders in all; a folder reached twice (a symbolic link
 // loop, two links to one folder) is watched once. Without inotify (or past the system's watch
 // limit) it says so in the log and reports what it can. Construct, take and destroy on one thread.
@@ -16,8 +16,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/platform/IoLoop.h"
 
 namespace engine {
 
@@ -60,15 +61,16 @@ class FolderWatcher {
   static constexpr std::size_t kMaxNamedPaths = 256;
 
   // Starts watching `root` (a folder; when it is not, nothing is watched and live() is false).
-  // `wake` runs on the watcher's thread each time a change is published.
-  explicit FolderWatcher(std::filesystem::path root, std::function<void()> wake = {});
-  // Stops the thread.
+  // `wake` runs on the loop's thread each time a change is published. The loop must outlive the
+  // watcher.
+  FolderWatcher(IoLoop& loop, std::filesystem::path root, std::function<void()> wake = {});
+  // Stops watching; no wake runs after it.
   ~FolderWatcher();
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
   // The changes published since the last call, merged into one; none when nothing changed. Never
-  // waits for the watcher's thread beyond a short lock.
+  // waits for the loop's thread beyond a short lock.
   std::optional<FolderChange> TakeChange();
   // True while changes are being watched for.
   bool live() const { return live_.load(std::memory_order_acquire); }
@@ -80,18 +82,21 @@ class FolderWatcher {
   struct Watch;
   struct State;
 
-  void Run();
+  // On the loop's thread: the inotify descriptor is readable; the burst's timer ran out.
+  void ReadEvents();
+  void Settle();
 
+  IoLoop& loop_;
   std::filesystem::path root_;
   std::function<void()> wake_;
   int inotify_ = -1;
-  int stop_ = -1;  // an eventfd the destructor signals
+  IoLoop::SourceId events_ = 0;
+  IoLoop::SourceId burstTimer_ = 0;
   std::atomic<bool> live_{false};
   std::atomic<std::size_t> folderCount_{0};
   std::mutex mutex_;  // guards published_
   std::optional<FolderChange> published_;
-  std::unique_ptr<State> state_;  // the watcher thread's
-  std::thread thread_;
+  std::unique_ptr<State> state_;  // the loop thread's, once watching has started
 };
 
 }  // namespace engine

@@ -59,8 +59,9 @@ std::vector<std::string> Runtime::BuiltInResourceRoots() {
 }
 
 Runtime::Runtime(RuntimeOptions options)
-    : options_(std::move(options)), audio_(48000, 64) {
+    : options_(std::move(options)), io_(std::make_unique<IoLoop>()), audio_(48000, 64) {
   RegisterEngineTypes();
+  context_.Provide(io_.get());
   Screen::SetProfile(options_.profile);
   if (options_.video == VideoOutput::Window) {
     video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle);

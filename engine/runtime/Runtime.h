@@ -5,7 +5,10 @@
 // frames driven by a window loop (their own, or one set as the frame driver), which also hands the
 // window's input to the input module. The Runtime owns the engine context that every service is
 // reached through; it is current from construction to destruction, so a second Runtime made after
-// the first has gone sees none of its objects, managers or values. Main thread only.
+// the first has gone sees none of its objects, managers or values. It also owns the run's one I/O
+// loop (engine/platform/IoLoop.h), on the context from construction to destruction, which every
+// outside source (a socket, a watched folder, a signal, a child process) is a source of. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/IoLoop.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Resources.h"
 #include "engine/store/PreferenceStore.h"
@@ -104,6 +108,7 @@ class Runtime {
 
   Context& context() { return context_; }
   Engine& engine() { return engine_; }
+  IoLoop& ioLoop() { return *io_; }
   InputModule& input() { return input_; }
   UiSystem& ui() { return ui_; }
   AudioEngine& audio() { return audio_; }
@@ -139,6 +144,8 @@ class Runtime {
   // First made and last gone: every service below lives on it.
   Context context_;
   RuntimeOptions options_;
+  // Outlives everything that adds sources to it: the scene's components, the URL opener.
+  std::unique_ptr<IoLoop> io_;
   // Declared before the rest so that it goes after them: the window is SDL's last user, after the
   // audio device.
   std::unique_ptr<VideoBackend> video_;

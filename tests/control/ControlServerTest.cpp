@@ -68,7 +68,7 @@ class ControlServerTest : public ::testing::Test {
  protected:
   void Start(control::ServerLimits limits = {}) {
     server_ = std::make_unique<control::ControlServer>(
-        socket_,
+        loop_, socket_,
         [this](control::ControlServer::Ticket ticket, Request request) {
           const std::lock_guard lock(mutex_);
           requests_.push_back(request);
@@ -89,6 +89,7 @@ class ControlServerTest : public ::testing::Test {
   std::condition_variable changed_;
   std::vector<Request> requests_;
   bool holding_ = false;
+  engine::IoLoop loop_;
   std::unique_ptr<control::ControlServer> server_;
 };
 
@@ -208,12 +209,12 @@ TEST_F(ControlServerTest, ReplacesAStaleSocketButNothingElse) {
     close(fd);
   }
   EXPECT_EQ(control::SendRequest(stale, {Verb::List, ""}).kind, control::ClientResult::Kind::NoBoard);
-  control::ControlServer replaced(stale, [&](control::ControlServer::Ticket t, Request) { replaced.Answer(t, Reply::Ok()); });
+  control::ControlServer replaced(loop_, stale, [&](control::ControlServer::Ticket t, Request) { replaced.Answer(t, Reply::Ok()); });
   EXPECT_EQ(control::SendRequest(stale, {Verb::List, ""}).kind, control::ClientResult::Kind::Answered);
 
   const auto file = dir_.path() / "notes.txt";
   std::ofstream(file) << "keep me";
-  EXPECT_THROW(control::ControlServer(file, [](control::ControlServer::Ticket, Request) {}), std::runtime_error);
+  EXPECT_THROW(control::ControlServer(loop_, file, [](control::ControlServer::Ticket, Request) {}), std::runtime_error);
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 

@@ -76,6 +76,7 @@ class FolderWatcherTest : public ::testing::Test {
     return Collect(watcher, [&] { return seen.count(path) > 0; });
   }
 
+  engine::IoLoop loop;
   testsupport::TempDir dir;
   fs::path outside = dir.path() / "outside";
   fs::path root = dir.path() / "board";
@@ -88,7 +89,7 @@ TEST_F(FolderWatcherTest, EveryKindOfChangeIsReportedAndWakesTheOwner) {
   fs::create_directories(root / "Tab");
   fs::create_directories(outside);
   std::atomic<int> wakes{0};
-  FolderWatcher watcher(root, [&] { ++wakes; });
+  FolderWatcher watcher(loop, root, [&] { ++wakes; });
   ASSERT_TRUE(watcher.live());
   EXPECT_EQ(watcher.folders(), 2u);
 
@@ -141,7 +142,7 @@ TEST_F(FolderWatcherTest, EveryKindOfChangeIsReportedAndWakesTheOwner) {
 
 TEST_F(FolderWatcherTest, ABurstOfFilesIsReportedInFewChangesWithNoneLost) {
   fs::create_directories(root);
-  FolderWatcher watcher(root);
+  FolderWatcher watcher(loop, root);
   constexpr int kFiles = 200;
   for (int i = 0; i < kFiles; ++i) Touch(root / ("clip" + std::to_string(i) + ".wav"));
   ASSERT_TRUE(WaitForPath(watcher, "clip" + std::to_string(kFiles - 1) + ".wav"));
@@ -157,17 +158,18 @@ TEST_F(FolderWatcherTest, LinkLoopsAndTenThousandFilesAreWatchedOncePerFolder) {
                                root / "again");  // a second way to Tab
   fs::create_directory_symlink(root / "missing", root / "dangling");
   for (int i = 0; i < 10000; ++i) std::ofstream(root / "Tab" / ("f" + std::to_string(i) + ".wav"));
-  FolderWatcher watcher(root);
+  FolderWatcher watcher(loop, root);
   Touch(root / "Tab/last.wav");
   ASSERT_TRUE(WaitForPath(watcher, "Tab/last.wav"));
   EXPECT_EQ(watcher.folders(), 2u);
 }
 
 TEST(FolderWatcherStartTest, AFolderThatIsNotThereIsNotWatched) {
+  IoLoop loop;
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "file");
   for (const auto& path : {dir.path() / "missing", dir.path() / "file"}) {
-    FolderWatcher watcher(path);
+    FolderWatcher watcher(loop, path);
     EXPECT_FALSE(watcher.live());
     EXPECT_FALSE(watcher.TakeChange());
   }
