@@ -52,11 +52,11 @@ std::string WaylandHotkeyNote(const std::string& icon = "NAME");
 
 class GlobalHotkeys {
  public:
-  // Called on the implementation's own thread with the binding whose chord was pressed.
+  // Called on the implementation's thread (the I/O loop's) with the binding whose chord was pressed.
   using Fired = std::function<void(const HotkeyBinding& binding)>;
   virtual ~GlobalHotkeys() = default;
   // Replaces every grabbed chord with `bindings`. Any thread; applied soon after, on the
-  // implementation's thread, which logs a chord it cannot have (another program holds it, the
+  // implementation's thread (the I/O loop's), which logs a chord it cannot have (another program holds it, the
   // keyboard lacks the key).
   virtual void Bind(std::vector<HotkeyBinding> bindings) = 0;
 };

@@ -1,10 +1,7 @@
-// The output choice, the virtual microphone's start and the signal watch of a window run.
+// The output choice and the virtual microphone's start of a window run.
 #include "main/AudioRouting.h"
 
-#include <signal.h>
-
 #include <algorithm>
-#include <ctime>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
@@ -19,15 +16,6 @@ std::string NameList(const std::vector<std::string>& names) {
   std::string list;
   for (const auto& name : names) list += "\n  " + name;
   return list;
-}
-
-sigset_t QuitSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
 }
 
 }  // namespace
@@ -76,36 +64,6 @@ bool SettingsOutputChoice::Choose(const std::string& name) {
   }
   engine::Log::Info("output: " + (name.empty() ? std::string("the system default") : name));
   return true;
-}
-
-QuitOnSignal::QuitOnSignal() {
-  const sigset_t set = QuitSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  thread_ = std::thread([this] { Watch(); });
-}
-
-QuitOnSignal::~QuitOnSignal() {
-  stop_.store(true);
-  thread_.join();
-}
-
-void QuitOnSignal::OnSignal(std::function<void()> onSignal) {
-  std::lock_guard lock(mutex_);
-  onSignal_ = std::move(onSignal);
-  if (signalled_.load() && onSignal_) onSignal_();
-}
-
-void QuitOnSignal::Watch() {
-  const sigset_t set = QuitSignals();
-  const timespec step{0, 100'000'000};
-  while (!stop_.load()) {
-    const int signal = sigtimedwait(&set, nullptr, &step);
-    if (signal <= 0) continue;
-    engine::Log::Info(std::string("quitting on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP"));
-    std::lock_guard lock(mutex_);
-    signalled_.store(true);
-    if (onSignal_) onSignal_();
-  }
 }
 
 VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output) {

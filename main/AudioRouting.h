@@ -1,19 +1,15 @@
 // Where a window run's sound goes: the output device chosen on the command line (which wins) or
 // in the settings file, checked against the names the audio layer can open, and the virtual
-// microphone with its quit-on-signal watch, so that its devices go with a normal exit, a quit
-// and SIGINT/SIGTERM/SIGHUP alike. Start-up and exit on the main thread; nothing here runs per frame.
+// microphone. Start-up and exit on the main thread; nothing here runs per frame.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioOutputChoice.h"
@@ -59,31 +55,14 @@ class SettingsOutputChoice : public engine::AudioOutputChoice {
   std::function<bool(const std::string&)> open_;
 };
 
-// Calls `onSignal` (on a thread of its own) when SIGINT, SIGTERM or SIGHUP comes, from its
-// construction to its destruction. Made before any other thread starts, it blocks those signals
-// for every thread made after it, so none of them dies of one; they stay blocked afterwards.
-class QuitOnSignal {
- public:
-  QuitOnSignal();
-  ~QuitOnSignal();
-  QuitOnSignal(const QuitOnSignal&) = delete;
-  QuitOnSignal& operator=(const QuitOnSignal&) = delete;
-
-  // Set once the run can quit; a signal that came before runs it at once.
-  void OnSignal(std::function<void()> onSignal);
-
- private:
-  void Watch();
-
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> signalled_{false};
-  std::function<void()> onSignal_;
-  std::mutex mutex_;
-  std::thread thread_;
-};
-
-// The virtual microphone of a window run, on its own connection to the sound server.
+// The virtual microphone of a window run, on its own connection to the sound server; the
+// microphone's devices go before the connection they are unloaded through.
 struct VirtualMicRun {
+  VirtualMicRun() = default;
+  VirtualMicRun(VirtualMicRun&&) = default;
+  VirtualMicRun& operator=(VirtualMicRun&&) = default;
+  ~VirtualMicRun() { mic.reset(); }
+
   std::unique_ptr<engine::SoundServer> server;
   std::unique_ptr<engine::VirtualMic> mic;
   // The name the audio layer opens for the board's sound: the virtual sink's.

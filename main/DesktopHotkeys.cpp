@@ -51,7 +51,7 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
   // icon, a function key or Delete means what it means in the window (bind, unbind). The press
   // reaches the binder through a weak reference, as it may come after the binder has gone.
   const std::weak_ptr<control::HotkeyBinder> weak = binder_;
-  grabs_ = control::OpenX11Hotkeys(env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
+  grabs_ = control::OpenX11Hotkeys(runtime.ioLoop(), env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
     runtime.engine().Post([&runtime, binding, weak] {
       const auto binder = weak.lock();
       if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
@@ -66,7 +66,7 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
   for (const auto& problem : problems) engine::Log::Error("settings file " + file->string() + ": " + problem);
 }
 
-// The grabs' thread ends first, so that no press arrives while the binder goes.
+// The grabs go first, so that no press arrives while the binder goes.
 DesktopHotkeys::~DesktopHotkeys() {
   grabs_.reset();
   binder_.reset();

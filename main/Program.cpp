@@ -17,8 +17,10 @@
 #include "control/ControlService.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolderLock.h"
+#include "engine/platform/IoLoop.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "main/ControlCommand.h"
@@ -43,6 +45,27 @@ void CreateFolder(const std::filesystem::path& folder, const std::string& what) 
   if (ec) throw std::runtime_error(what + " " + folder.string() + " cannot be created: " + ec.message());
 }
 
+// Quits the run at the end of the frame when SIGINT, SIGTERM or SIGHUP comes (blocked in every
+// thread, see engine::BlockedSignals), headless or in a window: the run then ends as after a quit,
+// its store committed and its control socket removed. A source of the runtime's I/O loop, gone
+// before the runtime. Main thread.
+class QuitOnSignals {
+ public:
+  explicit QuitOnSignals(engine::Runtime& runtime) : loop_(runtime.ioLoop()) {
+    source_ = loop_.AddSignals(engine::QuitSignals(), [&engine = runtime.engine()](int signal) {
+      engine::Log::Info(std::string("quitting on ") + engine::SignalName(signal));
+      engine.Post([] { engine::Application::Quit(); });
+    });
+  }
+  ~QuitOnSignals() { loop_.Remove(source_); }
+  QuitOnSignals(const QuitOnSignals&) = delete;
+  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+ private:
+  engine::IoLoop& loop_;
+  engine::IoLoop::SourceId source_ = 0;
+};
+
 // One run of the program, step by step: plan it, read the script, build the runtime (falling back
 // to headless when no window opens), run the script or the loop, then the final screenshot and the
 // audio. Each step that can fail reports to `err` and gives the exit code.
@@ -62,19 +85,24 @@ class ProgramRun {
     if (cmd_.continuous && !plan_.window)
       engine::Log::Debug("--continuous only changes window mode; headless runs step as fast as they can");
     try {
+      // First, before any thread starts: every thread of the run then leaves SIGINT, SIGTERM and
+      // SIGHUP to the I/O loop's watch, which ends the run like a quit.
+      const engine::BlockedSignals quitSignals(engine::QuitSignals());
       CreateFolder(dataDir_, "data folder");
       // Before the store opens, for the whole run: two instances on one folder would each save
       // over the other's favourites.
       const engine::DataFolderLock lock(dataDir_);
-      // A virtual microphone's devices go on a signal too: the watch comes before any thread.
-      std::optional<QuitOnSignal> signals;
-      if (cmd_.virtualMic && PlaysToDevice()) signals.emplace();
-      VirtualMicRun mic;  // outlives the runtime, whose sound plays into it
+      // What follows is released in the reverse order: the microphone outlives the runtime, whose
+      // sound plays into it; everything that hands the runtime a callback or a pointer goes first.
+      VirtualMicRun mic;
       if (!RouteAudio(mic)) return 1;
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
-      if (signals) signals->OnSignal([&engine = runtime->engine()] { engine.Post([] { engine::Application::Quit(); }); });
+      const QuitOnSignals quitOnSignals(*runtime);
       const auto outputs = OfferOutputChoice(*runtime);
+      const engine::ScopeExit withdrawOutputs([&] {
+        if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
+      });
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
@@ -82,8 +110,6 @@ class ProgramRun {
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
-      if (signals) signals->OnSignal({});
-      if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();

@@ -1,18 +1,12 @@
-// The X11 hotkeys' thread: bindings in through a mutex and an eventfd, key presses out through
-// the callback.
+// The X11 hotkeys on the I/O loop: the connection's descriptor is a source, bindings come in as
+// tasks of that source, key presses go out through the callback.
 #include "control/x11/X11Hotkeys.h"
 
 #include <X11/keysym.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -58,24 +52,21 @@ std::uint16_t MaskOf(unsigned modifiers) {
 
 class X11Hotkeys : public GlobalHotkeys {
  public:
-  X11Hotkeys(xcb_connection_t* connection, xcb_window_t root, Fired fired)
-      : connection_(connection), root_(root), fired_(std::move(fired)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    thread_ = std::thread([this] { Serve(); });
+  // Throws engine::IoLoopError when the loop cannot watch the connection.
+  X11Hotkeys(engine::IoLoop& loop, xcb_connection_t* connection, xcb_window_t root, Fired fired)
+      : loop_(loop), connection_(connection), root_(root), fired_(std::move(fired)) {
+    source_ = loop_.AddDescriptor(xcb_get_file_descriptor(connection_), engine::kIoReadable, [this](unsigned) { Serve(); });
   }
   ~X11Hotkeys() override {
-    stop_ = true;
-    Wake();
-    thread_.join();
+    loop_.Remove(source_);
     xcb_disconnect(connection_);
-    if (wakeFd_ >= 0) close(wakeFd_);
   }
 
   void Bind(std::vector<HotkeyBinding> bindings) override {
-    {
-      const std::lock_guard lock(mutex_);
-      pending_ = std::move(bindings);
-    }
-    Wake();
+    loop_.Dispatch(source_, [this, bindings = std::move(bindings)] {
+      Apply(bindings);
+      Serve();  // the replies read while grabbing may have brought events with them
+    });
   }
 
  private:
@@ -84,11 +75,6 @@ class X11Hotkeys : public GlobalHotkeys {
     xcb_keycode_t keycode;
     std::uint16_t mask;
   };
-
-  void Wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
-  }
 
   // The key code that gives `keysym` in any column of the keyboard map; none when no key does.
   std::optional<xcb_keycode_t> KeycodeOf(xcb_keysym_t keysym) const {
@@ -177,48 +163,33 @@ class X11Hotkeys : public GlobalHotkeys {
       }
   }
 
+  // Takes every event the connection has read; a connection that has broken ends its source.
   void Serve() {
-    while (!stop_) {
-      std::optional<std::vector<HotkeyBinding>> bindings;
-      {
-        const std::lock_guard lock(mutex_);
-        bindings.swap(pending_);
-      }
-      if (bindings) Apply(*bindings);
-      while (auto* event = xcb_poll_for_event(connection_)) {
-        Handle(event);
-        std::free(event);
-      }
-      if (xcb_connection_has_error(connection_)) {
-        engine::Log::Error("global hotkeys: the connection to the X server was lost; they are off");
-        return;
-      }
-      pollfd fds[] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents & POLLIN) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto n = read(wakeFd_, &count, sizeof count);
-      }
+    while (auto* event = xcb_poll_for_event(connection_)) {
+      Handle(event);
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection_)) {
+      engine::Log::Error("global hotkeys: the connection to the X server was lost; they are off");
+      loop_.Remove(source_);
     }
   }
 
+  engine::IoLoop& loop_;
+  engine::IoLoop::SourceId source_ = 0;
   xcb_connection_t* connection_;
   xcb_window_t root_;
   Fired fired_;
-  int wakeFd_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::optional<std::vector<HotkeyBinding>> pending_;
-  // Thread only:
+  // The loop thread's:
   std::vector<Grab> grabs_;
   std::uint16_t numLock_ = XCB_MOD_MASK_2;
   std::optional<std::pair<xcb_keycode_t, xcb_timestamp_t>> lastRelease_;
-  std::thread thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<GlobalHotkeys> OpenX11Hotkeys(const std::string& display, GlobalHotkeys::Fired fired) {
+std::unique_ptr<GlobalHotkeys> OpenX11Hotkeys(engine::IoLoop& loop, const std::string& display,
+                                              GlobalHotkeys::Fired fired) {
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
   if (xcb_connection_has_error(connection)) {
@@ -233,7 +204,13 @@ std::unique_ptr<GlobalHotkeys> OpenX11Hotkeys(const std::string& display, Global
     engine::Log::Error("global hotkeys: the X server " + display + " has no screen " + std::to_string(screenNumber));
     return nullptr;
   }
-  return std::make_unique<X11Hotkeys>(connection, screens.data->root, std::move(fired));
+  try {
+    return std::make_unique<X11Hotkeys>(loop, connection, screens.data->root, std::move(fired));
+  } catch (const engine::IoLoopError& e) {
+    xcb_disconnect(connection);
+    engine::Log::Error(std::string("global hotkeys: ") + e.what() + "; they are off");
+    return nullptr;
+  }
 }
 
 }  // namespace control

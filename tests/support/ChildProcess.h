@@ -106,6 +106,10 @@ class ChildProcess {
     ::kill(pid_, SIGKILL);
     Wait();
   }
+  // Sends `signal` to a child that is still running.
+  void Signal(int signal) {
+    if (!Ended() && pid_ > 0) ::kill(pid_, signal);
+  }
   int exitCode() const { return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1; }
   bool killedBySignal() const { return status_ && WIFSIGNALED(*status_); }
 
