@@ -304,8 +304,13 @@ BlockedSignals::~BlockedSignals() {
   if (newlyBlocked_.empty()) return;
   // A signal that came after its watch went is dropped: the run it asked to end is ending anyway.
   const sigset_t set = SetOf(newlyBlocked_);
-  const timespec now{0, 0};
-  while (sigtimedwait(&set, nullptr, &now) > 0) {
+  sigset_t pending;
+  sigpending(&pending);
+  for (const int s : newlyBlocked_) {
+    if (!sigismember(&pending, s)) continue;
+    sigset_t one = SetOf({s});
+    int taken = 0;
+    sigwait(&one, &taken);
   }
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
