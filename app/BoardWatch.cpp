@@ -1,7 +1,7 @@
-// BoardWatch: the watcher's changes to a listing on a worker, the listing to the board.
+// BoardWatch: the watcher's changes to a listing on a worker, the listing to the board, each step
+// brought to the main thread by a post.
 #include "app/BoardWatch.h"
 
-#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -11,55 +11,66 @@
 #include "engine/core/Log.h"
 #include "engine/reflect/TypeRegistry.h"
 
-namespace {
-
-// A frame soon, from any thread: a posted callback is a reason for the frame loop to run one.
-std::function<void()> Nudge() {
-  auto* engine = engine::Service<engine::Engine>();
-  return [engine] {
-    if (engine) engine->Post([] {});
-  };
-}
-
-}  // namespace
-
 void BoardWatch::OnEnable() {
   if (folder.empty()) return;
-  watcher_ = std::make_unique<engine::FolderWatcher>(folder, Nudge());
+  link_ = std::make_shared<Link>(Link{this});
+  lister_ = std::make_unique<engine::WorkerPool>("sb-list", 1);
+  watcher_ = std::make_unique<engine::FolderWatcher>(folder, [engine = engine::Service<engine::Engine>(), link = link_] {
+    if (engine)
+      engine->Post([link] {
+        if (link->watch) link->watch->Changed();
+      });
+  });
   if (!watcher_->live())
     engine::Log::Error("Board " + board::ValidUtf8(folder) +
                        ": the folder is not watched; changes show after a restart");
 }
 
 void BoardWatch::OnDisable() {
+  if (link_) link_->watch = nullptr;
+  link_.reset();
   watcher_.reset();
-  if (listing_.valid()) listing_.wait();  // it touches nothing of ours, but the nudge needs the engine
-  listing_ = {};
+  lister_.reset();  // a listing that runs ends first; what it posts finds no watch
+  listing_ = changedMeanwhile_ = false;
+}
+
+void BoardWatch::Changed() {
+  if (!watcher_ || !watcher_->TakeChange()) return;  // an earlier post took it along
+  changedMeanwhile_ = true;
+  if (!listing_) StartListing();
 }
 
 void BoardWatch::StartListing() {
   changedMeanwhile_ = false;
-  listing_ = std::async(std::launch::async, [path = folder, nudge = Nudge()] {
-    struct NudgeAtEnd {
-      std::function<void()> nudge;
-      ~NudgeAtEnd() { nudge(); }
-    } atEnd{nudge};
-    return board::ListBoardFolder(path);
+  listing_ = true;
+  lister_->Submit([path = folder, engine = engine::Service<engine::Engine>(), link = link_](const std::atomic<bool>&) {
+    std::optional<board::BoardListing> listing;
+    std::string error;
+    try {
+      listing = board::ListBoardFolder(path);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (!engine) return;
+    engine->Post([link, listing = std::move(listing), error = std::move(error)]() mutable {
+      if (link->watch) link->watch->Listed(std::move(listing), error);
+    });
   });
 }
 
-void BoardWatch::Update() {
-  if (!watcher_) return;
-  if (watcher_->TakeChange()) changedMeanwhile_ = true;
-  if (listing_.valid()) {
-    if (listing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+void BoardWatch::Listed(std::optional<board::BoardListing> listing, const std::string& error) {
+  listing_ = false;
+  std::string failure = error;
+  if (listing) {
     try {
-      board::RefreshFolderBoard(listing_.get());
+      board::RefreshFolderBoard(*listing);
       ++refreshes_;
     } catch (const std::exception& e) {
-      engine::Log::Error("Board " + board::ValidUtf8(folder) + ": " + e.what() + "; the board stays as it was");
+      failure = e.what();
     }
   }
+  if (!failure.empty() || !listing)
+    engine::Log::Error("Board " + board::ValidUtf8(folder) + ": " + failure + "; the board stays as it was");
   if (changedMeanwhile_) StartListing();
 }
 
