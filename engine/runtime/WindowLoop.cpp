@@ -205,21 +205,28 @@ bool WindowLoop::SleepIdle(const LoopWait& wait, double limit, Wake& wake) {
   if (Log::Enabled(LogLevel::Debug))
     Log::Debug(std::isinf(wait.seconds) ? std::string("loop: asleep until an event")
                                         : fmt::format("loop: asleep until a deadline in {:.3f} s", wait.seconds));
-  if (video_->WaitForEvent(wait.seconds)) {
-    wake = Wake::Input;  // a window event, or the Wake of a post
-    return true;
+  for (double seconds = wait.seconds;;) {
+    if (video_->WaitForEvent(seconds)) {
+      wake = Wake::Input;  // a window event, or the Wake of a post
+      return true;
+    }
+    // The sleep ran out: a deadline fell due, or a callback was posted just before it began.
+    double deadline = -1;
+    const bool wants = runtime_.engine().WantsFrame(deadline);
+    const double now = Time::time() + SecondsSinceLastFrame();
+    const double next = Earlier(deadline, limit);
+    if (wants || (next >= 0 && now + kDeadlineSlack >= next)) {
+      wake = Wake::Deadline;
+      return true;
+    }
+    // The window's timer counts whole milliseconds and may end a sleep a little before its deadline:
+    // the rest is slept at once. Any other end is no cause to run a frame.
+    if (std::isinf(wait.seconds) || next < 0) {
+      ++idleWakesWithoutCause_;
+      return false;
+    }
+    seconds = next - now;
   }
-  // The sleep ran out: a deadline fell due, or a callback was posted just before it began.
-  double deadline = -1;
-  const bool wants = runtime_.engine().WantsFrame(deadline);
-  const double now = Time::time() + SecondsSinceLastFrame();
-  const double next = Earlier(deadline, limit);
-  if (!wants && !(next >= 0 && now + kDeadlineSlack >= next)) {
-    ++idleWakesWithoutCause_;
-    return false;
-  }
-  wake = Wake::Deadline;
-  return true;
 }
 
 WindowLoopResult RunWindowLoop(Runtime& runtime, const WindowLoopOptions& options) {
