@@ -3,6 +3,7 @@
 #include "app/BoardWatch.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/FolderBoard.h"
@@ -65,6 +66,7 @@ void BoardWatch::Listed(std::optional<board::BoardListing> listing, const std::s
     try {
       board::RefreshFolderBoard(*listing);
       ++refreshes_;
+      engine::Log::Debug("Board " + board::ValidUtf8(folder) + ": listed again, refresh " + std::to_string(refreshes_));
     } catch (const std::exception& e) {
       failure = e.what();
     }
