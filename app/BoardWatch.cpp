@@ -16,9 +16,10 @@ void BoardWatch::OnEnable() {
   if (folder.empty()) return;
   link_ = std::make_shared<Link>(Link{this});
   lister_ = std::make_unique<engine::WorkerPool>("sb-list", 1);
-  watcher_ = std::make_unique<engine::FolderWatcher>(folder, [engine = engine::Service<engine::Engine>(), link = link_] {
-    if (engine)
-      engine->Post([link] {
+  auto* frames = engine::Service<engine::Engine>();
+  watcher_ = std::make_unique<engine::FolderWatcher>(folder, [frames, link = link_] {
+    if (frames)
+      frames->Post([link] {
         if (link->watch) link->watch->Changed();
       });
   });

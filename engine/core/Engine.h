@@ -81,7 +81,8 @@ class Engine {
   void EndCreation();
 
   // True when anything wants the next frame soon: a routine waiting for a frame or a deadline
-  // reached, or for a condition that holds now (WaitUntil, a Task), posted callbacks. `nextDeadline` receives the earliest routine deadline (game time),
+  // reached, or for a condition that holds now (WaitUntil, a Task), posted callbacks.
+  // `nextDeadline` receives the earliest routine deadline (game time),
   // or a negative value when none.
   bool WantsFrame(double& nextDeadline) const;
   std::size_t routineCount() const { return routines_.size(); }

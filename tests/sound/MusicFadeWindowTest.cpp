@@ -29,8 +29,9 @@ void PushQuit() {
 }
 
 TEST(MusicFadeWindowTest, ARunningFadeKeepsFramesComingUntilItEnds) {
-  const char* const hints[][2] = {
-      {SDL_HINT_VIDEODRIVER, "offscreen"}, {SDL_HINT_RENDER_DRIVER, "software"}, {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"}};
+  const char* const hints[][2] = {{SDL_HINT_VIDEODRIVER, "offscreen"},
+                                  {SDL_HINT_RENDER_DRIVER, "software"},
+                                  {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"}};
   for (const auto& [name, value] : hints) SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
   LogCapture log;
   engine::RuntimeOptions options;

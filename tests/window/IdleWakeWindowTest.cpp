@@ -69,11 +69,12 @@ void WriteLongTone(const fs::path& file, double seconds) {
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
   ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  // A second holds whole periods of the tone: the same block, second after second.
   std::vector<float> block(8000);
-  for (long second = 0; second < static_cast<long>(seconds); ++second) {
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 8000));
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / 8000));
+  for (long second = 0; second < static_cast<long>(seconds); ++second)
     sf_writef_float(out, block.data(), static_cast<sf_count_t>(block.size()));
-  }
   ASSERT_EQ(sf_close(out), 0);
 }
 
@@ -97,7 +98,8 @@ class IdleWakeWindowTest : public windowtest::XvfbTest {
     options.args = std::move(args);
     options.home = dir_ / "home";
     options.workDir = dir_;
-    options.extraEnv = {{"DISPLAY", Display()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", (dir_ / "run").string()}};
+    options.extraEnv = {
+        {"DISPLAY", Display()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", (dir_ / "run").string()}};
     return options;
   }
   // The app in the window on `script`, with `extra` options; its log is its standard error.
