@@ -3,14 +3,18 @@
 // (--continuous) and the trivial SDL2 program's idle window without audio (the floor of an SDL
 // window waiting for events); start-up is left out. CPU time (the scheduler's nanoseconds) and
 // wake-ups (voluntary context switches) are summed over the process's threads
-// (/proc/PID/task/*/schedstat and status) over the stretch; frames are those presented in it. All run under a private Xvfb display with the dummy audio driver; it prints CPU seconds,
-// wake-ups, frames and the ratios, and the rows of the benchmark table over the rounds.
+// (/proc/PID/task/*/schedstat and status) over the stretch, and counted per thread: the app's own
+// threads (the main thread and those it names "sb-...") apart from the libraries' (SDL's, the GL
+// driver's). Frames are those presented in the stretch. All run under a private Xvfb display with
+// the dummy audio driver; it prints CPU seconds, wake-ups, each thread's wake-ups a second, frames
+// and the ratios, and the rows of the benchmark table over the rounds.
 // Usage: bench_idle [SECONDS [ROUNDS]]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +28,20 @@
 
 namespace {
 
+// One thread over the idle stretch.
+struct ThreadWakeUps {
+  std::string name;  // "main" for the process's first thread
+  long tid = 0;
+  double wakeUps = 0;
+  bool ours = false;  // the main thread, or one named "sb-..."
+};
+
 struct Measure {
   double cpuSeconds = 0;       // over the idle window only
   double totalCpuSeconds = 0;  // start-up included
-  double wakeUps = 0;          // over the idle window only
-  std::string wakingThreads;   // those that woke in it, with their counts
+  double wakeUps = 0;          // over the idle window only, all threads
+  double ourWakeUps = 0;       // over the idle window only, the app's own threads
+  std::vector<ThreadWakeUps> threads;  // every thread alive at the stretch's end
   long framesDrawn = -1;       // the app only, the whole run
   long framesIdle = -1;        // the app only: presented in the idle window
   int exitCode = -1;
@@ -36,18 +49,21 @@ struct Measure {
 
 constexpr double kSettleSeconds = 2.0;  // start-up and the first grid build, not measured
 
-// Voluntary context switches of each thread of `pid` so far, by "name (tid)": each is a sleep the
-// thread woke from.
-std::map<std::string, double> WakeUpsByThread(pid_t pid) {
-  std::map<std::string, double> threads;
+// Voluntary context switches of each thread of `pid` so far, by thread id, with the thread's name
+// ("main" for the first thread, whose name is the program's): each is a sleep the thread woke from.
+std::map<long, ThreadWakeUps> WakeUpsByThread(pid_t pid) {
+  std::map<long, ThreadWakeUps> threads;
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
+    ThreadWakeUps t;
+    t.tid = std::stol(task.path().filename().string());
+    std::getline(std::ifstream(task.path() / "comm"), t.name);
+    if (t.tid == pid) t.name = "main";
+    t.ours = t.tid == pid || t.name.rfind("sb-", 0) == 0;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        threads[name + " (" + task.path().filename().string() + ")"] = std::stod(line.substr(24));
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.wakeUps = std::stod(line.substr(24));
+    threads[t.tid] = t;
   }
   return threads;
 }
@@ -75,12 +91,47 @@ void MeasureIdle(pid_t pid, double seconds, Measure& m, std::int64_t& from, std:
   to = bench::SteadyNs();
   m.cpuSeconds = RunSecondsOfThreads(pid) - cpu;
   // A thread that started in the stretch counts from zero; one that ended is not counted.
-  for (const auto& [thread, count] : WakeUpsByThread(pid)) {
-    const auto was = before.find(thread);
-    const double woke = count - (was == before.end() ? 0 : was->second);
-    m.wakeUps += woke;
-    if (woke > 0) m.wakingThreads += (m.wakingThreads.empty() ? "" : ", ") + thread + " " + std::to_string(long(woke));
+  for (auto [tid, thread] : WakeUpsByThread(pid)) {
+    const auto was = before.find(tid);
+    thread.wakeUps -= was == before.end() ? 0 : was->second.wakeUps;
+    m.wakeUps += thread.wakeUps;
+    if (thread.ours) m.ourWakeUps += thread.wakeUps;
+    m.threads.push_back(thread);
   }
+}
+
+// Our threads one by one, "name (tid) N/s, ...", waking or not.
+std::string OurThreads(const Measure& m, double seconds) {
+  std::string out;
+  for (const auto& t : m.threads) {
+    if (!t.ours) continue;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, " %.1f/s", t.wakeUps / seconds);
+    out += (out.empty() ? "" : ", ") + t.name + " (" + std::to_string(t.tid) + ")" + figure;
+  }
+  return out.empty() ? "none" : out;
+}
+
+// The other threads by name, their numbers left out ("llvmpipe-N x15 0.0/s"); those that kept the
+// program's own name (`program`) were never named by whoever started them.
+std::string OtherThreads(const Measure& m, const std::string& program, double seconds) {
+  std::map<std::string, std::pair<int, double>> groups;
+  for (const auto& t : m.threads) {
+    if (t.ours) continue;
+    std::string name = t.name == program ? "unnamed" : t.name;
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    if (name != t.name && name != "unnamed") name += "N";
+    auto& [count, wakeUps] = groups[name];
+    ++count;
+    wakeUps += t.wakeUps;
+  }
+  std::string out;
+  for (const auto& [name, group] : groups) {
+    char figure[64];
+    std::snprintf(figure, sizeof figure, " x%d %.1f/s", group.first, group.second / seconds);
+    out += (out.empty() ? "" : ", ") + name + figure;
+  }
+  return out.empty() ? "none" : out;
 }
 
 // Waits for `pid` and fills in its exit code and total CPU time.
@@ -129,12 +180,15 @@ Measure RunTrivial(const bench::PrivateXvfb& x, const std::filesystem::path& dir
   return m;
 }
 
-void Print(const char* what, double seconds, const Measure& m) {
+void Print(const char* what, const char* program, double seconds, const Measure& m) {
   std::printf("%s, %.0f s after start-up: %.3f CPU s (%.2f %% of a core), %.1f wake-ups/s; whole run %.3f CPU s",
               what, seconds, m.cpuSeconds, 100.0 * m.cpuSeconds / seconds, m.wakeUps / seconds, m.totalCpuSeconds);
   if (m.framesDrawn >= 0) std::printf(", frames drawn %ld (%ld while idle)", m.framesDrawn, m.framesIdle);
   std::printf(", exit %d\n", m.exitCode);
-  if (!m.wakingThreads.empty()) std::printf("    threads that woke: %s\n", m.wakingThreads.c_str());
+  if (m.framesDrawn >= 0)
+    std::printf("    our threads, %.1f wake-ups/s: %s\n", m.ourWakeUps / seconds, OurThreads(m, seconds).c_str());
+  std::printf("    %s threads: %s\n", m.framesDrawn >= 0 ? "other" : "its",
+              OtherThreads(m, program, seconds).c_str());
 }
 
 // One figure of every round of one program.
@@ -170,14 +224,15 @@ int main(int argc, char** argv) {
     busy.push_back(RunApp(x, dir, seconds, true));
     trivial.push_back(RunTrivial(x, dir, seconds));
     std::printf("round %d:\n", i + 1);
-    Print("  idle grid in a window", seconds, idle.back());
-    Print("  continuous drawing, same build", seconds, busy.back());
-    Print("  trivial SDL2 window, idle, no audio", seconds, trivial.back());
+    Print("  idle grid in a window", "soundboard", seconds, idle.back());
+    Print("  continuous drawing, same build", "soundboard", seconds, busy.back());
+    Print("  trivial SDL2 window, idle, no audio", "trivial_sdl", seconds, trivial.back());
     failed |= idle.back().exitCode != 0 || busy.back().exitCode != 0 || trivial.back().exitCode != 0;
   }
 
   const auto cpu = [&](const Measure& m) { return 100.0 * m.cpuSeconds / seconds; };
   const auto wakeUps = [&](const Measure& m) { return m.wakeUps / seconds; };
+  const auto ourWakeUps = [&](const Measure& m) { return m.ourWakeUps / seconds; };
   const auto frames = [&](const Measure& m) { return static_cast<double>(m.framesIdle) / seconds; };
   const double idleCpu = bench::MedianOf(Each(idle, cpu)), busyCpu = bench::MedianOf(Each(busy, cpu));
   const double trivialCpu = bench::MedianOf(Each(trivial, cpu));
@@ -191,6 +246,8 @@ int main(int argc, char** argv) {
                    Each(busy, cpu), "--continuous");
   bench::PairedRow("idle grid, window: wake-ups/s, all threads (budget: no audio wake-ups while silent)", "%.1f /s",
                    Each(idle, wakeUps), Each(trivial, wakeUps), "trivial program, idle");
+  bench::PairedRow("idle grid, window: wake-ups/s, our threads (budget: 0)", "%.1f /s", Each(idle, ourWakeUps),
+                   Each(trivial, wakeUps), "trivial program, idle, all its threads");
   bench::PairedRow("idle grid, window: frames presented/s (budget: none)", "%.1f /s", Each(idle, frames),
                    Each(busy, frames), "--continuous");
   std::filesystem::remove_all(dir);

@@ -1,12 +1,14 @@
 // Music plays: each on a new channel object under the music container, with a fade-in at the start
 // and a fade-out that ends with the clip on every pass, stepped once per frame at the end of the
-// frame, and a completion routine timed by the clip's length. Main thread only; the routines run on
+// frame, and a completion routine timed by the clip's length; all of them count from the moment the
+// track sounds (a clip still decoding starts once decoded). Main thread only; the routines run on
 // the manager and are resumed by the frame loop (a fade waiting for the end of the frame keeps the
-// window's frames coming).
+// window's frames coming, a wait for a decode does not).
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/ClipDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -57,6 +59,7 @@ int Tonwick::_PlayMusic(AudioClipPtr audioClip, float fadeIn, float fadeOut, flo
 }
 
 engine::Routine Tonwick::FadeInMusic(MusicPass p, float fadeIn, float targetVol, engine::AudioSource* audioSource) {
+  co_await engine::UntilDecoded(audioSource->clip);
   for (;;) {
     co_await engine::WaitForEndOfFrame{};
     if (!IsLive(p)) co_return;
@@ -69,6 +72,8 @@ engine::Routine Tonwick::FadeInMusic(MusicPass p, float fadeIn, float targetVol,
 
 engine::Routine Tonwick::StartFadeOutMusic(MusicPass p, float fadeOut, engine::AudioSource* audioSource,
                                            double delay) {
+  co_await engine::UntilDecoded(audioSource->clip);
+  if (!IsLive(p)) co_return;
   if (delay > 0) {
     co_await engine::WaitForSeconds{delay};
   } else {
@@ -89,6 +94,7 @@ engine::Routine Tonwick::FadeOutMusic(MusicPass p, float fadeOut, float startVol
 
 engine::Routine Tonwick::MusicComplete(MusicPass p, double l, engine::AudioSource* audioS, float origVol,
                                        float fadeIn, float fadeOut, CompletionCallback onComplete, LoopAudio loop) {
+  co_await engine::UntilDecoded(audioS->clip);
   co_await engine::WaitForSeconds{l};
   auto entry = FindPlay(musicObjects, p.id, p.go);
   if (entry == musicObjects.end()) co_return;  // stopped, stopped with all others, or evicted

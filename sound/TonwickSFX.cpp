@@ -1,10 +1,12 @@
 // Sound-effect plays: each on a new channel object with its own audio source, ended by a
-// completion routine timed by the clip's length, which retires the channel or starts the next pass.
+// completion routine timed by the clip's length from the moment it sounds (a clip still decoding
+// starts once decoded), which retires the channel or starts the next pass.
 // Main thread only; the routines run on the manager and are resumed by the frame loop.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/audio/ClipDecoder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sound/Tonwick.h"
@@ -37,8 +39,9 @@ int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, Complet
 engine::Routine Tonwick::SFXComplete(int r, double l, engine::SceneObject* go, engine::AudioSource* audioS,
                                      CompletionCallback onComplete, LoopAudio loop) {
   // A clip still being decoded starts once it is ready (a real device does not wait for it): its
-  // length counts from then, so that the wait does not cut its end off.
-  for (auto clip = audioS->clip; clip && !clip->ready() && !clip->failed();) co_await engine::NextFrame{};
+  // length counts from the frame the decoder's post brings, which starts it, so that the wait does
+  // not cut its end off.
+  co_await engine::UntilDecoded(audioS->clip);
   co_await engine::WaitForSeconds{l};
   auto entry = FindPlay(sfxObjects, r, go);
   if (entry == sfxObjects.end()) co_return;  // stopped, stopped with all others, or evicted

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/core/ThreadName.h"
+
 namespace engine {
 
 ClipDecoder::ClipDecoder(int threads) : threads_(std::max(1, threads)) {}
@@ -34,6 +36,11 @@ void ClipDecoder::Submit(std::shared_ptr<AudioClip> clip, std::function<void(Aud
   wake_.notify_one();
 }
 
+void ClipDecoder::SetOnDecoded(std::function<void()> onDecoded) {
+  std::lock_guard lock(mutex_);
+  onDecoded_ = std::move(onDecoded);
+}
+
 void ClipDecoder::Hold() {
   std::lock_guard lock(mutex_);
   held_ = true;
@@ -48,6 +55,7 @@ void ClipDecoder::Resume() {
 }
 
 void ClipDecoder::Work() {
+  NameThisThread("sb-decode");
   for (;;) {
     Job job;
     {
@@ -58,6 +66,8 @@ void ClipDecoder::Work() {
       queue_.pop_front();
     }
     job.clip->Decode(job.beforeReady);
+    std::lock_guard lock(mutex_);
+    if (onDecoded_) onDecoded_();
   }
 }
 

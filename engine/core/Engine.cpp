@@ -43,13 +43,13 @@ void Engine::Guard(const char* what, const std::function<void()>& step) {
   }
 }
 
-void Engine::RunFrame(float dt) {
+void Engine::RunFrame(float dt, FrameKind kind) {
   ++frame_;
   time_ += dt;
   deltaTime_ = dt;
   const auto modules = modules_;
   for (auto* m : modules) Guard("Reading platform events", [m] { m->ReadPlatformEvents(); });
-  RunPosted();
+  if (kind == FrameKind::Normal) RunPosted();
   RunStarts();
   for (auto* m : modules) Guard("UI dispatch", [m] { m->DispatchUI(); });
   RunUpdates();

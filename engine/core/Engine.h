@@ -31,6 +31,11 @@ class EngineModule {
   virtual void Shutdown() {}            // once, when the engine shuts down
 };
 
+// A catch-up frame only lets time slept pass before the frame that follows it at once: the callbacks
+// posted meanwhile wait for that next frame, which runs at the time they came in, so that what they
+// start (a sound and the wait for its end) keeps to real time.
+enum class FrameKind { Normal, CatchUp };
+
 class Engine {
  public:
   Engine();
@@ -45,7 +50,7 @@ class Engine {
   std::int64_t frameCount() const { return frame_; }
 
   // One frame of `dt` seconds of game time.
-  void RunFrame(float dt);
+  void RunFrame(float dt, FrameKind kind = FrameKind::Normal);
   // Frames of `dt` until `seconds` of game time have passed (or the app has quit).
   void RunFor(double seconds, float dt = 1.0f / 60.0f);
 
@@ -76,7 +81,8 @@ class Engine {
   void EndCreation();
 
   // True when anything wants the next frame soon: a routine waiting for a frame or a deadline
-  // reached, posted callbacks. `nextDeadline` receives the earliest routine deadline (game time),
+  // reached, or for a condition that holds now (WaitUntil, a Task), posted callbacks.
+  // `nextDeadline` receives the earliest routine deadline (game time),
   // or a negative value when none.
   bool WantsFrame(double& nextDeadline) const;
   std::size_t routineCount() const { return routines_.size(); }

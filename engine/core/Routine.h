@@ -23,6 +23,13 @@ struct WaitForSeconds {
 struct WaitForEndOfFrame {};
 // Resumes on the next frame.
 struct NextFrame {};
+// Resumes on the first frame whose check finds `done` true, or goes straight on when it already is.
+// It never asks for a frame itself, so a wait on work of another thread costs an idle loop nothing:
+// that thread must post to the engine when it is done (Engine::Post), which wakes the loop and runs
+// the frame that looks again.
+struct WaitUntil {
+  std::function<bool()> done;
+};
 
 template <class T>
 struct TaskState {
@@ -103,6 +110,19 @@ class Routine {
     std::suspend_always await_transform(WaitForSeconds w);
     std::suspend_always await_transform(WaitForEndOfFrame);
     std::suspend_always await_transform(NextFrame);
+    auto await_transform(WaitUntil w) {
+      struct Awaiter {
+        WaitUntil wait;
+        promise_type* promise;
+        bool await_ready() const { return !wait.done || wait.done(); }
+        void await_suspend(std::coroutine_handle<>) {
+          promise->wait = WaitKind::Condition;
+          promise->condition = std::move(wait.done);
+        }
+        void await_resume() const {}
+      };
+      return Awaiter{std::move(w), this};
+    }
 
     template <class T>
     auto await_transform(Task<T> task) {

@@ -1,7 +1,8 @@
 // Assembly of the engine's modules and the per-frame hooks that tie audio and the store to the
 // frame: the offline device renders up to the frame's time before its input is handled, the store
-// commits at the end of the frame, finished voices are collected. A window run makes its own
-// window loop, which hands the window's events to the input module before each frame.
+// commits at the end of the frame, finished voices are collected, a finished decode posts the frame
+// that starts its waiting plays. A window run makes its own window loop, which hands the window's
+// events to the input module before each frame.
 #include "engine/runtime/Runtime.h"
 
 #include <filesystem>
@@ -73,6 +74,9 @@ Runtime::Runtime(RuntimeOptions options)
   for (const auto& root : options_.resourceRoots.empty() ? BuiltInResourceRoots() : options_.resourceRoots)
     resources_.AddRoot(root);
   resources_.SetSampleRate(audio_.sampleRate());
+  // A finished decode wakes the loop like any post; the waiting plays of that clip start in the
+  // frame it brings.
+  resources_.decoder().SetOnDecoded([this] { engine_.Post([this] { audio_.ReleaseFinishedVoices(); }); });
   if (auto* window = dynamic_cast<SdlVideo*>(video_.get()); window && !options_.windowIcon.empty()) {
     if (const auto icon = resources_.Locate(options_.windowIcon, {""})) window->SetIcon(*icon);
     else Log::Error("window icon " + options_.windowIcon + " not found in the resources");
@@ -122,6 +126,7 @@ Runtime::Runtime(RuntimeOptions options)
 }
 
 Runtime::~Runtime() {
+  resources_.decoder().SetOnDecoded({});  // the decoder outlives the engine
   engine_.SetWakeUp({});
   windowLoop_.reset();
   Shutdown();

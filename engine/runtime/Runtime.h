@@ -133,8 +133,9 @@ class Runtime {
   // An extra answer to "is anything moving?" for the window loop, set by the app or a test; the
   // loop keeps drawing while it answers true.
   void SetBusyCheck(std::function<bool()> check) { busyCheck_ = std::move(check); }
-  // Also busy while a played sound waits for its clip's decode, so that it starts once decoded.
-  bool AppBusy() const { return (busyCheck_ && busyCheck_()) || audio_.HasVoicesWaitingForClips(); }
+  // A played sound that waits for its clip's decode is no cause for frames: the decoder posts each
+  // clip it finishes, and the frame that post brings starts the sound.
+  bool AppBusy() const { return busyCheck_ && busyCheck_(); }
 
  private:
   class FrameHooks;

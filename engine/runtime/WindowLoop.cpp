@@ -1,8 +1,11 @@
-// The loop: decide, sleep or wait for the present to be due (input ends the wait), take the
-// window's events, run the frame(s).
+// The loop: decide, sleep (until an event, a post or a deadline) or wait for the present to be due
+// (input ends the wait), take the window's events, run the frame(s).
 #include "engine/runtime/WindowLoop.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -36,8 +39,8 @@ bool NeedsNextFrame(const FrameDemand& d) {
 }
 
 double IdleWait(double nextDeadline, double gameNow) {
-  if (nextDeadline < 0) return kMaxIdleWait;
-  return std::clamp(nextDeadline - gameNow, 0.0, kMaxIdleWait);
+  if (nextDeadline < 0) return kUntilEvent;
+  return std::max(nextDeadline - gameNow, 0.0);
 }
 
 LoopWait PlanWait(const FrameDemand& demand, double nextDeadline, double gameNow, double untilPresent) {
@@ -82,7 +85,7 @@ WindowLoopResult WindowLoop::Run() {
   if (framesRun_ == 0) lastFrame_ = Clock::now();
   while (!engine.quitRequested()) Turn(-1);
   ReportFirstSound();
-  return {framesRun_ - runBefore, video_->framesDrawn() - drawnBefore};
+  return {framesRun_ - runBefore, video_->framesDrawn() - drawnBefore, idleSleeps_, idleWakesWithoutCause_};
 }
 
 void WindowLoop::RunFrame(float dt) {
@@ -121,13 +124,13 @@ bool WindowLoop::FocusAfterPending() const {
 
 bool WindowLoop::InputWaiting() const { return std::any_of(pending_.begin(), pending_.end(), NeedsFrame); }
 
-void WindowLoop::EngineFrame(float dt, InputBatch batch) {
+void WindowLoop::EngineFrame(float dt, InputBatch batch, FrameKind kind) {
   const auto taken = pending_.begin() + static_cast<std::ptrdiff_t>(std::min(batch.count, pending_.size()));
   for (auto it = pending_.begin(); it != taken; ++it) ApplyToInput(*it, runtime_.input());
   pending_.erase(pending_.begin(), taken);
   if (batch.drawn) redraw_ = false;  // the frame draws anyway
   else runtime_.ui().SkipNextDraw();
-  runtime_.engine().RunFrame(dt);
+  runtime_.engine().RunFrame(dt, kind);
   ++framesRun_;
 }
 
@@ -171,16 +174,7 @@ void WindowLoop::Turn(double limit) {
 
   Wake wake = Wake::Busy;
   if (wait.kind == WaitKind::Idle) {
-    if (video_->WaitForEvent(wait.seconds)) {
-      wake = Wake::Input;
-    } else {
-      // The sleep ran out: a deadline fell due, a callback was posted meanwhile, or it was a look.
-      const bool wants = engine.WantsFrame(deadline);
-      const double now = Time::time() + SecondsSinceLastFrame();
-      const double next = Earlier(deadline, limit);
-      if (!wants && !(next >= 0 && now + kDeadlineSlack >= next)) return;
-      wake = Wake::Deadline;
-    }
+    if (!SleepIdle(wait, limit, wake)) return;
   } else if (wait.kind == WaitKind::Pacing) {
     Pace(wait.seconds);
   }
@@ -200,9 +194,39 @@ void WindowLoop::Turn(double limit) {
   const auto now = Clock::now();
   const FrameSteps steps = PlanFrameSteps(std::chrono::duration<double>(now - lastFrame_).count(), wake);
   lastFrame_ = now;
-  if (steps.catchUp > 0) EngineFrame(steps.catchUp, {0, false});
+  if (steps.catchUp > 0) EngineFrame(steps.catchUp, {0, false}, FrameKind::CatchUp);
   EngineFrame(steps.step, NextInputBatch(pending_));
   owed_ = input ? kFramesAfterInput : std::max(0, owed_ - 1);
+}
+
+bool WindowLoop::SleepIdle(const LoopWait& wait, double limit, Wake& wake) {
+  ++idleSleeps_;
+  if (onIdle_) onIdle_();
+  if (Log::Enabled(LogLevel::Debug))
+    Log::Debug(std::isinf(wait.seconds) ? std::string("loop: asleep until an event")
+                                        : fmt::format("loop: asleep until a deadline in {:.3f} s", wait.seconds));
+  for (double seconds = wait.seconds;;) {
+    if (video_->WaitForEvent(seconds)) {
+      wake = Wake::Input;  // a window event, or the Wake of a post
+      return true;
+    }
+    // The sleep ran out: a deadline fell due, or a callback was posted just before it began.
+    double deadline = -1;
+    const bool wants = runtime_.engine().WantsFrame(deadline);
+    const double now = Time::time() + SecondsSinceLastFrame();
+    const double next = Earlier(deadline, limit);
+    if (wants || (next >= 0 && now + kDeadlineSlack >= next)) {
+      wake = Wake::Deadline;
+      return true;
+    }
+    // The window's timer counts whole milliseconds and may end a sleep a little before its deadline:
+    // the rest is slept at once. Any other end is no cause to run a frame.
+    if (std::isinf(wait.seconds) || next < 0) {
+      ++idleWakesWithoutCause_;
+      return false;
+    }
+    seconds = next - now;
+  }
 }
 
 WindowLoopResult RunWindowLoop(Runtime& runtime, const WindowLoopOptions& options) {

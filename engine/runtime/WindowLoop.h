@@ -1,5 +1,6 @@
-// The window loop with frames on demand: while nothing moves it sleeps until the next window event
-// or routine deadline and draws nothing; while something moves (a routine due, an animation, a
+// The window loop with frames on demand: while nothing moves it sleeps until the next window event,
+// routine deadline or posted callback (Engine::Post wakes it; nothing else does, and it never looks
+// for work of its own accord) and draws nothing; while something moves (a routine due, an animation, a
 // held button, a frame that still changed the picture, recent input) it runs frames paced by the
 // display, waiting for window input until the next present is due, so that input never waits for
 // the pacing: a frame for it runs at once. Game time follows real time: a busy frame advances by
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/runtime/Runtime.h"
@@ -29,9 +32,8 @@ enum class FramePolicy { OnDemand, Continuous };
 inline constexpr float kMaxFrameStep = 0.1f;
 // The step of the frame that delivers input after a sleep (the sleep itself goes in a frame before).
 inline constexpr float kInputFrameStep = 1.0f / 60.0f;
-// The longest sleep between looks at the engine. A posted callback ends a sleep at once
-// (Engine::SetWakeUp); a look catches what changes on another thread without one.
-inline constexpr double kMaxIdleWait = 0.25;
+// The length of an idle sleep with no deadline: until a window event or a post, however long.
+inline constexpr double kUntilEvent = std::numeric_limits<double>::infinity();
 // Frames drawn after any input, so that what the input started is seen.
 inline constexpr int kFramesAfterInput = 2;
 // Frames the loop runs before anything asks for one: the first, which starts the scene, lays it out
@@ -51,7 +53,8 @@ struct FrameDemand {
 };
 bool NeedsNextFrame(const FrameDemand& demand);
 
-// How the loop waits before it looks again. Idle: for a window event, at most `seconds` (IdleWait).
+// How the loop waits before it looks again. Idle: for a window event or a post, at most `seconds`
+// (IdleWait; kUntilEvent: no bound).
 // Pacing: a frame is due once the present is, in `seconds`; window input that needs a frame ends
 // the wait at once. None: the frame runs now.
 enum class WaitKind { Idle, Pacing, None };
@@ -76,8 +79,8 @@ struct InputBatch {
 };
 InputBatch NextInputBatch(const std::vector<WindowInput>& pending);
 
-// How long an idle loop may sleep at game time `gameNow`: until `nextDeadline` (negative: none),
-// never below zero and never above kMaxIdleWait. In window mode a game second is a real one.
+// How long an idle loop sleeps at game time `gameNow`: until `nextDeadline`, never below zero; with
+// no deadline (negative) kUntilEvent. In window mode a game second is a real one.
 double IdleWait(double nextDeadline, double gameNow);
 
 // Why a frame runs: the loop was busy, a sleep ran out at a deadline, or input woke it.
@@ -97,6 +100,10 @@ struct WindowLoopOptions {
 struct WindowLoopResult {
   std::int64_t framesRun = 0;    // frames of the engine, catch-up frames included
   std::int64_t framesDrawn = 0;  // frames the window drew while the loop ran
+  std::int64_t idleSleeps = 0;   // sleeps with nothing moving
+  // Idle sleeps that ended with no event, no post and no deadline due: a loop that looks now and
+  // then for work nobody posted (none is expected).
+  std::int64_t idleWakesWithoutCause = 0;
 };
 
 class WindowLoop : public FrameDriver {
@@ -114,6 +121,9 @@ class WindowLoop : public FrameDriver {
   void RunFrame(float dt) override;
   // FrameDriver: frames on demand until `seconds` of game time have passed.
   void RunFor(double seconds, float dt) override;
+  // A test hook: `onIdle` runs on the main thread each time the loop is about to sleep with nothing
+  // moving (empty: none).
+  void SetIdleHook(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -132,8 +142,10 @@ class WindowLoop : public FrameDriver {
   bool FocusAfterPending() const;
   bool InputWaiting() const;
   // Hands the first `batch.count` pending events to the input module and runs a frame of `dt`,
-  // drawn or not. A catch-up frame only lets time pass: no input, not drawn.
-  void EngineFrame(float dt, InputBatch batch);
+  // drawn or not. A catch-up frame only lets time pass: no input, not drawn, no posted callbacks.
+  void EngineFrame(float dt, InputBatch batch, FrameKind kind = FrameKind::Normal);
+  // Sleeps for `wait` (an idle one); false when it ended with nothing to run.
+  bool SleepIdle(const LoopWait& wait, double limit, Wake& wake);
   double SecondsSinceLastFrame() const;
   // Logs the audio thread's latest voice start once (debug level).
   void ReportFirstSound();
@@ -141,11 +153,14 @@ class WindowLoop : public FrameDriver {
   Runtime& runtime_;
   VideoBackend* video_;
   WindowLoopOptions options_;
+  std::function<void()> onIdle_;
   std::vector<WindowInput> pending_;
   bool redraw_ = false;
   int owed_ = kFramesAtStart;
   Clock::time_point lastFrame_ = Clock::now();
   std::int64_t framesRun_ = 0;
+  std::int64_t idleSleeps_ = 0;
+  std::int64_t idleWakesWithoutCause_ = 0;
   std::int64_t reportedSound_ = 0;
 };
 

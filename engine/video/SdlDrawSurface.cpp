@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadName.h"
 #include "engine/video/PictureHeader.h"
 #include "engine/video/SdlSupport.h"
 
@@ -180,6 +181,7 @@ class SdlDrawSurface::Impl {
         // SDL keeps per-thread state (its error text) that only SDL_TLSCleanup frees on a thread
         // SDL did not start, so each helper cleans up before it ends.
         for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([&work] {
+          NameThisThread("sb-raster");
           work();
           SDL_TLSCleanup();
         });

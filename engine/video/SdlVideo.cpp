@@ -202,6 +202,8 @@ void SdlVideo::Screenshot(const std::string& file, const std::vector<UiDrawItem>
 bool SdlVideo::WaitForEvent(double seconds) {
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  // SDL blocks on the display's connection with no timeout: nothing wakes until an event comes.
+  if (std::isinf(seconds)) return SDL_WaitEventTimeout(nullptr, -1) == 1;
   const double ms = std::ceil(std::max(0.0, seconds) * 1000.0);
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<double>(ms, INT_MAX))) == 1;
 }

@@ -68,7 +68,8 @@ class VideoBackend : public UiRenderer {
   // Throws VideoError naming the file when it cannot be written.
   virtual void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) = 0;
 
-  // Waits up to `seconds` for a window event without taking it; true when one is waiting.
+  // Waits up to `seconds` (infinity: with no bound) for a window event without taking it; true
+  // when one is waiting.
   virtual bool WaitForEvent(double seconds);
   // The window's pending events, in the order they happened.
   virtual std::vector<WindowInput> TakeEvents();

@@ -26,17 +26,6 @@ std::string NewPlayerId() {
 
 }  // namespace
 
-void Workers::Start(std::function<void(const std::atomic<bool>&)> work) {
-  threads_.emplace_back([cancel = cancel_, work = std::move(work)] { work(*cancel); });
-}
-
-void Workers::Stop() {
-  cancel_->store(true);
-  for (auto& t : threads_)
-    if (t.joinable()) t.join();
-  threads_.clear();
-}
-
 State::~State() {
   if (workers) {
     workers->Stop();

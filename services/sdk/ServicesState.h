@@ -1,20 +1,21 @@
 // The services layer's state on the engine context, shared by its parts: the settings, the
 // platform and sign-in flags, the services' own file, the analytics opt-out and events, and the
-// fetch workers. The workers are cancelled and joined when the engine shuts down (or the state
-// goes), so none posts to an engine that is gone. Main thread only, except where marked.
+// fetch workers: a small pool ("sb-fetch") whose jobs post their results to the main thread. The
+// workers are cancelled and joined when the engine shuts down (or the state goes), so none posts to
+// an engine that is gone. Main thread only, except where marked.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/core/WorkerPool.h"
 #include "services/sdk/RemoteConfigService.h"
 #include "services/sdk/ServicesSettings.h"
 
@@ -22,16 +23,20 @@ namespace services::sdk::detail {
 
 class Workers : public engine::EngineModule {
  public:
+  // Fetches running at once; more wait in the queue for a free worker.
+  static constexpr int kMaxThreads = 2;
+
   ~Workers() override { Stop(); }
   void Shutdown() override { Stop(); }
-  // Runs `work` on a thread of its own; `work` gets the flag that asks it to stop.
-  void Start(std::function<void(const std::atomic<bool>&)> work);
-  void Stop();
-  bool stopped() const { return cancel_->load(); }
+  // Queues `work` for a worker; `work` gets the flag that asks it to stop. Nothing once stopped.
+  void Start(engine::WorkerPool::Job work) { pool_.Submit(std::move(work)); }
+  // Asks the running jobs to stop, drops the queued ones (they never post) and joins the workers.
+  void Stop() { pool_.Stop(); }
+  bool stopped() const { return pool_.stopped(); }
+  std::size_t threads() const { return pool_.threads(); }
 
  private:
-  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-  std::vector<std::thread> threads_;
+  engine::WorkerPool pool_{"sb-fetch", kMaxThreads};
 };
 
 struct State {

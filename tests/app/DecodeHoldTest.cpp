@@ -1,15 +1,18 @@
 // No frame waits for a decode: with the decoder held (its test hook) the board loads, a tap on an
-// icon whose clip is not decoded yet lets the frames go on in silence, and the clip sounds as soon
-// as the decoder is let go. The run plays as a real device does (starting plays once decoded).
+// icon whose clip is not decoded yet lets the frames go on in silence without asking for any, and
+// the clip sounds as soon as the decoder is let go: the finished decode posts to the engine (which
+// wakes a sleeping window loop). The run plays as a real device does (starting plays once decoded).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "app/ButtonSoundEffect.h"
 #include "app/PanelIcons.h"
 #include "support/AppFixture.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -52,11 +55,16 @@ TEST_F(DecodeHoldTest, FramesGoOnWhileTheDecoderIsHeldAndTheTappedClipPlaysOnceI
   EXPECT_NEAR(rt->engine().time() - timeBefore, 1.0,
               1e-3);  // game time went on a second
   EXPECT_TRUE(rt->audio().HasVoicesWaitingForClips());
+  EXPECT_FALSE(rt->AppBusy()) << "a play waiting for its decode keeps a window's frames coming";
   EXPECT_EQ(PeakSince(mark), 0.0f);
 
+  std::atomic<int> wakes{0};
+  rt->engine().SetWakeUp([&] { ++wakes; });
   rt->resources().decoder().Resume();
   clip->WaitUntilDecoded();
   ASSERT_TRUE(clip->ready());
+  EXPECT_TRUE(testsupport::WaitFor([&] { return wakes.load() > 0; }, 20)) << "the finished decode posted nothing";
+  rt->engine().SetWakeUp({});
   Frames(10);
   EXPECT_FALSE(rt->audio().HasVoicesWaitingForClips());
   EXPECT_GT(PeakSince(mark), 0.01f);

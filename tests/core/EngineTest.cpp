@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,10 @@ class Waiter : public Component {
   Routine AwaitTask(Task<int> task) {
     const int v = co_await task;
     log.push_back("task=" + std::to_string(v));
+  }
+  Routine Until(std::function<bool()> done) {
+    co_await WaitUntil{std::move(done)};
+    log.push_back("until@" + std::to_string(Time::frameCount()));
   }
 };
 
@@ -161,6 +166,43 @@ TEST_F(EngineTest, TaskResumesRoutineOnceCompleted) {
   engine.Post([&] { source.SetResult(7); });
   engine.RunFrame(1 / 60.f);
   EXPECT_EQ(w->log, std::vector<std::string>{"task=7"});
+}
+
+// A wait on another thread's work asks for no frame while it waits (an idle loop stays asleep), goes
+// on in the frame that a post brings once the work is done, and goes straight on when it already is.
+TEST_F(EngineTest, WaitUntilAsksForNoFrameAndGoesOnInTheFrameOfThePost) {
+  auto* w = SceneObject::Create("W")->AddComponent<Waiter>();
+  std::atomic<bool> workDone{false};
+  w->StartRoutine(w->Until([&] { return workDone.load(); }));
+  engine.RunFrame(1 / 60.f);
+  double deadline = 0;
+  EXPECT_FALSE(engine.WantsFrame(deadline)) << "a routine waiting for another thread keeps frames coming";
+  EXPECT_LT(deadline, 0);
+  std::thread([&] {
+    workDone = true;
+    engine.Post([] {});
+  }).join();
+  EXPECT_TRUE(engine.WantsFrame(deadline));
+  engine.RunFrame(1 / 60.f);
+  EXPECT_EQ(w->log, std::vector<std::string>{"until@2"});
+
+  auto* ready = SceneObject::Create("R")->AddComponent<Waiter>();
+  ready->StartRoutine(ready->Until([] { return true; }));
+  EXPECT_EQ(ready->log, std::vector<std::string>{"until@2"}) << "a wait already over still waited for a frame";
+}
+
+// A catch-up frame lets slept time pass without the callbacks posted meanwhile: they run in the frame
+// right after it, at the time they came in; the routines due within the slept time still resume in it.
+TEST_F(EngineTest, ACatchUpFrameLeavesPostsToTheFrameAfterIt) {
+  auto* w = SceneObject::Create("W")->AddComponent<Waiter>();
+  w->StartRoutine(w->Seconds(1.0));
+  double ranAt = -1;
+  engine.Post([&] { ranAt = Time::time(); });
+  engine.RunFrame(2.0f, FrameKind::CatchUp);
+  EXPECT_LT(ranAt, 0) << "a post ran inside the slept time";
+  EXPECT_EQ(w->log.back(), "end@1");
+  engine.RunFrame(1 / 60.f);
+  EXPECT_FLOAT_EQ(static_cast<float>(ranAt), 2.0f + 1 / 60.f);
 }
 
 // A loop asleep until the next input is woken by every post, from any thread, and by nothing once

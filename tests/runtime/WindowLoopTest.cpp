@@ -1,10 +1,12 @@
 // The window loop: its decisions as pure functions (when the next frame runs at once, how long an
 // idle loop sleeps, how game time follows real time after a sleep), and the loop itself on a real
-// window of SDL's off-screen video driver: idle means no frames drawn, a click wakes it and
-// reaches the button, a routine's deadline wakes it, --continuous keeps drawing, a script's wait
+// window of SDL's off-screen video driver: idle means no frames drawn and no wake-up without a
+// cause, a click wakes it and reaches the button, a post from another thread wakes it and runs once
+// the sleep is caught up, a routine's deadline wakes it, --continuous keeps drawing, a script's wait
 // sleeps the same way, a window runtime without a loop of its caller's still takes its window's
-// events, and the window's screen reads back as drawn. The live cases drive the loop from the
-// runtime's busy check, which the loop calls on the main thread each time round.
+// events, and the window's screen reads back as drawn. The live cases act when the loop falls asleep
+// (its idle hook) or each time it looks while busy (the runtime's busy check), both on the main
+// thread; SDL is pointed at its off-screen driver by its hints, not by the test's environment.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,11 +14,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <chrono>
-#include <cstdlib>
+#include <condition_variable>
 #include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -60,11 +68,22 @@ TEST(WindowLoopDecisions, WhatKeepsFramesComing) {
   for (const auto& c : cases) EXPECT_EQ(engine::NeedsNextFrame(c.demand), c.next) << c.what;
 }
 
-TEST(WindowLoopDecisions, IdleSleepsUntilTheDeadline) {
-  EXPECT_DOUBLE_EQ(engine::IdleWait(-1, 3.0), engine::kMaxIdleWait);  // no deadline: a look now and then
-  EXPECT_DOUBLE_EQ(engine::IdleWait(3.1, 3.0), 3.1 - 3.0);
-  EXPECT_DOUBLE_EQ(engine::IdleWait(10.0, 3.0), engine::kMaxIdleWait);
-  EXPECT_DOUBLE_EQ(engine::IdleWait(2.0, 3.0), 0.0);  // already due
+TEST(WindowLoopDecisions, IdleSleepsUntilTheDeadlineAndWithoutOneUntilAnEvent) {
+  struct SleepCase {
+    const char* what;
+    double deadline;
+    double sleep;
+  };
+  const std::vector<SleepCase> cases = {
+      {"no deadline: until an event or a post, never a look now and then", -1, engine::kUntilEvent},
+      {"a near deadline", 3.1, 3.1 - 3.0},
+      {"a far deadline: one sleep all the way, no look on the way", 10.0, 7.0},
+      {"already due", 2.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(engine::IdleWait(c.deadline, 3.0), c.sleep);
+  }
 }
 
 TEST(WindowLoopDecisions, InputEndsThePacingWaitAndIdleSleepsForEvents) {
@@ -76,20 +95,23 @@ TEST(WindowLoopDecisions, InputEndsThePacingWaitAndIdleSleepsForEvents) {
   struct WaitCase {
     const char* what;
     FrameDemand demand;
+    double deadline;
     double untilPresent;
     LoopWait wait;
   };
   const std::vector<WaitCase> cases = {
-      {"idle: a sleep until the deadline", idle, 0.01, {WaitKind::Idle, 0.1}},
-      {"busy: until the present is due", busy, 0.01, {WaitKind::Pacing, 0.01}},
-      {"busy and the present is due: at once", busy, 0, {WaitKind::None, 0}},
-      {"input waiting: at once, however far the present", input, 0.015, {WaitKind::None, 0}},
+      {"idle: a sleep until the deadline", idle, 3.1, 0.01, {WaitKind::Idle, 0.1}},
+      {"idle without a deadline: a sleep until an event", idle, -1, 0.01, {WaitKind::Idle, engine::kUntilEvent}},
+      {"busy: until the present is due", busy, 3.1, 0.01, {WaitKind::Pacing, 0.01}},
+      {"busy and the present is due: at once", busy, 3.1, 0, {WaitKind::None, 0}},
+      {"input waiting: at once, however far the present", input, 3.1, 0.015, {WaitKind::None, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const LoopWait w = engine::PlanWait(c.demand, 3.1, 3.0, c.untilPresent);
+    const LoopWait w = engine::PlanWait(c.demand, c.deadline, 3.0, c.untilPresent);
     EXPECT_EQ(w.kind, c.wait.kind);
-    EXPECT_NEAR(w.seconds, c.wait.seconds, 1e-9);
+    if (std::isinf(c.wait.seconds)) EXPECT_EQ(w.seconds, c.wait.seconds);
+    else EXPECT_NEAR(w.seconds, c.wait.seconds, 1e-9);
   }
 }
 
@@ -166,11 +188,15 @@ class ButtonWatch : public engine::Behaviour {
     std::int64_t frame = -1, drawn = -1;
   };
   Seen down, up;
+  int releases = 0;
 
  protected:
   void Update() override {
     if (engine::Input::GetButtonDown("Fire1")) down = {engine::Time::frameCount(), video->framesDrawn()};
-    if (engine::Input::GetButtonUp("Fire1")) up = {engine::Time::frameCount(), video->framesDrawn()};
+    if (engine::Input::GetButtonUp("Fire1")) {
+      up = {engine::Time::frameCount(), video->framesDrawn()};
+      ++releases;
+    }
   }
 };
 
@@ -191,19 +217,71 @@ class Alarm : public engine::Behaviour {
   }
 };
 
+// SDL's hints win over the environment at this priority; they are SDL's own state, reset when the
+// object goes, so the test process's environment is never changed.
+class SdlHints {
+ public:
+  SdlHints(std::initializer_list<std::pair<const char*, const char*>> hints) {
+    for (const auto& [name, value] : hints) {
+      SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
+      names_.push_back(name);
+    }
+  }
+  ~SdlHints() {
+    for (const char* name : names_) SDL_ResetHint(name);
+  }
+  SdlHints(const SdlHints&) = delete;
+  SdlHints& operator=(const SdlHints&) = delete;
+
+ private:
+  std::vector<const char*> names_;
+};
+
+// Pushes a quit into the window's queue unless stopped first: a loop that never wakes then ends
+// (and fails the test) instead of hanging. SDL_PushEvent may be called from any thread.
+class QuitGuard {
+ public:
+  explicit QuitGuard(double seconds) : thread_([this, seconds] {
+      std::unique_lock lock(mutex_);
+      if (cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; })) return;
+      fired_ = true;
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }) {}
+  ~QuitGuard() { Stop(); }
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
 class WindowLoopTest : public ::testing::Test {
  protected:
   using Clock = std::chrono::steady_clock;
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // SDL's own software renderer on the driver's plain framebuffer: no GL driver is loaded (and
-    // unloaded again with the window, leaving its allocations behind).
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     engine::TypeRegistry::Global().Register<ClickProbe>("ClickProbe").Method("Hit", &ClickProbe::Hit);
     engine::TypeRegistry::Global().Register<Alarm>("Alarm").Field("seconds", &Alarm::seconds);
     engine::TypeRegistry::Global().Register<ButtonWatch>("ButtonWatch");
+    hints = std::make_unique<SdlHints>(std::initializer_list<std::pair<const char*, const char*>>{
+        {SDL_HINT_VIDEODRIVER, "offscreen"},
+        // SDL's own software renderer on the driver's plain framebuffer: no GL driver is loaded (and
+        // unloaded again with the window, leaving its allocations behind).
+        {SDL_HINT_RENDER_DRIVER, "software"},
+        {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"}});
     engine::RuntimeOptions options;
     options.profile = {200, 300, 160.0f};
     options.video = engine::VideoOutput::Window;
@@ -213,22 +291,40 @@ class WindowLoopTest : public ::testing::Test {
     ASSERT_NE(video, nullptr);
     ButtonWatch::video = video;
   }
-  void TearDown() override { runtime.reset(); }
+  void TearDown() override {
+    runtime.reset();
+    hints.reset();
+  }
 
-  // Runs the loop; `drive` is called each time round with the seconds since the loop started.
-  // After 10 s a quit is pushed whatever happens, so a loop that never wakes fails instead of hanging.
-  engine::WindowLoopResult Run(std::function<void(double)> drive, engine::FramePolicy policy = {}) {
+  // Runs the loop: `drive` is called each time it looks while busy, with the seconds since it
+  // started, `onIdle` each time it falls asleep with nothing moving. After 10 s a quit is pushed
+  // whatever happens (guardFired), so a loop that never wakes fails instead of hanging.
+  engine::WindowLoopResult Run(std::function<void(double)> drive, std::function<void()> onIdle = {},
+                               engine::FramePolicy policy = {}) {
     const auto start = Clock::now();
-    runtime->SetBusyCheck([&, drive] {
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      if (t > 10 && !guardFired) {
-        guardFired = true;
-        PushQuit();
-      }
-      drive(t);
+    runtime->SetBusyCheck([drive, start] {
+      if (drive) drive(std::chrono::duration<double>(Clock::now() - start).count());
       return false;
     });
-    return engine::RunWindowLoop(*runtime, {policy});
+    QuitGuard guard(10);
+    engine::WindowLoop loop(*runtime, {policy});
+    loop.SetIdleHook(std::move(onIdle));
+    const auto result = loop.Run();
+    guard.Stop();
+    guardFired = guard.fired();
+    return result;
+  }
+  // Calls `act` on another thread once `seconds` have passed: the loop sleeps at least that long
+  // before it, and more than a frame's step, so that the sleep is caught up in a frame of its own.
+  void Later(double seconds, std::function<void()> act) {
+    helpers.emplace_back([seconds, act = std::move(act)] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      act();
+    });
+  }
+  void JoinHelpers() {
+    for (auto& h : helpers) h.join();
+    helpers.clear();
   }
 
   static void PushQuit() {
@@ -236,8 +332,9 @@ class WindowLoopTest : public ::testing::Test {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
   }
-  void PushClick(engine::Vector2 layout) {
-    const auto p = video->pointerFit().ToWindow(layout);
+  void PushClick(engine::Vector2 layout) { PushClickAt(video->pointerFit().ToWindow(layout)); }
+  // Any thread, with a point in the window's own coordinates.
+  static void PushClickAt(engine::Vector2 p) {
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
       SDL_Event e{};
       e.type = type;
@@ -250,42 +347,72 @@ class WindowLoopTest : public ::testing::Test {
   ClickProbe* Probe() { return engine::SceneObject::Find("Probe")->GetComponent<ClickProbe>(); }
 
   testsupport::LogCapture log;  // made before the runtime, gone after it
+  std::unique_ptr<SdlHints> hints;
   std::unique_ptr<engine::Runtime> runtime;
   engine::SdlVideo* video = nullptr;
   bool guardFired = false;
+  std::vector<std::thread> helpers;
 };
 
-TEST_F(WindowLoopTest, IdleDrawsNothingAndAClickWakesIt) {
-  std::int64_t idleStart = -1, idleEnd = -1;
-  bool clicked = false, quit = false;
-  const auto result = Run([&](double t) {
-    if (t > 0.3 && idleStart < 0) idleStart = video->framesDrawn();
-    if (t > 0.6 && idleEnd < 0) idleEnd = video->framesDrawn();
-    if (idleEnd >= 0 && !clicked) {
-      clicked = true;
-      PushClick({100, 150});  // the middle of the button
-    }
-    if (Probe()->hits > 0 && !quit) {
-      quit = true;
-      PushQuit();
-    }
-  });
+TEST_F(WindowLoopTest, IdleDrawsNothingWakesForNothingAndAClickWakesIt) {
+  auto* watch = engine::SceneObject::Create("Watch")->AddComponent<ButtonWatch>();
+  std::int64_t idleStart = -1;
+  bool quit = false;
+  const auto result = Run(
+      [&](double) {
+        if (Probe()->hits > 0 && !quit) {
+          quit = true;
+          PushQuit();
+        }
+      },
+      [&] {
+        if (idleStart >= 0) return;
+        idleStart = video->framesDrawn();
+        Later(0.3, [p = video->pointerFit().ToWindow({100, 150})] { PushClickAt(p); });  // the middle of the button
+      });
+  JoinHelpers();
   EXPECT_FALSE(guardFired) << "the loop never saw the click";
   EXPECT_EQ(Probe()->hits, 1);
   ASSERT_GE(idleStart, 1);
-  EXPECT_EQ(idleEnd, idleStart) << "frames were drawn while nothing moved";
-  EXPECT_GT(result.framesDrawn, idleEnd) << "the click drew no frame";
+  EXPECT_EQ(watch->down.drawn, idleStart) << "frames were drawn while nothing moved";
+  EXPECT_EQ(result.idleWakesWithoutCause, 0) << "the idle loop woke to look with nothing to do";
+  EXPECT_GT(result.framesDrawn, idleStart) << "the click drew no frame";
   EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep before the click was drawn, not just caught up";
 }
 
+// A callback posted from another thread (a control command, a finished decode, a folder listing)
+// wakes the sleeping loop, and runs after the sleep has been caught up: in the frame at the real
+// time it came, so that what it starts keeps to real time (a sound and the wait for its end).
+TEST_F(WindowLoopTest, APostWakesTheIdleLoopAndRunsOnceTheSleepIsCaughtUp) {
+  bool posted = false, ran = false;
+  float stepOfItsFrame = -1;
+  const auto result = Run({}, [&] {
+    if (posted) return;
+    posted = true;
+    Later(0.3, [&engine = runtime->engine(), &ran, &stepOfItsFrame] {
+      engine.Post([&] {
+        ran = true;
+        stepOfItsFrame = engine::Time::deltaTime();
+        engine::Application::Quit();
+      });
+    });
+  });
+  JoinHelpers();
+  EXPECT_FALSE(guardFired) << "the post did not wake the loop";
+  ASSERT_TRUE(ran);
+  EXPECT_GT(result.framesRun, result.framesDrawn) << "the sleep was not caught up in a frame of its own";
+  EXPECT_FLOAT_EQ(stepOfItsFrame, engine::kInputFrameStep) << "the post ran inside the slept time";
+  EXPECT_EQ(result.idleWakesWithoutCause, 0);
+}
+
 // Work posted from another thread (a control command, a global hotkey) wakes a loop asleep for
-// input: the window's Wake ends a wait that would otherwise last far longer, and leaves a Wake
-// input that asks for a frame.
+// input: the window's Wake ends a wait that has no bound, and leaves a Wake input that asks for a
+// frame.
 TEST_F(WindowLoopTest, AWakeFromAnotherThreadEndsTheWaitForInput) {
   runtime->RunFrame();
   video->TakeEvents();
   std::thread other([&] { video->Wake(); });
-  EXPECT_TRUE(video->WaitForEvent(60.0));
+  EXPECT_TRUE(video->WaitForEvent(engine::kUntilEvent));
   other.join();
   const auto events = video->TakeEvents();
   ASSERT_EQ(events.size(), 1u);
@@ -296,17 +423,19 @@ TEST_F(WindowLoopTest, AWakeFromAnotherThreadEndsTheWaitForInput) {
 TEST_F(WindowLoopTest, AClickBetweenTwoFramesRunsItsPressAndReleaseBackToBack) {
   auto* watch = engine::SceneObject::Create("Watch")->AddComponent<ButtonWatch>();
   bool clicked = false, quit = false;
-  Run([&](double t) {
-    // Idle by now: both events come in one sleep.
-    if (t > 0.3 && !clicked) {
-      clicked = true;
-      PushClick({100, 150});
-    }
-    if (Probe()->hits > 0 && !quit) {
-      quit = true;
-      PushQuit();
-    }
-  });
+  Run(
+      [&](double) {
+        if (Probe()->hits > 0 && !quit) {
+          quit = true;
+          PushQuit();
+        }
+      },
+      [&] {
+        // Pushed as the loop falls asleep: both events come in one sleep.
+        if (clicked) return;
+        clicked = true;
+        PushClick({100, 150});
+      });
   EXPECT_FALSE(guardFired) << "the loop never saw the click";
   EXPECT_EQ(Probe()->hits, 1);
   ASSERT_GE(watch->down.frame, 0);
@@ -315,18 +444,20 @@ TEST_F(WindowLoopTest, AClickBetweenTwoFramesRunsItsPressAndReleaseBackToBack) {
 }
 
 TEST_F(WindowLoopTest, ClicksOnTheBarsOrBesideTheButtonDoNothing) {
+  auto* watch = engine::SceneObject::Create("Watch")->AddComponent<ButtonWatch>();
   bool pushed = false, quit = false;
-  Run([&](double t) {
-    if (t > 0.2 && !pushed) {
+  Run({}, [&] {
+    if (!pushed) {
       pushed = true;
       PushClick({10, 10});    // inside the screen, beside the button
       PushClick({-50, 150});  // left of the screen: on a bar, or outside the window
-    }
-    if (pushed && t > 0.6 && !quit) {
+    } else if (watch->releases == 2 && !quit) {
       quit = true;
-      PushQuit();
+      PushQuit();  // both clicks handled, and the loop idle again
     }
   });
+  EXPECT_FALSE(guardFired) << "the clicks did not reach the input";
+  EXPECT_EQ(watch->releases, 2);
   EXPECT_EQ(Probe()->hits, 0);
 }
 
@@ -334,9 +465,10 @@ TEST_F(WindowLoopTest, ARoutineDeadlineWakesTheLoop) {
   auto* object = engine::SceneObject::Create("Alarm");
   auto* alarm = object->AddComponent<Alarm>();
   alarm->seconds = 0.4f;
-  const auto result = Run([](double) {});
+  const auto result = Run({});
   EXPECT_FALSE(guardFired) << "the loop slept through the deadline";
   EXPECT_TRUE(alarm->rang);
+  EXPECT_EQ(result.idleWakesWithoutCause, 0) << "the loop woke before the deadline to look";
   // Sleeping through the wait: a handful of frames for the start and the wake, not a frame per
   // display refresh.
   EXPECT_LT(result.framesDrawn, 12);
@@ -345,7 +477,8 @@ TEST_F(WindowLoopTest, ARoutineDeadlineWakesTheLoop) {
 TEST_F(WindowLoopTest, ContinuousKeepsDrawingWhileNothingMoves) {
   std::int64_t at = -1;
   bool quit = false;
-  Run(
+  int sleeps = 0;
+  const auto result = Run(
       [&](double t) {
         if (t > 0.2 && at < 0) at = video->framesDrawn();
         if (at >= 0 && video->framesDrawn() >= at + 5 && !quit) {
@@ -353,8 +486,10 @@ TEST_F(WindowLoopTest, ContinuousKeepsDrawingWhileNothingMoves) {
           PushQuit();
         }
       },
-      engine::FramePolicy::Continuous);
+      [&] { ++sleeps; }, engine::FramePolicy::Continuous);
   EXPECT_FALSE(guardFired) << "no frames were drawn while idle in continuous mode";
+  EXPECT_EQ(sleeps, 0);
+  EXPECT_EQ(result.idleSleeps, 0);
 }
 
 TEST_F(WindowLoopTest, AsAScriptsFrameDriverAWaitSleepsAndATapStillClicks) {
@@ -432,7 +567,7 @@ TEST_F(WindowLoopTest, TheWindowsScreenReadsBackAsDrawn) {
 TEST(WindowUnavailable, WithoutAVideoDriverTheRuntimeSaysSo) {
   // SDL's video starts once per process: only a process that has not opened a window can tell.
   if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "a window was opened earlier in this process";
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  const SdlHints hints{{SDL_HINT_VIDEODRIVER, "no-such-driver"}};
   engine::RuntimeOptions options;
   options.video = engine::VideoOutput::Window;
   EXPECT_THROW(engine::Runtime runtime(options), engine::WindowUnavailable);

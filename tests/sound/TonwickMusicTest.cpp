@@ -1,14 +1,17 @@
 // Music plays: defaults, fades stepped per frame (read back from the source and heard in the
 // offline device's output), fades longer than the track, stops during a fade, looping passes,
-// volumes above 1, music ids and the shared pool's eviction order.
+// volumes above 1, music ids and the shared pool's eviction order; and plays of clips still decoding,
+// tracks and sound effects alike, which wait for the decoder's post without asking for frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "SoundTestSupport.h"
+#include "support/WaitFor.h"
 
 namespace sound_test {
 namespace {
@@ -259,6 +262,58 @@ TEST_F(TonwickMusicOutputTest, FadesOfTwoSecondsOnAThirtySecondTrackAreHeardAsSt
   float largest = 0;
   for (std::size_t i = 2; i < rec.size(); i += 2) largest = std::max(largest, std::abs(rec[i] - rec[i - 2]));
   EXPECT_LE(largest, bound);
+}
+
+
+// As on a real device, a play of a clip still decoding starts once it is decoded: its fades and its
+// end count from the frame that the decoder's post brings, not from the play, so its end is not cut
+// off; meanwhile it asks for no frames (an idle window stays asleep).
+class TonwickUndecodedTest : public TonwickFixture {
+ protected:
+  TonwickUndecodedTest() : TonwickFixture(StartWhenReady()) {}
+  static engine::RuntimeOptions StartWhenReady() {
+    engine::RuntimeOptions options;
+    options.undecodedClips = engine::UndecodedClips::StartWhenReady;
+    return options;
+  }
+  TempDir dir;
+};
+
+TEST_F(TonwickUndecodedTest, APlayStillDecodingEndsItsLengthAfterTheDecodeAndAsksForNoFrames) {
+  struct UndecodedCase {
+    const char* what;
+    bool music;
+  };
+  const UndecodedCase cases[] = {{"a sound effect", false}, {"a track with fades", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File(std::string(c.what) + ".wav");
+    WriteWav(file, 1.0);
+    auto& decoder = rt->resources().decoder();
+    decoder.Hold();
+    const auto opened = engine::AudioClip::Open(file, kRate);
+    decoder.Submit(opened);
+    std::vector<int> calls;
+    const int id = c.music ? manager->_PlayMusic(opened, 0.2f, 0.2f, 1.0f, LoopAudio::Off, Record(calls))
+                           : manager->_PlaySFX(opened, 1.0f, LoopAudio::Off, Record(calls));
+    Run(2.0);  // twice the clip's length, still decoding
+    EXPECT_TRUE(calls.empty()) << "the play ended before its clip sounded";
+    double deadline = 0;
+    EXPECT_FALSE(engine.WantsFrame(deadline)) << "a play waiting for its decode keeps frames coming";
+    if (c.music) {
+      EXPECT_EQ(SourceOf(manager->musicObjects.back().second)->volume(), 0.0f) << "it faded in unheard";
+    }
+
+    std::atomic<bool> posted{false};
+    engine.SetWakeUp([&] { posted = true; });
+    decoder.Resume();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return posted.load(); }, 20)) << "the finished decode posted nothing";
+    engine.SetWakeUp({});
+    Run(0.9);  // the decode's frame and most of the clip after it
+    EXPECT_TRUE(calls.empty()) << "the end came before the clip's length had sounded";
+    Run(0.2);
+    EXPECT_EQ(calls, std::vector<int>{id});
+  }
 }
 
 }  // namespace
