@@ -1,12 +1,12 @@
 // A music fade in the window's on-demand frame loop: while it runs it keeps frames coming, so it
 // steps every displayed frame and completes while nothing else moves; once it ends the loop idles.
-// Runs on a real window of SDL's off-screen video driver.
+// Runs on a real window of SDL's off-screen video driver, which SDL takes from the environment: the
+// test's body runs in a child of this test binary that has it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 #include "engine/audio/AudioSource.h"
@@ -15,6 +15,8 @@
 #include "engine/runtime/WindowLoop.h"
 #include "engine/video/SdlVideo.h"
 #include "SoundTestSupport.h"
+#include "support/TempDir.h"
+#include "support/TestInChild.h"
 
 namespace sound_test {
 namespace {
@@ -26,9 +28,14 @@ void PushQuit() {
 }
 
 TEST(MusicFadeWindowTest, ARunningFadeKeepsFramesComingUntilItEnds) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  if (!testsupport::InTestChild()) {
+    testsupport::TempDir dir;
+    testsupport::RunTestInChild(dir.path(), {{"SDL_VIDEODRIVER", "offscreen"},
+                                             {"SDL_RENDER_DRIVER", "software"},
+                                             {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+                                             {"SDL_AUDIODRIVER", "dummy"}});
+    return;
+  }
   LogCapture log;
   engine::RuntimeOptions options;
   options.profile = {200, 300, 160.0f};
