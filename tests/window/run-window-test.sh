@@ -76,7 +76,7 @@ read -r x y < <(awk -v w="$width" -v h="$height" 'BEGIN {
   s = w / 1080; if (h / 1920 < s) s = h / 1920
   ox = (w - 1080 * s) / 2; oy = (h - 1920 * s) / 2
   printf "%d %d\n", ox + 972 * s, oy + 100 * s }')
-xdotool mousemove --window "$window" "$x" "$y" click 1
+xdotool mousemove --sync --window "$window" "$x" "$y" click 1
 
 status=0
 wait "$app" || status=$?
