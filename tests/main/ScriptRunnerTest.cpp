@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,8 +236,12 @@ TEST_F(ScriptRunnerTest, TheAppQuittingEndsTheRun) {
 // await-command runs frames in real time until a control command acts on the board: one that
 // arrives from another thread ends the wait, and the next wait needs a command of its own.
 TEST_F(ScriptRunnerTest, AwaitCommandEndsWithACommandFromOutsideAndEachWaitNeedsItsOwn) {
+  // The first frame of the script is the first wait's; the command is sent from outside once that
+  // frame has run, so it always comes while the wait is on.
+  std::latch waiting(1);
+  rt->engine().Post([&] { waiting.count_down(); });
   std::thread outside([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waiting.wait();
     rt->engine().Post([] { control::RunBoardCommand({control::Verb::StopAll, ""}); });
   });
   const auto outcome = Run("await-command 60\ntap Play\nawait-command 0.2\ntap Play\n");
