@@ -28,6 +28,7 @@
 #include "control/BoardCommands.h"
 #include "ads/sdk/WallClock.h"
 #include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace soundboard {
 namespace {
@@ -253,25 +254,14 @@ TEST_F(ScriptRunnerTest, AwaitCommandEndsWithACommandFromOutsideAndEachWaitNeeds
 
 class SceneDumpTest : public ScriptRunnerTest {
  protected:
-  void SetUp() override {
-    ScriptRunnerTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("main_test_") + info->name() + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    ScriptRunnerTest::TearDown();
-  }
-
   static const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
     for (const auto& c : node["children"])
       if (c["name"] == name) return &c;
     return nullptr;
   }
 
-  std::filesystem::path dir;
+  testsupport::TempDir scratch_;
+  std::filesystem::path dir = scratch_.path();
 };
 
 TEST_F(SceneDumpTest, ScreenshotStepWritesAPngOfTheScreen) {
