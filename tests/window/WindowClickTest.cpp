@@ -1,8 +1,9 @@
 // The real program in a real window: under Xvfb with SDL's disk audio driver (the mix goes to a
 // file, in real time), a click on an icon made with xdotool, its press and release sent together
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
-// screenshot shows the grid with three icons to a row, sized by the cell rule. Keys typed with
-// xdotool filter the board, and Escape quits.
+// screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
+// favourites button goes through the window's letterbox to it, and the window carries the app's
+// icon. Keys typed with xdotool filter the board, and Escape quits.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -108,6 +109,38 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
     }
   }
   SDL_FreeSurface(image);
+}
+
+// After the script has closed the first run's consent panel, a click on the favourites button (its
+// centre from the dump, through the window's letterbox fit) shows the favourites' hint; the window
+// shows the app's 128 x 128 icon, the run's screenshot is a PNG and its log counts the frames drawn.
+TEST_F(WindowClickTest, AClickReachesTheFavouritesButtonAndTheWindowHasTheAppsIcon) {
+  if (!testsupport::OnPath("xprop")) GTEST_SKIP() << "xprop is needed to read the window's icon";
+  const auto script = dir_ / "favourites.txt";
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
+                        << "\nwait 3\nexpect \"Hold an icon for a second\"\nscreenshot favourites.png\nquit\n";
+  StartApp("app", {"--seed", "1", "--ads-config", "none", "--script", script.string(), "--data-dir",
+                   (dir_ / "data").string(), "--log-level", "debug"},
+           {{"SDL_AUDIODRIVER", "dummy"}});
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
+  // The icon is set just after the window appears.
+  std::string icon;
+  const auto hasIcon = [&] {
+    auto options = OnDisplay("xprop", {"-id", window, "_NET_WM_ICON"});
+    icon = testsupport::RunChild("xprop", options, 30).out;
+    return icon.find("Icon (128 x 128)") != std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor(hasIcon, 10)) << "the window has no 128x128 icon: " << icon.substr(0, 200);
+  // The dump comes once the consent panel has closed: the click lands on the board.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(layout); }, 30)) << "no layout dump:\n" << AppLog();
+  ASSERT_TRUE(PointAt(window, layout, "MainUI/TopBar/ButtonFavs"));
+  X({"click", "--window", window, "1"});
+
+  ASSERT_EQ(WaitForApp(60), 0) << "the app " << app_->Describe() << ":\n" << AppLog();
+  EXPECT_EQ(testsupport::ReadWholeFile(dir_ / "favourites.png").substr(0, 4), "\x89PNG") << "no PNG screenshot";
+  EXPECT_NE(AppLog().find("frames drawn: "), std::string::npos) << "no frame count in the log:\n" << AppLog();
 }
 
 // Keys typed into the window arrive as SDL key and text events: letters narrow the board in the
