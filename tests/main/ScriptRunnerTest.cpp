@@ -334,6 +334,20 @@ TEST_F(SceneDumpTest, InactiveParentMakesChildrenInactiveInHierarchy) {
   EXPECT_EQ((*play)["activeInHierarchy"], false);
 }
 
+// A dump is written aside and renamed over the file: an old dump is replaced whole, and nothing
+// else is left in the folder.
+TEST_F(SceneDumpTest, ADumpReplacesAnOldOneWholeAndLeavesNothingBeside) {
+  const auto file = dir / "scene.json";
+  std::ofstream(file) << std::string(100000, 'x');
+  const auto outcome = Run("dump \"" + file.string() + "\"\n");
+  ASSERT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"scene.json"});
+  std::ifstream in(file);
+  EXPECT_EQ(nlohmann::json::parse(in, nullptr, false).is_discarded(), false) << "the old dump was not replaced whole";
+}
+
 TEST_F(SceneDumpTest, UnwritableDumpFailsWithExitCodeOne) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "file") << "x";
