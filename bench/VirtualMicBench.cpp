@@ -138,8 +138,8 @@ Run Measure(const fs::path& dir, const std::string& app, const testsupport::Priv
   std::string script = "wait 1.5\ntap boing\nwait 2\n";
   for (int i = 0; i < kTapsPerRun; ++i) script += "tap boing\nwait 2\n";
   std::ofstream(run / "script.txt") << script << "quit\n";
-  std::vector<std::string> args = {"--seed", "1", "--log-level", "debug", "--data-dir", (run / "data").string(), "--script",
-                                   (run / "script.txt").string()};
+  std::vector<std::string> args = {"--seed",     "1", "--log-level", "debug", "--data-dir", (run / "data").string(),
+                                   "--script", (run / "script.txt").string()};
   args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
   if (virtualMic) args.push_back("--virtual-mic");
   else args.insert(args.end(), {"--audio-device", "Speakers"});

@@ -61,7 +61,9 @@ class ControlEndToEndTest : public ::testing::Test {
     return WaitFor([&] { return Command("list").exitCode == 0; }, 30);
   }
   int WaitForBoardToEnd() { return app_->Wait(60); }
-  e2e::RunResult Command(const std::string& args) { return e2e::Run(dir_, "--data-dir " + data().string() + " " + args); }
+  e2e::RunResult Command(const std::string& args) {
+    return e2e::Run(dir_, "--data-dir " + data().string() + " " + args);
+  }
   std::string Log() { return app_->out(); }
   // The one socket in the runtime folder.
   fs::path Socket() {

@@ -82,7 +82,8 @@ TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
     const testsupport::TempDir scratch;
     const auto& dir = scratch.path();
     std::ofstream(dir / "example.txt") << example.text;
-    const auto run = e2e::Run(dir, "--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt");
+    const auto run =
+        e2e::Run(dir, "--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt");
     EXPECT_EQ(run.exitCode, 0) << example.text << "---\n" << run.output;
   }
 }
@@ -221,7 +222,8 @@ TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
       if (FirstWord(rest) != "list") script += "await-command 60\n";
     }
     std::ofstream(dir / "board.txt") << script << "quit\n";
-    const auto board = e2e::Start(dir, "--headless --seed 1 --ads-config none --script " + (dir / "board.txt").string(), "board");
+    const auto board =
+        e2e::Start(dir, "--headless --seed 1 --ads-config none --script " + (dir / "board.txt").string(), "board");
     ASSERT_TRUE(e2e::WaitFor([&] { return e2e::Run(dir, "list").exitCode == 0; }, 30)) << board->out();
     for (const auto& command : commands) {
       const auto run = e2e::Run(dir, command);

@@ -24,7 +24,8 @@ TEST(RemoteConfigEndToEnd, NewerVersionOverHttpShowsTheUpdatePopup) {
   const testsupport::TempDir scratch;
   const auto& dir = scratch.path();
   LocalHttpServer server(LocalHttpServer::Mode::Reply, 200, R"({"AppVersion": "2.0", "RandomAdsFactor": 20})");
-  const auto run = e2e::Run(dir, Args(dir, server.Url(), "wait 60\nexpect \"Update required\"\ntap \"OK\"\nwait 0.5\n"));
+  const auto run =
+      e2e::Run(dir, Args(dir, server.Url(), "wait 60\nexpect \"Update required\"\ntap \"OK\"\nwait 0.5\n"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(server.requests(), 1);
 }

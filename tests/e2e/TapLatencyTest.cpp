@@ -12,7 +12,8 @@ TEST(TapLatencyTest, FirstSoundStartsWithinOneBufferOfTheRelease) {
   const testsupport::TempDir scratch;
   const auto& dir = scratch.path();
   const auto wavPath = (dir / "out.wav").string();
-  const auto run = e2e::Run(dir, "--headless --seed 7 --ads-config none --log-level debug --data-dir " + (dir / "data").string() + " --script " +
+  const auto run = e2e::Run(dir, "--headless --seed 7 --ads-config none --log-level debug --data-dir " +
+                                     (dir / "data").string() + " --script " +
                             std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/tap.txt --audio-out " + wavPath);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   // The last release is the icon's; the first closed the consent panel.

@@ -25,8 +25,8 @@ void ReadTheServerAndLoadAndUnloadAModule() {
   ASSERT_EQ(sinks.size(), 2u);
   EXPECT_EQ(sinks[1].name, "headphones");
   EXPECT_EQ(sinks[1].description, "Headphones");
-  const auto index =
-      connection->LoadModule("module-null-sink", "sink_name=probe sink_properties='device.description=\"A probe\" x.y=z'");
+  const auto index = connection->LoadModule(
+      "module-null-sink", "sink_name=probe sink_properties='device.description=\"A probe\" x.y=z'");
   bool found = false;
   for (const auto& source : connection->Sources()) {
     if (source.name != "probe.monitor") continue;
@@ -49,7 +49,8 @@ void ReadTheServerAndLoadAndUnloadAModule() {
 
 TEST(PulseSoundServerTest, ReadsTheServerAndLoadsAndUnloadsAModule) {
   if (InTestChild()) return ReadTheServerAndLoadAndUnloadAModule();
-  if (!testsupport::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
+  if (!testsupport::PrivateSoundServer::Installed())
+    GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
   testsupport::TempDir dir(testsupport::TempName::Short);
   testsupport::PrivateSoundServer server(dir.path() / "server");
   testsupport::RunTestInChild(dir.path() / "client", server.Env());
@@ -64,8 +65,8 @@ TEST(PulseSoundServerTest, NoServerIsUnavailableAndNoneIsStarted) {
   }
   testsupport::TempDir dir(testsupport::TempName::Short);
   const auto socket = dir.path() / "none" / "native";
-  testsupport::RunTestInChild(dir.path(),
-                              {{"PULSE_SERVER", "unix:" + socket.string()}, {"PULSE_RUNTIME_PATH", socket.parent_path().string()}});
+  testsupport::RunTestInChild(
+      dir.path(), {{"PULSE_SERVER", "unix:" + socket.string()}, {"PULSE_RUNTIME_PATH", socket.parent_path().string()}});
   EXPECT_FALSE(std::filesystem::exists(socket));
 }
 

@@ -394,7 +394,8 @@ TEST_F(PreferenceFileTest, ProcessDyingMidRunLosesOnlyUncommittedChanges) {
     store.release();
     ::_exit(0);  // dies without closing: no commit, no checkpoint
   }
-  ASSERT_TRUE(testsupport::RunTestInChild(dir_ / "child", {{kStoreFile, path_}})) << "the child could not write its store";
+  ASSERT_TRUE(testsupport::RunTestInChild(dir_ / "child", {{kStoreFile, path_}}))
+      << "the child could not write its store";
   EXPECT_TRUE(fs::exists(path_ + "-wal")) << "the committed frame should still sit in the log";
 
   auto store = PreferenceStore::OpenFile(path_);

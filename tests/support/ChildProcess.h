@@ -129,7 +129,9 @@ class ChildProcess {
     const bool together = options.output == Output::Together;
     outFile_ = !options.outFile.empty() ? options.outFile
                                         : options.scratch / (options.name + (together ? ".log" : ".out"));
-    errFile_ = together ? outFile_ : !options.errFile.empty() ? options.errFile : options.scratch / (options.name + ".err");
+    errFile_ = together                  ? outFile_
+               : !options.errFile.empty() ? options.errFile
+                                          : options.scratch / (options.name + ".err");
     UserFolders(options.scratch).Make();
 
     std::vector<std::string> argvStore = {program};

@@ -1,8 +1,8 @@
 // A sound server of a test's own: a PulseAudio daemon started with no default script (-n), never
 // exiting while idle, as the made-up user of its own scratch folder, whose "hardware" is two null
-// sinks ("Speakers", the default, and "Headphones") and whose clients reach it on a private socket.
-// It stops when the object goes. The processes a test runs against it add Env() to their own.
-// Header-only, free of the test framework (the benchmarks use it too); one thread.
+// sinks ("Speakers", the default, and "Headphones") and whose clients, which add Env() to their
+// environment, reach it on a private socket; it stops when the object goes. Header-only, free of
+// the test framework (the benchmarks use it too); one thread.
 #pragma once
 
 #include <signal.h>

@@ -35,7 +35,9 @@ class GlobalHotkeyTest : public windowtest::XvfbTest {
     options.args = {"--data-dir", (dir_ / "data").string(), command};
     return testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode;
   }
-  std::filesystem::path SettingsFile() const { return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json"; }
+  std::filesystem::path SettingsFile() const {
+    return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json";
+  }
 };
 
 // Another program's window, on a connection of its own, holding the focus.

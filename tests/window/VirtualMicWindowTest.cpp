@@ -71,7 +71,8 @@ class VirtualMicWindowTest : public ::testing::Test {
   // run), its log in Log(name).
   ChildProcess& Start(const std::vector<std::string>& args, const std::string& name, const std::string& script = "",
                       const Env& extraEnv = {}) {
-    std::vector<std::string> all = {"--seed", "1", "--ads-config", "none", "--data-dir", (dir_ / ("data-" + name)).string()};
+    std::vector<std::string> all = {"--seed",     "1", "--ads-config", "none",
+                                    "--data-dir", (dir_ / ("data-" + name)).string()};
     if (!script.empty()) {
       std::ofstream(dir_ / (name + ".txt")) << script;
       all.insert(all.end(), {"--script", (dir_ / (name + ".txt")).string()});
@@ -81,7 +82,8 @@ class VirtualMicWindowTest : public ::testing::Test {
     return *apps_.back();
   }
   // A run of the app as the scratch folder's user against the private server, on the display.
-  testsupport::ChildOptions AppOptions(const std::string& name, std::vector<std::string> args, const Env& extraEnv) const {
+  testsupport::ChildOptions AppOptions(const std::string& name, std::vector<std::string> args,
+                                       const Env& extraEnv) const {
     testsupport::ChildOptions options;
     options.scratch = dir_;
     options.name = name;
