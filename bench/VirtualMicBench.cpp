@@ -138,20 +138,22 @@ Run Measure(const fs::path& dir, const std::string& app, const testsupport::Priv
   std::string script = "wait 1.5\ntap boing\nwait 2\n";
   for (int i = 0; i < kTapsPerRun; ++i) script += "tap boing\nwait 2\n";
   std::ofstream(run / "script.txt") << script << "quit\n";
-  std::vector<std::string> args = {app, "--seed", "1", "--log-level", "debug", "--data-dir", (run / "data").string(), "--script",
-                                   (run / "script.txt").string()};
+  std::vector<std::string> args = {"--seed",     "1", "--log-level", "debug", "--data-dir", (run / "data").string(),
+                                   "--script", (run / "script.txt").string()};
   args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
   if (virtualMic) args.push_back("--virtual-mic");
   else args.insert(args.end(), {"--audio-device", "Speakers"});
-  auto env = server.Env();
-  env.push_back("DISPLAY=" + x.display());
+  // The app runs as the made-up user of the round's folder; its log is app.log there.
+  auto options = server.Options("app", testsupport::Output::Together, args);
+  options.scratch = run;
+  options.env["DISPLAY"] = x.display();
   const auto log = run / "app.log";
   std::unique_ptr<OnsetRecorder> recorder;
   if (!virtualMic) recorder = std::make_unique<OnsetRecorder>("speakers.monitor");
-  const pid_t pid = testsupport::SpawnWith(args, env, log.string(), log.string());
+  testsupport::ChildProcess child(app, options);
   if (virtualMic && bench::WaitFor([&] { return server.CountShort("sources", "Soundboard") == 1; }, 30))
     recorder = std::make_unique<OnsetRecorder>("Soundboard");
-  const int code = testsupport::WaitExit(pid, 120);
+  const int code = child.Wait(120);
   if (!recorder || !recorder->ok()) return Failed("no recording stream");
   recorder->Stop();
   if (code != 0) return Failed("the app exited with " + std::to_string(code) + " (see " + log.string() + ")");
@@ -184,8 +186,7 @@ int main(int argc, char** argv) {
   {
     const testsupport::PrivateSoundServer server(dir / "server");
     // The benchmark's own recording streams go to that server too.
-    for (const auto& entry : server.Env())
-      setenv(entry.substr(0, entry.find('=')).c_str(), entry.substr(entry.find('=') + 1).c_str(), 1);
+    for (const auto& [name, value] : server.Env()) setenv(name.c_str(), value->c_str(), 1);
     const bench::PrivateXvfb x(230 + getpid() % 20, dir / "xvfb.log");
     if (!x.ok()) {
       std::fprintf(stderr, "bench_virtual_mic: Xvfb could not be started\n");

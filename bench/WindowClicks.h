@@ -107,7 +107,8 @@ class Xdotool {
   // before it (the call's return, seen by this process later, can). `xdotool click` is given no
   // delay: after its last click it would sleep 100 ms first.
   std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const std::filesystem::path& log) const {
-    if (!(*this)({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return std::nullopt;
+    if (!(*this)({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}))
+      return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t known = FirstSoundsIn(ReadFile(log)).size();
     std::int64_t released = 0;

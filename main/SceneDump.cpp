@@ -1,4 +1,5 @@
-// The scene dump: a depth-first walk that copies what a test or a person needs to see of each object.
+// The scene dump: a depth-first walk that copies what a test or a person needs to see of each object,
+// written to its file whole.
 #include "main/SceneDump.h"
 
 #include <filesystem>
@@ -51,15 +52,24 @@ nlohmann::json DumpScene(const engine::Engine& engine) {
   return scene;
 }
 
+// Written beside the file under another name, then renamed over it: a reader (a test polling for
+// the dump, say) sees no file or the whole dump, never part of one.
 void WriteSceneDump(const engine::Engine& engine, const std::string& file) {
   const std::filesystem::path path(file);
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path);
+  std::filesystem::path partial = path;
+  partial.replace_filename("." + path.filename().string() + ".partial");
+  std::ofstream out(partial);
   if (!out) throw std::runtime_error("scene dump " + file + ": cannot be written");
   out << DumpScene(engine).dump(2) << '\n';
   out.close();
-  if (!out) throw std::runtime_error("scene dump " + file + ": writing failed");
+  std::error_code renamed;
+  if (out) std::filesystem::rename(partial, path, renamed);
+  if (!out || renamed) {
+    std::filesystem::remove(partial, ec);
+    throw std::runtime_error("scene dump " + file + ": writing failed");
+  }
 }
 
 }  // namespace soundboard

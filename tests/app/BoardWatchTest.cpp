@@ -4,16 +4,15 @@
 // watcher works; each change is awaited with a generous bound of real time, never timed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "app/BoardTabs.h"
 #include "app/BoardWatch.h"
 #include "app/PanelIcons.h"
 #include "engine/ui/ScrollRect.h"
 #include "support/FolderBoardFixture.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -38,12 +37,13 @@ class BoardWatchTest : public FolderBoardFixture {
 
   // Runs frames until `done` holds, for at most a generous while of real time; done's last answer.
   bool FramesUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::WaitFor(
+        [&] {
+          if (done()) return true;
+          Frame();
+          return done();
+        },
+        20);
   }
   bool ShownIs(const Names& names) {
     return FramesUntil([&] { return Icons() == names; });

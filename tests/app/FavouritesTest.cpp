@@ -1,11 +1,11 @@
 // Favourites: toggling, the favourites grid, the stored form and its durability.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -16,6 +16,8 @@
 #include "engine/ui/Text.h"
 #include "popup/BrambleAndroid.h"
 #include "support/AppFixture.h"
+#include "support/TempDir.h"
+#include "support/TestInChild.h"
 
 namespace {
 
@@ -23,16 +25,6 @@ using Grid = std::vector<std::vector<std::string>>;
 
 class FavouritesTest : public AppFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("soundboard-favs-" + std::to_string(getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-  }
-  void TearDown() override {
-    AppFixture::TearDown();
-    std::filesystem::remove_all(dir_);
-  }
   void StartWithStore() {
     engine::RuntimeOptions options;
     options.dataDir = dir_.string();
@@ -60,7 +52,8 @@ class FavouritesTest : public AppFixture {
     return out;
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir scratch_;
+  std::filesystem::path dir_ = scratch_.path() / "data";
 };
 
 TEST_F(FavouritesTest, AddingAppendsAndSavesWithoutChangingTheGrid) {
@@ -188,20 +181,19 @@ TEST_F(FavouritesTest, AStoredCountAboveAnyRealListOrNotANumberIsDamageAndOnlySt
   }
 }
 
+// The killed process is this test in a child, on the parent's data folder.
 TEST_F(FavouritesTest, AToggleIsDurableOnceItsFrameHasEndedEvenIfTheProcessIsKilled) {
-  StartWithStore();
-  rt.reset();  // the child opens the store on its own
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  constexpr const char* kDataDir = "SOUNDBOARD_TEST_DATA_DIR";
+  if (testsupport::InTestChild()) {
+    dir_ = std::getenv(kDataDir);
     StartWithStore();
     Panel()->ToggleFavsIcon("d");
-    Frames(1);   // the toggle's frame ends: its commit is made
-    _exit(0);    // killed: no shutdown, no close
+    Frames(1);  // the toggle's frame ends: its commit is made
+    _exit(0);   // killed: no shutdown, no close
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+  StartWithStore();
+  rt.reset();  // the child opens the store on its own
+  ASSERT_TRUE(testsupport::RunTestInChild(scratch_.path() / "child", {{kDataDir, dir_.string()}}));
   auto store = engine::PreferenceStore::OpenFile((dir_ / "preferences.db").string());
   EXPECT_EQ(store->GetInt("FavsCount"), 1);
   EXPECT_EQ(store->GetString("favsList_0"), "d");

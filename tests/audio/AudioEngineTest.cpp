@@ -6,11 +6,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <numbers>
 #include <set>
@@ -20,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 // Counts heap traffic made by the current thread while counting is switched on.
 namespace {
@@ -549,12 +553,22 @@ TEST_F(AudioEngineTest, AClipThatFailsToDecodeIsLoggedAndNotPlayed) {
   EXPECT_EQ(Render(4)[0], 0.0f);
 }
 
+// True while the thread `tid` of this process sleeps in a futex wait (a condition variable's).
+bool WaitsOnAFutex(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return in >> number && number == SYS_futex;
+}
+
+// The clip is decoded only once Play has begun to wait for it, so the test always takes the path
+// that waits.
 TEST_F(AudioEngineTest, WaitingForUndecodedClipsStartsThePlayAtTheNextSampleAsIfDecoded) {
   test::TempDir dir;
   const auto clip = OpenedConstantClip(dir, "wait.wav");
   engine_.SetUndecodedClips(UndecodedClips::Wait);
-  std::thread decoder([clip] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const pid_t player = gettid();
+  std::thread decoder([clip, player] {
+    EXPECT_TRUE(testsupport::WaitFor([&] { return WaitsOnAFutex(player); }, 30)) << "Play did not wait";
     clip->Decode();
   });
   const VoiceId id = engine_.Play(clip, nullptr, 1.0f);

@@ -7,42 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/TempDir.h"
+#include "support/TestInChild.h"
+#include "support/WaitFor.h"
+
 namespace engine {
 namespace {
 
-// Selects SDL's audio driver for one test and puts the previous choice back afterwards.
+// SDL takes its driver from the environment: each test's body runs in a child of this test
+// binary whose SDL_AUDIODRIVER names the driver, so this process's environment stays as it is.
 class SdlAudioDeviceTest : public ::testing::Test {
  protected:
-  void UseDriver(const char* name) {
-    if (const char* old = std::getenv("SDL_AUDIODRIVER")) previous_ = old;
-    hadPrevious_ = std::getenv("SDL_AUDIODRIVER") != nullptr;
-    setenv("SDL_AUDIODRIVER", name, 1);
+  // True in the child, which goes on with the test; false in the parent once the child has run.
+  bool InChildWithDriver(const char* name) {
+    if (testsupport::InTestChild()) return true;
+    testsupport::TempDir dir;
+    testsupport::RunTestInChild(dir.path(), {{"SDL_AUDIODRIVER", name}});
+    return false;
   }
-  void TearDown() override {
-    if (hadPrevious_) setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
-  }
-
- private:
-  std::string previous_;
-  bool hadPrevious_ = false;
 };
-
-// Liveness only: waits (generously) until `done` holds; false if it never does.
-template <class Condition>
-bool WaitFor(Condition done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return done();
-}
 
 std::shared_ptr<const AudioClip> Tone(int frames) {
   return AudioClip::FromSamples("tone", std::vector<float>(2 * static_cast<std::size_t>(frames), 0.25f), 2,
@@ -50,7 +39,7 @@ std::shared_ptr<const AudioClip> Tone(int frames) {
 }
 
 TEST_F(SdlAudioDeviceTest, OpensStereoAtTheEngineRateAndItsCallbackRendersTheEngine) {
-  UseDriver("dummy");
+  if (!InChildWithDriver("dummy")) return;
   AudioEngine engine(48000);
   SdlAudioDevice device(engine, 512);
   EXPECT_EQ(device.sampleRate(), 48000);
@@ -59,7 +48,7 @@ TEST_F(SdlAudioDeviceTest, OpensStereoAtTheEngineRateAndItsCallbackRendersTheEng
 
   device.Start();
   engine.Play(Tone(48000), nullptr, 1.0f);
-  EXPECT_TRUE(WaitFor([&] { return engine.framesRendered() > 0; }));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return engine.framesRendered() > 0; }, 30));
   device.Stop();
   const std::int64_t rendered = engine.framesRendered();
   EXPECT_GT(rendered, 0) << "the SDL callback never called Render";
@@ -87,7 +76,7 @@ long AudioThreadSwitches() {
 // Awake, SDL's thread wakes for every buffer (every 5 ms here), paused or not; while nothing
 // sounds it must not wake at all, and the next Play must still be heard.
 TEST_F(SdlAudioDeviceTest, WhileNothingSoundsItsThreadSleepsAndThenAPlayIsHeard) {
-  UseDriver("dummy");
+  if (!InChildWithDriver("dummy")) return;
   AudioEngine engine(48000);
   SdlAudioDevice device(engine, 256);
   device.Start();
@@ -96,7 +85,7 @@ TEST_F(SdlAudioDeviceTest, WhileNothingSoundsItsThreadSleepsAndThenAPlayIsHeard)
     SCOPED_TRACE(round);
     const std::int64_t rendered = engine.framesRendered();
     const VoiceId id = engine.Play(tone, nullptr, 1.0f);
-    ASSERT_TRUE(WaitFor([&] { return !engine.IsPlaying(id); })) << "the Play was never rendered";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !engine.IsPlaying(id); }, 30)) << "the Play was never rendered";
     EXPECT_GT(engine.framesRendered(), rendered);
     // The buffer that ended the tone goes out; the next callback finds nothing to play.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -115,7 +104,7 @@ TEST_F(SdlAudioDeviceTest, WhileNothingSoundsItsThreadSleepsAndThenAPlayIsHeard)
 }
 
 TEST_F(SdlAudioDeviceTest, AnUnavailableDriverThrowsWithSdlsMessage) {
-  UseDriver("no-such-driver");
+  if (!InChildWithDriver("no-such-driver")) return;
   AudioEngine engine(48000);
   try {
     SdlAudioDevice device(engine);

@@ -17,7 +17,8 @@
 
 #include "control/ControlClient.h"
 #include "control/ControlServer.h"
-#include "ShortTempDir.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 using control::Reply;
 using control::Request;
@@ -45,16 +46,18 @@ class Raw {
   // What the server sends until it closes (or `seconds` pass: then "<open>" is appended).
   std::string ReadToEnd(double seconds = 20) {
     std::string in;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return in;
-      in.append(buffer, static_cast<std::size_t>(n));
-    }
-    return in + "<open>";
+    const bool closed = testsupport::WaitFor(
+        [&] {
+          for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+            char buffer[4096];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return true;
+            in.append(buffer, static_cast<std::size_t>(n));
+          }
+          return false;
+        },
+        seconds);
+    return closed ? in : in + "<open>";
   }
 
  private:
@@ -83,7 +86,7 @@ class ControlServerTest : public ::testing::Test {
   }
   control::ClientResult Ask(const Request& request) { return control::SendRequest(socket_, request); }
 
-  ShortTempDir dir_;
+  testsupport::TempDir dir_{testsupport::TempName::Short};
   std::filesystem::path socket_ = dir_.path() / "board.sock";
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -9,14 +9,14 @@
 #include <stdexcept>
 
 #include "control/ControlSocketPath.h"
-#include "ShortTempDir.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(ControlSocketPath, OneSocketPerDataFolderHoweverItIsWritten) {
-  ShortTempDir dir;
+  testsupport::TempDir dir(testsupport::TempName::Short);
   fs::create_directories(dir.path() / "data" / "sub");
   fs::create_directory_symlink(dir.path() / "data", dir.path() / "link");
   const fs::path run = dir.path() / "run";
@@ -40,7 +40,7 @@ TEST(ControlSocketPath, OneSocketPerDataFolderHoweverItIsWritten) {
 }
 
 TEST(ControlSocketPath, FallsBackToAPrivateTemporaryFolderAndSaysWhy) {
-  ShortTempDir dir;
+  testsupport::TempDir dir(testsupport::TempName::Short);
   const fs::path open = dir.path() / "open";
   fs::create_directory(open);
   fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
@@ -70,7 +70,7 @@ TEST(ControlSocketPath, FallsBackToAPrivateTemporaryFolderAndSaysWhy) {
 }
 
 TEST(ControlSocketPath, PreparedFolderIsPrivateAndAForeignOneIsRefused) {
-  ShortTempDir dir;
+  testsupport::TempDir dir(testsupport::TempName::Short);
   const auto location = control::LocateSocket(dir.path() / "data", std::nullopt, dir.path());
   control::PrepareSocketFolder(location);
   struct stat st {};

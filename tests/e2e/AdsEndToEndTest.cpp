@@ -25,7 +25,8 @@ std::optional<json> FindDumped(const json& objects, const std::string& path) {
 }
 
 TEST(AdsEndToEndTest, AFirstRunAsksForConsentThenRequestsAdsAndShowsTheBannerUnderTheGrid) {
-  const auto dir = e2e::TempDir("ads-first-run");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
   std::ofstream(dir / "first-run.txt") << "wait 0.3\n"
                                           "expect \"Your privacy\"\n"
                                           "expect \"Personalised ads\"\n"
@@ -35,7 +36,7 @@ TEST(AdsEndToEndTest, AFirstRunAsksForConsentThenRequestsAdsAndShowsTheBannerUnd
                                           "expect \"Test ad\"\n"
                                           "dump scene.json\n"
                                           "quit\n";
-  const auto run = e2e::Run("--headless --seed 1 --log-level debug --data-dir data --script first-run.txt", dir);
+  const auto run = e2e::Run(dir, "--headless --seed 1 --log-level debug --data-dir data --script first-run.txt");
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const auto tapped = run.output.find("script: line 4: tap \"Continue\"");
@@ -58,7 +59,6 @@ TEST(AdsEndToEndTest, AFirstRunAsksForConsentThenRequestsAdsAndShowsTheBannerUnd
   const float bannerTop = (*banner)["rect"][1].get<float>();
   EXPECT_GE(bannerTop, viewportBottom) << "the banner covers the grid";
   EXPECT_FLOAT_EQ(bannerTop + (*banner)["rect"][3].get<float>(), 1920.0f) << "the banner is not on the bottom edge";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <vector>
@@ -56,17 +55,9 @@ class BoardLoudnessEndToEndTest : public ::testing::Test {
     fs::create_directories(board_);
     WriteSine(board_ / "quiet.wav", -34.0, 1.5);
     WriteSine(board_ / "loud.wav", -8.0, 1.5);
-    // The run's settings and caches stay in the test's folder.
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir_ / "cache-home").c_str(), 1);
     // The first run closes the consent panel; the runs after it open on the board.
     std::ofstream(firstScript_) << "wait 0.3\ntap \"Continue\"\n" << kTaps;
     std::ofstream(script_) << kTaps;
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_CACHE_HOME");
-    fs::remove_all(dir_);
   }
 
   // Plays the two files through the board; the loudness each came out at.
@@ -75,7 +66,7 @@ class BoardLoudnessEndToEndTest : public ::testing::Test {
     ranBefore_ = true;
     const std::string wavPath = (dir_ / "out.wav").string();
     const auto run =
-        e2e::Run("--headless --seed 3 --ads-config none --data-dir " + (dir_ / "data").string() + " --board " +
+        e2e::Run(dir_, "--headless --seed 3 --ads-config none --data-dir " + (dir_ / "data").string() + " --board " +
                  board_.string() + " --script " + script.string() + " --audio-out " + wavPath + extra);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const auto wav = e2e::ReadWav(wavPath);
@@ -88,7 +79,8 @@ class BoardLoudnessEndToEndTest : public ::testing::Test {
     return {LoudnessOf(wav, first, second), LoudnessOf(wav, second, second + 2 * wav.rate)};
   }
 
-  fs::path dir_ = e2e::TempDir("board-loudness");
+  testsupport::TempDir scratch_;  // the run's settings and caches stay in the test's folder
+  fs::path dir_ = scratch_.path();
   fs::path board_ = dir_ / "Sounds";
   static constexpr const char* kTaps = "wait 0.5\ntap quiet.wav\nwait 2\ntap loud.wav\nwait 2\nquit\n";
   fs::path firstScript_ = dir_ / "first.txt";

@@ -5,18 +5,14 @@
 // next one replaces.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "E2eSupport.h"
 
@@ -49,54 +45,37 @@ class Raw {
   int fd_;
 };
 
+// The board and the commands run as one made-up user, so that the commands find the board's
+// socket in that user's runtime folder; a short scratch folder keeps the socket's path short.
 class ControlEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = e2e::TempDir("control");
-    fs::create_directory(dir_ / "run");
-    fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-      setenv(name, (dir_ / name).c_str(), 1);
-  }
-  void TearDown() override {
-    if (app_ > 0) {
-      kill(app_, SIGKILL);
-      waitpid(app_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-
   // Starts a headless board on the data folder with `script`, its output in app.log.
   void StartBoard(const std::string& script, const std::string& extra = "") {
     std::ofstream(dir_ / "script.txt") << script;
-    app_ = e2e::Start("--headless --seed 1 --ads-config none --data-dir " + data().string() + " --script " +
-                          (dir_ / "script.txt").string() + " " + extra,
-                      dir_ / "app.log");
+    app_ = e2e::Start(dir_, "--headless --seed 1 --ads-config none --data-dir " + data().string() + " --script " +
+                                (dir_ / "script.txt").string() + " " + extra,
+                      "app");
   }
   // Waits until the board answers `list`.
   bool BoardAnswers() {
     return WaitFor([&] { return Command("list").exitCode == 0; }, 30);
   }
-  int WaitForBoardToEnd() {
-    const int code = e2e::WaitForExit(app_, 60);
-    app_ = -1;
-    return code;
+  int WaitForBoardToEnd() { return app_->Wait(60); }
+  e2e::RunResult Command(const std::string& args) {
+    return e2e::Run(dir_, "--data-dir " + data().string() + " " + args);
   }
-  e2e::RunResult Command(const std::string& args) { return e2e::Run("--data-dir " + data().string() + " " + args); }
-  std::string Log() {
-    std::ifstream in(dir_ / "app.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Log() { return app_->out(); }
   // The one socket in the runtime folder.
   fs::path Socket() {
-    for (const auto& entry : fs::directory_iterator(dir_ / "run" / "soundboard")) return entry.path();
+    for (const auto& entry : fs::directory_iterator(testsupport::UserFolders(dir_).runtime / "soundboard"))
+      return entry.path();
     return {};
   }
   fs::path data() const { return dir_ / "data"; }
 
-  fs::path dir_;
-  pid_t app_ = -1;
+  testsupport::TempDir scratch_{testsupport::TempName::Short};
+  fs::path dir_ = scratch_.path();
+  std::unique_ptr<testsupport::ChildProcess> app_;
 };
 
 TEST_F(ControlEndToEndTest, APlayFromAnotherProcessIsInTheWavAndBadInputLeavesTheBoardAnswering) {
@@ -108,7 +87,7 @@ TEST_F(ControlEndToEndTest, APlayFromAnotherProcessIsInTheWavAndBadInputLeavesTh
   const auto unknown = Command("play nosuch");
   EXPECT_EQ(unknown.exitCode, 2) << unknown.output;
   EXPECT_NE(unknown.output.find("nosuch"), std::string::npos) << unknown.output;
-  const auto second = e2e::Run("--headless --data-dir " + data().string());
+  const auto second = e2e::Run(dir_, "--headless --data-dir " + data().string());
   EXPECT_EQ(second.exitCode, 1) << second.output;
   EXPECT_NE(second.output.find("in use"), std::string::npos) << second.output;
 
@@ -167,9 +146,7 @@ TEST_F(ControlEndToEndTest, ABoardKilledOutrightLeavesASocketTheNextOneReplaces)
   StartBoard("wait 0.3\ntap \"Continue\"\nawait-command 120\nquit\n");
   ASSERT_TRUE(BoardAnswers()) << Log();
   const auto socket = Socket();
-  kill(app_, SIGKILL);
-  waitpid(app_, nullptr, 0);
-  app_ = -1;
+  app_->Kill();
   ASSERT_TRUE(fs::exists(socket)) << "the killed board's socket is left behind";
 
   const auto stale = Command("favourite boing");

@@ -1,75 +1,70 @@
-// Runs the real soundboard binary for end-to-end tests and reads back what it wrote.
+// Runs the real soundboard binary for end-to-end tests, as the made-up user of a scratch folder
+// (ChildProcess.h), and reads back what it wrote. Arguments are shell words, as a person types
+// them. Single-threaded test use.
 #pragma once
 
-#include <signal.h>
 #include <sndfile.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 #include "support/WaitFor.h"
 
 namespace e2e {
+
+using testsupport::WaitFor;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// The longest a run of the binary may take before it is killed (and its output says so).
+constexpr double kRunSeconds = 300;
 
 struct RunResult {
   int exitCode = -1;
   std::string output;  // standard output and error together
 };
 
-// Runs `binary` with `args` (shell words) in `workDir` (none: the test's own folder).
-inline RunResult RunBinary(const std::string& binary, const std::string& args, const std::filesystem::path& workDir = {}) {
-  std::string command = binary + " " + args + " 2>&1";
-  if (!workDir.empty()) command = "cd '" + workDir.string() + "' && " + command;
-  RunResult result;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return result;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe.get())) result.output += buffer.data();
-  const int status = pclose(pipe.release());
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+inline testsupport::ChildOptions ShellOptions(const std::filesystem::path& scratch, const std::string& command,
+                                              const std::string& name, const std::filesystem::path& workDir,
+                                              Env env) {
+  testsupport::ChildOptions options;
+  options.scratch = scratch;
+  options.name = name;
+  options.output = testsupport::Output::Together;
+  options.args = {"-c", command};
+  options.workDir = workDir;
+  options.env = std::move(env);
+  return options;
+}
+
+// Runs the shell command line `command` as the user of `scratch`, in `workDir` (none: the scratch
+// folder), with `env` over the user's environment.
+inline RunResult RunShell(const std::filesystem::path& scratch, const std::string& command,
+                          const std::filesystem::path& workDir = {}, Env env = {}) {
+  const auto run = testsupport::RunChild("/bin/sh", ShellOptions(scratch, command, "command", workDir, std::move(env)),
+                                         kRunSeconds);
+  RunResult result{run.exitCode, run.out};
+  if (run.exitCode == -1) result.output += "[the run " + run.status + "]\n";
   return result;
 }
 
-// Runs the soundboard binary of this build with `args` in `workDir`.
-inline RunResult Run(const std::string& args, const std::filesystem::path& workDir = {}) {
-  return RunBinary(SOUNDBOARD_BINARY, args, workDir);
+// Runs the soundboard binary of this build with `args` as the user of `scratch`, in `workDir`.
+inline RunResult Run(const std::filesystem::path& scratch, const std::string& args,
+                     const std::filesystem::path& workDir = {}, Env env = {}) {
+  return RunShell(scratch, "exec '" + std::string(SOUNDBOARD_BINARY) + "' " + args, workDir, std::move(env));
 }
 
-// Starts the binary with `args` (shell words) in the background, its standard output and error
-// in `log`; its process id (the shell execs the binary, so it is the app's).
-inline pid_t Start(const std::string& args, const std::filesystem::path& log) {
-  const std::string command = "exec " + std::string(SOUNDBOARD_BINARY) + " " + args;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
-    _exit(127);
-  }
-  return pid;
-}
-
-using testsupport::WaitFor;
-
-// The exit code of `pid` once it ends within `seconds`; -1 when it does not (it is then killed) or
-// did not exit normally.
-inline int WaitForExit(pid_t pid, double seconds) {
-  int status = 0;
-  if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Starts the binary with `args` in the background as the user of `scratch`, its standard output
+// and error in <scratch>/<name>.log.
+inline std::unique_ptr<testsupport::ChildProcess> Start(const std::filesystem::path& scratch, const std::string& args,
+                                                        const std::string& name) {
+  return std::make_unique<testsupport::ChildProcess>(
+      "/bin/sh", ShellOptions(scratch, "exec '" + std::string(SOUNDBOARD_BINARY) + "' " + args, name, {}, {}));
 }
 
 struct Wav {
@@ -96,13 +91,6 @@ inline long FirstSoundFrame(const Wav& wav, float threshold) {
   for (std::size_t i = 0; i < wav.samples.size(); ++i)
     if (wav.samples[i] > threshold || wav.samples[i] < -threshold) return static_cast<long>(i / wav.channels);
   return -1;
-}
-
-inline std::filesystem::path TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("soundboard-e2e-" + name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace e2e

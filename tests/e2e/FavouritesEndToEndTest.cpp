@@ -21,18 +21,20 @@ void CollectIcons(const nlohmann::json& node, std::vector<std::string>& out, boo
 }
 
 TEST(FavouritesEndToEndTest, AHeldIconIsAFavouriteAfterARestart) {
-  const auto dir = e2e::TempDir("favs");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
+  const auto data = (dir / "data").string();
   const auto first = dir / "hold.txt";
   std::ofstream(first) << "wait 0.2\ntap \"Continue\"\nwait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\nscreenshot "
                        << (dir / "success.png").string() << "\nquit\n";
-  auto run = e2e::Run("--headless --seed 1 --ads-config none --data-dir " + dir.string() + " --script " + first.string());
+  auto run = e2e::Run(dir, "--headless --seed 1 --ads-config none --data-dir " + data + " --script " + first.string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const auto second = dir / "show.txt";
   const auto dump = dir / "dump.json";
   std::ofstream(second) << "wait 0.5\ntap MainUI/TopBar/ButtonFavs\nwait 0.3\ndump " << dump.string()
                         << "\nexpect \"Boing\"\nexpect-not \"Laser\"\nquit\n";
-  run = e2e::Run("--headless --seed 1 --ads-config none --data-dir " + dir.string() + " --script " + second.string());
+  run = e2e::Run(dir, "--headless --seed 1 --ads-config none --data-dir " + data + " --script " + second.string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   std::ifstream in(dump);
@@ -40,7 +42,6 @@ TEST(FavouritesEndToEndTest, AHeldIconIsAFavouriteAfterARestart) {
   std::vector<std::string> icons;
   for (const auto& root : tree["objects"]) CollectIcons(root, icons, root["path"] == "MainUI/Viewport/Content");
   EXPECT_EQ(icons, std::vector<std::string>{"boing"});
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

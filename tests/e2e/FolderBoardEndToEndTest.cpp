@@ -2,7 +2,6 @@
 // board, never a crash, and never a write into the person's folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,25 +73,20 @@ const BoardCase kBoardCases[] = {
 // log and that the folder is as it was.
 void RunCase(const BoardCase& c) {
   SCOPED_TRACE(c.what);
-  const auto scratch = e2e::TempDir("board");
+  const testsupport::TempDir dir;
+  const auto& scratch = dir.path();
   fs::create_directories(scratch / "user");
   const auto folder = c.make(scratch / "user");
   const auto before = testsupport::FolderSnapshot(scratch / "user");
-  setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-  setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
   const auto script = scratch / "run.txt";
   std::ofstream(script) << "wait 0.2\ntap \"Continue\"\nwait 0.5\n"
                         << (c.shown.empty() ? "" : "expect \"" + c.shown + "\"\n") << "quit\n";
-  const auto run = e2e::Run("--headless --seed 1 --ads-config none --data-dir " + ShellQuoted((scratch / "data").string()) +
+  const auto run = e2e::Run(scratch, "--headless --seed 1 --ads-config none --data-dir " +
+                                         ShellQuoted((scratch / "data").string()) +
                             " --script " + ShellQuoted(script.string()) + " --board=" + ShellQuoted(folder.string()));
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_CACHE_HOME");
-  unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.output.find(c.logged), std::string::npos) << run.output;
   EXPECT_EQ(testsupport::FolderSnapshot(scratch / "user"), before);
-  fs::remove_all(scratch);
 }
 
 TEST(FolderBoardEndToEndTest, BadInputGivesAMessageOrAWorkingBoardAndNothingIsWrittenIntoTheFolder) {

@@ -1,7 +1,6 @@
 // End to end: `soundboard inspect` on the default board, piped and on a terminal, with edits.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "E2eSupport.h"
@@ -9,12 +8,14 @@
 namespace {
 
 TEST(InspectCommandTest, PipedOutputIsPlainAndASetPrintsTheChangedLayout) {
-  const auto plain = e2e::Run("inspect PlatformHelper");
+  const testsupport::TempDir scratch;
+  const auto plain = e2e::Run(scratch.path(), "inspect PlatformHelper");
   EXPECT_EQ(plain.exitCode, 0) << plain.output;
   EXPECT_EQ(plain.output.find('\x1b'), std::string::npos);
 
   const auto edited =
-      e2e::Run("inspect --scene soundboard PlatformHelper --set platform=AMAZON --set googleVersion=2.5");
+      e2e::Run(scratch.path(),
+               "inspect --scene soundboard PlatformHelper --set platform=AMAZON --set googleVersion=2.5");
   ASSERT_EQ(edited.exitCode, 0) << edited.output;
   const auto after = edited.output.find("After --set platform=AMAZON --set googleVersion=2.5:");
   ASSERT_NE(after, std::string::npos) << edited.output;
@@ -38,9 +39,10 @@ TEST(InspectCommandTest, UnknownObjectFieldOrValueAndHiddenFieldsEndWithExitCode
       {"inspect PlatformHelper --set btn2=1", "is a button"},
       {"inspect PlatformHelper --set amazonVersionCode", "expected FIELD=VALUE"},
   };
+  const testsupport::TempDir scratch;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const auto run = e2e::Run(c.args);
+    const auto run = e2e::Run(scratch.path(), c.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
@@ -48,14 +50,10 @@ TEST(InspectCommandTest, UnknownObjectFieldOrValueAndHiddenFieldsEndWithExitCode
 
 // `script` runs the command on a pseudo-terminal of its own.
 TEST(InspectCommandTest, ATerminalGetsTheDecorationsColours) {
-  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script command";
-  const std::string command =
-      "env -u NO_COLOR script -qec '" + std::string(SOUNDBOARD_BINARY) + " inspect PlatformHelper' /dev/null";
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe.get())) output += buffer.data();
+  if (!testsupport::OnPath("script")) GTEST_SKIP() << "no script command";
+  const testsupport::TempDir scratch;
+  const std::string command = "script -qec '" + std::string(SOUNDBOARD_BINARY) + " inspect PlatformHelper' /dev/null";
+  const std::string output = e2e::RunShell(scratch.path(), command, {}, {{"NO_COLOR", std::nullopt}}).output;
   // The green button with its theme-contrast text, and a white title in bold.
   EXPECT_NE(output.find("\x1b[38;2;255;255;255;48;2;0;255;0m[ Update Player Settings ]\x1b[0m"), std::string::npos)
       << output;

@@ -4,7 +4,6 @@
 // examples are read from README.md when the test runs, so an edited example is tested as edited.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -80,11 +79,12 @@ TEST(ReadmeExamplesTest, EveryScriptExampleRunsAsWritten) {
   ASSERT_FALSE(examples.empty()) << "no script example found in " << SOUNDBOARD_README;
   for (const auto& example : examples) {
     SCOPED_TRACE("the example at README.md line " + std::to_string(example.line));
-    const auto dir = e2e::TempDir("readme-" + std::to_string(example.line));
+    const testsupport::TempDir scratch;
+    const auto& dir = scratch.path();
     std::ofstream(dir / "example.txt") << example.text;
-    const auto run = e2e::Run("--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt", dir);
+    const auto run =
+        e2e::Run(dir, "--headless --seed 1 --data-dir " + (dir / "data").string() + " --script example.txt");
     EXPECT_EQ(run.exitCode, 0) << example.text << "---\n" << run.output;
-    std::filesystem::remove_all(dir);
   }
 }
 
@@ -105,8 +105,7 @@ std::vector<std::string> MakeRunArguments(std::istream& markdown) {
 
 // `make run ARGS="X"` builds and runs the app with X from the top of the source tree. Each such
 // command of the README runs here with X as written, from a folder laid out like the source tree
-// (its scripts and resources), with the data and cache folders of a fresh user, and ends with exit
-// code 0.
+// (its scripts and resources), as a fresh user without a display, and ends with exit code 0.
 TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
   namespace fs = std::filesystem;
   std::ifstream readme(SOUNDBOARD_README);
@@ -116,7 +115,8 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
   const fs::path source = fs::path(SOUNDBOARD_README).parent_path();
   for (std::size_t i = 0; i < commands.size(); ++i) {
     SCOPED_TRACE("make run ARGS=\"" + commands[i] + "\"");
-    const auto dir = e2e::TempDir("readme-make-run-" + std::to_string(i));
+    const testsupport::TempDir scratch;
+    const auto dir = scratch.path() / "source";
     fs::create_directories(dir / "docs");
     for (const auto& entry : fs::directory_iterator(source / "docs"))
       if (entry.path().extension() == ".txt") fs::copy_file(entry.path(), dir / "docs" / entry.path().filename());
@@ -124,22 +124,9 @@ TEST(ReadmeExamplesTest, EveryMakeRunCommandRunsAsWritten) {
     // What the build generates (the example board's folder), where `make run` builds it.
     fs::create_directories(dir / "build" / "release");
     fs::create_directory_symlink(SOUNDBOARD_GENERATED_DIR, dir / "build" / "release" / "generated");
-    setenv("XDG_DATA_HOME", (dir / "data-home").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache-home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config-home").c_str(), 1);
     // Without a display, as on a build machine: a window command runs the demo headless, so it ends.
-    std::vector<std::pair<std::string, std::string>> displays;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-      if (const char* value = std::getenv(name)) displays.emplace_back(name, value);
-      unsetenv(name);
-    }
-    const auto run = e2e::Run(commands[i], dir);
-    for (const auto& [name, value] : displays) setenv(name.c_str(), value.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CACHE_HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    const auto run = e2e::Run(scratch.path(), commands[i], dir);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    fs::remove_all(dir);
   }
 }
 
@@ -161,12 +148,13 @@ TEST(ReadmeExamplesTest, EveryShownOutputIsWhatTheCommandPrints) {
     const std::string args = first.substr(opening.size(), first.rfind('"') - opening.size());
     SCOPED_TRACE("make run ARGS=\"" + args + "\"");
     ++shown;
-    const auto dir = e2e::TempDir("readme-output-" + std::to_string(shown));
+    const testsupport::TempDir scratch;
+    const auto dir = scratch.path() / "source";
+    fs::create_directories(dir);
     fs::create_directory_symlink(fs::path(SOUNDBOARD_README).parent_path() / "resources", dir / "resources");
-    const auto run = e2e::Run(args, dir);
+    const auto run = e2e::Run(scratch.path(), args, dir);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, block);
-    fs::remove_all(dir);
   }
   EXPECT_GT(shown, 0) << "no shown output in " << SOUNDBOARD_README;
 }
@@ -187,13 +175,12 @@ TEST(ReadmeExamplesTest, EveryMakeInstallCommandInstallsAsWritten) {
     if (prefix == "...") continue;
     SCOPED_TRACE(opening + prefix);
     ++shown;
-    const auto home = e2e::TempDir("readme-install-" + std::to_string(shown));
-    const std::string script = "P=" + prefix + "; \"$0\" --install \"$1\" --prefix \"$P\" && \"$P/bin/soundboard\" --version";
-    const auto install = e2e::RunBinary("env HOME='" + home.string() + "' sh -c",
-                                        "'" + script + "' '" + SOUNDBOARD_CMAKE + "' '" + SOUNDBOARD_BUILD_DIR + "'");
+    const testsupport::TempDir home;
+    const std::string script = "P=" + prefix + "; '" SOUNDBOARD_CMAKE "' --install '" SOUNDBOARD_BUILD_DIR
+                               "' --prefix \"$P\" && \"$P/bin/soundboard\" --version";
+    const auto install = e2e::RunShell(home.path(), script);
     EXPECT_EQ(install.exitCode, 0) << install.output;
     EXPECT_NE(install.output.find("soundboard " SOUNDBOARD_PROJECT_VERSION), std::string::npos) << install.output;
-    fs::remove_all(home);
   }
   EXPECT_GT(shown, 0) << "no make install command in " << SOUNDBOARD_README;
 }
@@ -212,7 +199,8 @@ bool HoldsControlCommands(const std::string& block) {
 }
 
 // Each control command of the README runs as written (the shell reads the line, comment and all)
-// against a headless board on the default data folder of a fresh user, and ends with exit code 0.
+// against a headless board on the default data folder of a fresh user (the board and the commands
+// one made-up user, on a short scratch folder for the socket's sake), and ends with exit code 0.
 TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
   namespace fs = std::filesystem;
   std::ifstream readme(SOUNDBOARD_README);
@@ -221,11 +209,8 @@ TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
   ASSERT_FALSE(examples.empty()) << "no control commands found in " << SOUNDBOARD_README;
   for (const auto& example : examples) {
     SCOPED_TRACE("the commands at README.md line " + std::to_string(example.line));
-    const auto dir = e2e::TempDir("readme-control-" + std::to_string(example.line));
-    fs::create_directory(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) setenv(name, (dir / name).c_str(), 1);
+    const testsupport::TempDir scratch(testsupport::TempName::Short);
+    const auto& dir = scratch.path();
     std::vector<std::string> commands;
     std::string script = "wait 0.2\ntap \"Continue\"\n";
     std::istringstream lines(example.text);
@@ -237,16 +222,14 @@ TEST(ReadmeExamplesTest, EveryControlCommandRunsAsWrittenAgainstARunningBoard) {
       if (FirstWord(rest) != "list") script += "await-command 60\n";
     }
     std::ofstream(dir / "board.txt") << script << "quit\n";
-    const pid_t board =
-        e2e::Start("--headless --seed 1 --ads-config none --script " + (dir / "board.txt").string(), dir / "board.log");
-    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::Run("list").exitCode == 0; }, 30)) << e2e::WaitForExit(board, 0);
+    const auto board =
+        e2e::Start(dir, "--headless --seed 1 --ads-config none --script " + (dir / "board.txt").string(), "board");
+    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::Run(dir, "list").exitCode == 0; }, 30)) << board->out();
     for (const auto& command : commands) {
-      const auto run = e2e::Run(command);
+      const auto run = e2e::Run(dir, command);
       EXPECT_EQ(run.exitCode, 0) << "soundboard" << command << "\n" << run.output;
     }
-    EXPECT_EQ(e2e::WaitForExit(board, 60), 0);
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) unsetenv(name);
-    fs::remove_all(dir);
+    EXPECT_EQ(board->Wait(60), 0) << board->out();
   }
 }
 

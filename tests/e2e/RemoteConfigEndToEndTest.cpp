@@ -21,24 +21,25 @@ std::string Args(const std::filesystem::path& dir, const std::string& url, const
 }
 
 TEST(RemoteConfigEndToEnd, NewerVersionOverHttpShowsTheUpdatePopup) {
-  const auto dir = e2e::TempDir("remote-http-good");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
   LocalHttpServer server(LocalHttpServer::Mode::Reply, 200, R"({"AppVersion": "2.0", "RandomAdsFactor": 20})");
-  const auto run = e2e::Run(Args(dir, server.Url(), "wait 60\nexpect \"Update required\"\ntap \"OK\"\nwait 0.5\n"), dir);
+  const auto run =
+      e2e::Run(dir, Args(dir, server.Url(), "wait 60\nexpect \"Update required\"\ntap \"OK\"\nwait 0.5\n"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(server.requests(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(RemoteConfigEndToEnd, ServerThatNeverAnswersTimesOutWhileFramesRun) {
-  const auto dir = e2e::TempDir("remote-http-silent");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
   LocalHttpServer server(LocalHttpServer::Mode::Silent);
   // 200 s of game time is many times the 0.2 s the fetch may take on the wall clock.
-  const auto run = e2e::Run(Args(dir, server.Url(), "wait 200\nexpect-not \"Update required\"\nquit\n"), dir);
+  const auto run = e2e::Run(dir, Args(dir, server.Url(), "wait 200\nexpect-not \"Update required\"\nquit\n"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(server.requests(), 1);
   EXPECT_NE(run.output.find("timed out"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("No settings loaded this session; using default values."), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "engine/core/Context.h"
 #include "engine/store/PreferenceStore.h"
-#include "control/ShortTempDir.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -21,20 +20,19 @@ namespace {
 
 class SignalEndToEndTest : public ::testing::TestWithParam<int> {
  protected:
-  testsupport::ChildOptions Options(std::vector<std::string> args) const {
+  testsupport::ChildOptions Options(std::vector<std::string> args, const std::string& name) const {
     testsupport::ChildOptions options;
+    options.scratch = dir_.path();
     options.args = std::move(args);
-    options.home = dir_.path() / "home";
-    options.extraEnv = {{"XDG_RUNTIME_DIR", runtime_.string()}};
+    options.name = name;
     return options;
   }
   // A control command against the board, run to its end.
   int Command(const std::vector<std::string>& args, std::string* output = nullptr) {
     std::vector<std::string> all = {"--data-dir", data_.string()};
     all.insert(all.end(), args.begin(), args.end());
-    testsupport::ChildProcess command(SOUNDBOARD_BINARY, Options(all), dir_.path() / "command.out",
-                                      dir_.path() / "command.err");
-    const int code = command.Wait();
+    testsupport::ChildProcess command(SOUNDBOARD_BINARY, Options(all, "command"));
+    const int code = command.Wait(60);
     if (output) *output = command.out() + command.err();
     return code;
   }
@@ -46,28 +44,25 @@ class SignalEndToEndTest : public ::testing::TestWithParam<int> {
   }
 
   testsupport::TempDir dir_;
-  ShortTempDir shortDir_;  // a socket's path must be short
-  fs::path runtime_ = shortDir_.path() / "run";
+  fs::path runtime_ = testsupport::UserFolders(dir_.path()).runtime;
   fs::path data_ = dir_.path() / "data";
 };
 
 TEST_P(SignalEndToEndTest, EndsTheRunAsAQuitDoes) {
-  fs::create_directories(runtime_);
-  fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
   const auto script = dir_.path() / "script.txt";
   // The second wait for a command is the one the signal cuts short.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nawait-command 120\nawait-command 120\nquit\n";
   testsupport::ChildProcess board(SOUNDBOARD_BINARY,
                                   Options({"--headless", "--seed", "1", "--ads-config", "none", "--data-dir",
-                                           data_.string(), "--script", script.string()}),
-                                  dir_.path() / "board.out", dir_.path() / "board.err");
+                                           data_.string(), "--script", script.string()},
+                                          "board"));
   ASSERT_TRUE(testsupport::WaitFor([&] { return Command({"list"}) == 0; }, 60)) << board.err();
   std::string answer;
   ASSERT_EQ(Command({"favourite", "boing"}, &answer), 0) << answer;
   ASSERT_TRUE(SocketExists()) << board.err();
 
   board.Signal(GetParam());
-  EXPECT_EQ(board.Wait(), 0) << board.err();
+  EXPECT_EQ(board.Wait(60), 0) << board.Describe() << board.err();
   EXPECT_NE(board.err().find(std::string("quitting on SIG") + sigabbrev_np(GetParam())), std::string::npos)
       << board.out() << board.err();
   EXPECT_FALSE(SocketExists());

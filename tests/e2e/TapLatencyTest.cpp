@@ -9,9 +9,11 @@
 namespace {
 
 TEST(TapLatencyTest, FirstSoundStartsWithinOneBufferOfTheRelease) {
-  const auto dir = e2e::TempDir("tap");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
   const auto wavPath = (dir / "out.wav").string();
-  const auto run = e2e::Run("--headless --seed 7 --ads-config none --log-level debug --data-dir " + dir.string() + " --script " +
+  const auto run = e2e::Run(dir, "--headless --seed 7 --ads-config none --log-level debug --data-dir " +
+                                     (dir / "data").string() + " --script " +
                             std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/tap.txt --audio-out " + wavPath);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   // The last release is the icon's; the first closed the consent panel.
@@ -32,29 +34,29 @@ TEST(TapLatencyTest, FirstSoundStartsWithinOneBufferOfTheRelease) {
       << "sound at " << startsAt << " s, release at " << releasedAt << " s";
   // Silence before the tap: nothing else played.
   EXPECT_GT(startsAt, 0.4);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TapLatencyTest, BadScriptAndBadSceneFailWithTheirExitCodes) {
-  const auto dir = e2e::TempDir("bad");
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
+  const auto data = (dir / "data").string();
   const auto script = dir / "bad.txt";
   std::ofstream(script) << "wait 0.1\nfrobnicate boing\n";
-  auto run = e2e::Run("--headless --data-dir " + dir.string() + " --script " + script.string());
+  auto run = e2e::Run(dir, "--headless --data-dir " + data + " --script " + script.string());
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find("line 2"), std::string::npos) << run.output;
 
   const auto scene = dir / "scene.json";
   std::ofstream(scene) << R"({"objects": [{"name": "A", "components": [{"type": "NoSuchComponent"}]}]})";
-  run = e2e::Run("--headless --data-dir " + dir.string() + " --scene " + scene.string());
+  run = e2e::Run(dir, "--headless --data-dir " + data + " --scene " + scene.string());
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("NoSuchComponent"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(scene.string()), std::string::npos) << run.output;
 
   const auto expectScript = dir / "expect.txt";
   std::ofstream(expectScript) << "wait 0.3\nexpect \"no such text anywhere\"\n";
-  run = e2e::Run("--headless --data-dir " + dir.string() + " --script " + expectScript.string());
+  run = e2e::Run(dir, "--headless --data-dir " + data + " --script " + expectScript.string());
   EXPECT_EQ(run.exitCode, 3) << run.output;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

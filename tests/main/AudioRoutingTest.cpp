@@ -2,15 +2,13 @@
 // against those the audio layer lists) and the sound options in runs that mix offline.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "main/AudioRouting.h"
 #include "main/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace soundboard {
@@ -75,16 +73,14 @@ TEST(AudioRoutingTest, ThePickersChoiceIsKeptInTheSettingsFile) {
 // and runs (no sound server is needed for that).
 TEST(AudioRoutingTest, AHeadlessRunIgnoresTheDeviceAndTheMicrophoneAndSaysSo) {
   testsupport::TempDir dir;
-  const std::string command = "cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" +
-                              dir.path().string() + "' PULSE_SERVER=unix:" + dir.File("none") + " " + SOUNDBOARD_BINARY +
-                              " --headless --data-dir data --audio-device Nowhere --virtual-mic --mic-through 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  testsupport::ChildOptions options;
+  options.scratch = dir.path();
+  options.output = testsupport::Output::Together;
+  options.args = {"--headless", "--data-dir", "data", "--audio-device", "Nowhere", "--virtual-mic", "--mic-through"};
+  options.env = {{"PULSE_SERVER", "unix:" + dir.File("none")}};
+  const auto run = testsupport::RunChild(SOUNDBOARD_BINARY, options, 300);
+  const std::string& output = run.out;
+  EXPECT_EQ(run.exitCode, 0) << run.status << "\n" << output;
   EXPECT_NE(output.find("--audio-device is ignored: this run mixes offline"), std::string::npos) << output;
   EXPECT_NE(output.find("--virtual-mic is ignored"), std::string::npos) << output;
 }

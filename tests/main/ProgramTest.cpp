@@ -1,19 +1,15 @@
-// The soundboard binary end to end (a child process per case, with its own environment and
-// working folder): exit codes, what it prints, the WAV and the scene dump it writes. Also the mode
+// The soundboard binary end to end (a child process per case, the made-up user of the test's
+// scratch folder, working in it): exit codes, what it prints, the WAV and the scene dump it writes. Also the mode
 // plan that picks headless, demo script and audio file from the command line and the display.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +17,10 @@
 
 #include "engine/platform/DataFolderLock.h"
 #include "main/Program.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/TestInChild.h"
+#include "support/WaitFor.h"
 
 namespace soundboard {
 namespace {
@@ -31,72 +29,20 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures";
 
-struct ChildRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadWholeFile;
 
 class BinaryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("soundboard_bin_") + info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "home");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Runs the binary in `dir` with the process environment less the display and XDG folders,
-  // HOME pointing into `dir`, plus `extraEnv`.
-  ChildRun Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XDG_DATA_HOME" || name == "XDG_CACHE_HOME" ||
-          name == "HOME")
-        continue;
-      env.push_back(entry);
-    }
-    env.push_back("HOME=" + (dir / "home").string());
-    for (const auto& [k, v] : extraEnv) env.push_back(k + "=" + v);
-
-    std::vector<std::string> argvStore = {SOUNDBOARD_BINARY};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const auto outFile = (dir / "stdout.txt").string();
-    const auto errFile = (dir / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ChildRun run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outFile);
-    run.err = ReadFile(errFile);
+  // Runs the binary to its end as the made-up user of `dir`, in `dir`, with `env` over the user's
+  // environment (a value sets, none removes).
+  testsupport::ChildRun Run(const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env = {}) {
+    testsupport::ChildOptions options;
+    options.scratch = dir;
+    options.args = args;
+    options.env = env;
+    auto run = testsupport::RunChild(SOUNDBOARD_BINARY, options, 300);
+    if (run.exitCode == -1) ADD_FAILURE() << "the binary " << run.status;
     return run;
   }
 
@@ -107,7 +53,7 @@ class BinaryTest : public ::testing::Test {
 
   // A 16-bit stereo WAV with some audio frames.
   static void ExpectPcm16Wav(const fs::path& file) {
-    const std::string bytes = ReadFile(file);
+    const std::string bytes = ReadWholeFile(file);
     ASSERT_GT(bytes.size(), 44u) << file;
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
@@ -115,7 +61,8 @@ class BinaryTest : public ::testing::Test {
     EXPECT_EQ(static_cast<unsigned char>(bytes[34]), 16u);  // bits per sample
   }
 
-  fs::path dir;
+  testsupport::TempDir scratch_;
+  fs::path dir = scratch_.path();
 };
 
 TEST_F(BinaryTest, VersionAndBadOption) {
@@ -137,11 +84,11 @@ TEST_F(BinaryTest, ScriptedRunWritesAudioAndDumpAndQuits) {
   EXPECT_EQ(run.out, "Wrote the audio of this run to " + wav.string() + "\n");
   ExpectPcm16Wav(wav);
   // The script's screenshot step and the one at the end, both PNGs in the working folder.
-  for (const char* shot : {"shot.png", "end.png"}) EXPECT_EQ(ReadFile(dir / shot).substr(0, 4), "\x89PNG") << shot;
+  for (const char* shot : {"shot.png", "end.png"}) EXPECT_EQ(ReadWholeFile(dir / shot).substr(0, 4), "\x89PNG") << shot;
   EXPECT_TRUE(fs::exists(dir / "data" / "preferences.db"));
 
   // The dump was written to the run's working folder, with the tablet's screen as the canvas.
-  const auto dump = nlohmann::json::parse(ReadFile(dir / "scene.json"));
+  const auto dump = nlohmann::json::parse(ReadWholeFile(dir / "scene.json"));
   ASSERT_EQ(dump["objects"].size(), 2u);
   EXPECT_EQ(dump["objects"][1]["name"], "Board");
   EXPECT_EQ(dump["objects"][1]["rect"], nlohmann::json::array({0, 0, 1536, 2048}));
@@ -195,71 +142,42 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
   }
 }
 
-// A child process that holds the data folder's lock until it is killed.
-class LockHolder {
- public:
-  explicit LockHolder(const fs::path& folder) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      try {
-        const engine::DataFolderLock lock(folder.string());
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) == 1)
-          for (;;) pause();
-      } catch (...) {
-      }
-      _exit(1);
-    }
-    close(ready[1]);
-    char byte = 0;
-    locked_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-  }
-  ~LockHolder() { Kill(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool locked() const { return locked_; }
-  pid_t pid() const { return pid_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool locked_ = false;
-};
+// The holder is this test in a child process: it takes the data folder's lock, says so, and waits
+// to be killed.
+constexpr const char* kLockedFolder = "SOUNDBOARD_TEST_LOCKED_FOLDER";
 
 TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
+  if (testsupport::InTestChild()) {
+    const engine::DataFolderLock lock(std::getenv(kLockedFolder));
+    std::cout << "locked" << std::endl;
+    for (;;) pause();
+  }
   const auto data = dir / "data";
   fs::create_directories(data);
-  LockHolder holder(data);
-  ASSERT_TRUE(holder.locked());
+  const auto holder = testsupport::StartTestInChild(dir / "holder", {{kLockedFolder, data.string()}});
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] { return holder->out().find("locked\n") != std::string::npos || holder->Ended(); }, 60));
+  ASSERT_FALSE(holder->Ended()) << holder->Describe() << ":\n" << holder->out();
   const std::vector<std::string> args = {"--headless", "--scene", kFixtures + "/plain.json", "--data-dir",
                                          data.string(), "--log-level", "off"};
   const auto refused = Run(args);
   EXPECT_EQ(refused.exitCode, 1) << refused.err;
   EXPECT_NE(refused.err.find("data folder " + data.string() + " is in use by another running soundboard (process " +
-                             std::to_string(holder.pid()) + ")"),
+                             std::to_string(holder->pid()) + ")"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
 
   // Killed, the holder leaves its lock file behind but not its lock.
-  holder.Kill();
+  holder->Kill();
   const auto started = Run(args);
   EXPECT_EQ(started.exitCode, 0) << started.err;
   EXPECT_TRUE(fs::exists(data / "preferences.db"));
 }
 
 TEST_F(BinaryTest, HeadlessWithoutScriptRunsAndEnds) {
-  const auto run = Run({"--headless", "--scene", kFixtures + "/plain.json", "--log-level", "off"});
+  const auto run = Run({"--headless", "--scene", kFixtures + "/plain.json", "--log-level", "off"},
+                       {{"XDG_DATA_HOME", std::nullopt}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   // Without --data-dir the data folder is the XDG default under HOME.

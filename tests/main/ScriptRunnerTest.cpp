@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "control/BoardCommands.h"
 #include "ads/sdk/WallClock.h"
 #include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace soundboard {
 namespace {
@@ -235,8 +237,12 @@ TEST_F(ScriptRunnerTest, TheAppQuittingEndsTheRun) {
 // await-command runs frames in real time until a control command acts on the board: one that
 // arrives from another thread ends the wait, and the next wait needs a command of its own.
 TEST_F(ScriptRunnerTest, AwaitCommandEndsWithACommandFromOutsideAndEachWaitNeedsItsOwn) {
+  // The first frame of the script is the first wait's; the command is sent from outside once that
+  // frame has run, so it always comes while the wait is on.
+  std::latch waiting(1);
+  rt->engine().Post([&] { waiting.count_down(); });
   std::thread outside([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waiting.wait();
     rt->engine().Post([] { control::RunBoardCommand({control::Verb::StopAll, ""}); });
   });
   const auto outcome = Run("await-command 60\ntap Play\nawait-command 0.2\ntap Play\n");
@@ -248,25 +254,14 @@ TEST_F(ScriptRunnerTest, AwaitCommandEndsWithACommandFromOutsideAndEachWaitNeeds
 
 class SceneDumpTest : public ScriptRunnerTest {
  protected:
-  void SetUp() override {
-    ScriptRunnerTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("main_test_") + info->name() + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    ScriptRunnerTest::TearDown();
-  }
-
   static const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
     for (const auto& c : node["children"])
       if (c["name"] == name) return &c;
     return nullptr;
   }
 
-  std::filesystem::path dir;
+  testsupport::TempDir scratch_;
+  std::filesystem::path dir = scratch_.path();
 };
 
 TEST_F(SceneDumpTest, ScreenshotStepWritesAPngOfTheScreen) {
@@ -337,6 +332,20 @@ TEST_F(SceneDumpTest, InactiveParentMakesChildrenInactiveInHierarchy) {
   ASSERT_TRUE(play);
   EXPECT_EQ((*play)["active"], true);
   EXPECT_EQ((*play)["activeInHierarchy"], false);
+}
+
+// A dump is written aside and renamed over the file: an old dump is replaced whole, and nothing
+// else is left in the folder.
+TEST_F(SceneDumpTest, ADumpReplacesAnOldOneWholeAndLeavesNothingBeside) {
+  const auto file = dir / "scene.json";
+  std::ofstream(file) << std::string(100000, 'x');
+  const auto outcome = Run("dump \"" + file.string() + "\"\n");
+  ASSERT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"scene.json"});
+  std::ifstream in(file);
+  EXPECT_EQ(nlohmann::json::parse(in, nullptr, false).is_discarded(), false) << "the old dump was not replaced whole";
 }
 
 TEST_F(SceneDumpTest, UnwritableDumpFailsWithExitCodeOne) {

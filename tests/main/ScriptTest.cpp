@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/Script.h"
+#include "support/TempDir.h"
 
 namespace soundboard {
 namespace {
@@ -191,7 +192,8 @@ TEST(Script, ErrorsQuoteAShortEscapedExcerpt) {
 }
 
 TEST(Script, AFolderIsNotAScript) {
-  const auto folder = std::filesystem::temp_directory_path();
+  const testsupport::TempDir dir;
+  const auto& folder = dir.path();
   try {
     LoadScript(folder.string());
     FAIL() << "a folder was read as a script";

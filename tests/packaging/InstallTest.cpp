@@ -20,17 +20,17 @@ using packaging::Quoted;
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = e2e::TempDir(std::string("install-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    prefix_ = root_ / "prefix with space";
-    const auto install = e2e::RunBinary(SOUNDBOARD_CMAKE, "--install " + Quoted(SOUNDBOARD_BUILD_DIR) + " --prefix " + Quoted(prefix_));
+    const auto install = Shell(Quoted(SOUNDBOARD_CMAKE) + " --install " + Quoted(SOUNDBOARD_BUILD_DIR) + " --prefix " +
+                               Quoted(prefix_));
     ASSERT_EQ(install.exitCode, 0) << install.output;
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   fs::path Share(const std::string& relative) const { return prefix_ / "share" / relative; }
+  e2e::RunResult Shell(const std::string& command) const { return e2e::RunShell(root_ / "tools", command); }
 
-  fs::path root_;
-  fs::path prefix_;
+  testsupport::TempDir scratch_;
+  fs::path root_ = scratch_.path();
+  fs::path prefix_ = root_ / "prefix with space";
 };
 
 // Width and height from a PNG's header, or 0x0 when the file is not a PNG.
@@ -83,14 +83,14 @@ TEST_F(InstallTest, DesktopEntryMetainfoAndIconsPassTheirChecks) {
   }
 
   if (packaging::HasTool("desktop-file-validate")) {
-    const auto check = e2e::RunBinary("desktop-file-validate", Quoted(desktop));
+    const auto check = Shell("desktop-file-validate " + Quoted(desktop));
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_EQ(check.output, "") << "warnings or hints";
   } else {
     ADD_FAILURE() << "desktop-file-validate is not installed (scripts/install-deps installs it)";
   }
   if (packaging::HasTool("appstreamcli")) {
-    const auto check = e2e::RunBinary("appstreamcli", "validate --no-net " + Quoted(metainfo));
+    const auto check = Shell("appstreamcli validate --no-net " + Quoted(metainfo));
     EXPECT_EQ(check.exitCode, 0) << check.output;
   } else {
     ADD_FAILURE() << "appstreamcli is not installed (scripts/install-deps installs it)";
@@ -102,7 +102,7 @@ TEST_F(InstallTest, ManPageShowsTheOptions) {
   const auto page = Share("man/man1/soundboard.1.gz");
   ASSERT_TRUE(fs::is_regular_file(page));
   if (!packaging::HasTool("man")) GTEST_SKIP() << "no man to read the page with";
-  const auto shown = e2e::RunBinary("env LC_ALL=C MANWIDTH=120 man", "-l -P cat " + Quoted(page));
+  const auto shown = Shell("LC_ALL=C MANWIDTH=120 man -l -P cat " + Quoted(page));
   EXPECT_EQ(shown.exitCode, 0) << shown.output;
   for (const char* text : {"NAME", "soundboard - a desktop soundboard", "--headless", "--resources", "Exit codes"})
     EXPECT_NE(shown.output.find(text), std::string::npos) << text << " in\n" << shown.output;

@@ -18,9 +18,11 @@ const std::string kAppId = SOUNDBOARD_APP_ID;
 TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps"})
     if (!packaging::HasTool(tool)) GTEST_SKIP() << tool << " is not installed (Debian package dpkg-dev)";
-  const auto root = e2e::TempDir("package");
-  const auto made = e2e::RunBinary(SOUNDBOARD_CPACK, "-G DEB --config " + Quoted(fs::path(SOUNDBOARD_BUILD_DIR) / "CPackConfig.cmake") +
-                                                         " -B " + Quoted(root / "out"));
+  const testsupport::TempDir scratch;
+  const auto& root = scratch.path();
+  const auto shell = [&](const std::string& command) { return e2e::RunShell(root / "tools", command); };
+  const auto made = shell(Quoted(SOUNDBOARD_CPACK) + " -G DEB --config " +
+                          Quoted(fs::path(SOUNDBOARD_BUILD_DIR) / "CPackConfig.cmake") + " -B " + Quoted(root / "out"));
   ASSERT_EQ(made.exitCode, 0) << made.output;
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(root / "out"))
@@ -28,7 +30,7 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   ASSERT_FALSE(deb.empty()) << made.output;
   EXPECT_EQ(deb.filename().string().rfind(std::string("soundboard_") + SOUNDBOARD_PROJECT_VERSION + "_", 0), 0u) << deb;
 
-  const auto info = e2e::RunBinary("dpkg-deb", "--info " + Quoted(deb));
+  const auto info = shell("dpkg-deb --info " + Quoted(deb));
   ASSERT_EQ(info.exitCode, 0) << info.output;
   const std::vector<std::string> fields = {"Package: soundboard\n", std::string("Version: ") + SOUNDBOARD_PROJECT_VERSION + "\n",
                                           "Section: sound\n", "Maintainer: ", "Description: "};
@@ -45,12 +47,12 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   // What `apt install ./soundboard_….deb` does with it: its dependencies resolve on this machine (a
   // simulation, which changes nothing and needs no root).
   if (packaging::HasTool("apt-get")) {
-    const auto apt = e2e::RunBinary("apt-get", "install --simulate --no-install-recommends " + Quoted(deb));
+    const auto apt = shell("apt-get install --simulate --no-install-recommends " + Quoted(deb));
     EXPECT_EQ(apt.exitCode, 0) << apt.output;
     EXPECT_NE(apt.output.find("Inst soundboard"), std::string::npos) << apt.output;
   }
 
-  const auto contents = e2e::RunBinary("dpkg-deb", "--contents " + Quoted(deb));
+  const auto contents = shell("dpkg-deb --contents " + Quoted(deb));
   ASSERT_EQ(contents.exitCode, 0) << contents.output;
   std::vector<std::string> files = {"./usr/bin/soundboard",
                                     "./usr/share/soundboard/scenes/",
@@ -66,13 +68,12 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
     EXPECT_NE(contents.output.find(file), std::string::npos) << file;
 
   const auto unpacked = root / "unpacked";
-  const auto extract = e2e::RunBinary("dpkg-deb", "-x " + Quoted(deb) + " " + Quoted(unpacked));
+  const auto extract = shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(unpacked));
   ASSERT_EQ(extract.exitCode, 0) << extract.output;
   const auto folder = root / "elsewhere";
   const auto run = packaging::RunTapFrom(unpacked / "usr" / "bin" / "soundboard", folder);
   EXPECT_TRUE(packaging::PlayedTheTap(run, folder));
   EXPECT_EQ(packaging::ResourceFoldersOf(run), (unpacked / "usr" / "share" / "soundboard").string()) << run.output;
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Helpers of the install and package tests: a fresh user's run of an installed soundboard on a tap
-// script from a folder of its own, and the tools the checks need.
+// script from a folder of its own, and the tools the checks need. Commands are shell command lines
+// run as the made-up user of a scratch folder (e2e/E2eSupport.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,28 +10,24 @@
 #include <string>
 
 #include "e2e/E2eSupport.h"
+#include "support/ChildProcess.h"
 
 namespace packaging {
 
 inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // True when `tool` is on the PATH.
-inline bool HasTool(const std::string& tool) {
-  return e2e::RunBinary("command", "-v " + tool + " >/dev/null").exitCode == 0;
-}
+inline bool HasTool(const std::string& tool) { return testsupport::OnPath(tool); }
 
-// Runs `binary` headless from `folder` (made here) with a tap script there, its home and XDG folders
-// inside it too, so nothing of the real user's is read or written. `extraArgs` go first.
+// Runs `binary` headless from `folder` (made here) with a tap script there, as the made-up user of
+// that folder, so nothing of the real user's is read or written. `extraArgs` go first.
 inline e2e::RunResult RunTapFrom(const std::filesystem::path& binary, const std::filesystem::path& folder,
                                  const std::string& extraArgs = "") {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "tap.txt") << "wait 0.2\ntap \"Continue\"\nwait 0.5\ntap boing\nwait 1.0\nquit\n";
-  const std::string env = "env HOME=" + Quoted(folder / "home") + " XDG_CONFIG_HOME=" + Quoted(folder / "config") +
-                          " XDG_DATA_HOME=" + Quoted(folder / "data") + " XDG_CACHE_HOME=" + Quoted(folder / "cache") +
-                          " " + Quoted(binary);
-  return e2e::RunBinary(env, extraArgs + " --headless --seed 1 --ads-config none --log-level debug --script tap.txt" +
-                                 " --audio-out tap.wav",
-                        folder);
+  return e2e::RunShell(folder, Quoted(binary) + " " + extraArgs +
+                                   " --headless --seed 1 --ads-config none --log-level debug --script tap.txt"
+                                   " --audio-out tap.wav");
 }
 
 // The run ended well and its WAV holds the tap's sound.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace engine {
 namespace {
@@ -61,16 +62,17 @@ class FolderWatcherTest : public ::testing::Test {
   // generous bound has passed; done's last answer.
   template <class Done>
   bool Collect(FolderWatcher& watcher, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      if (auto change = watcher.TakeChange()) {
-        ++changes;
-        for (const auto& p : change->paths) seen.insert(p);
-        rootGone = rootGone || change->rootGone;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return testsupport::WaitFor(
+        [&] {
+          if (done()) return true;
+          if (auto change = watcher.TakeChange()) {
+            ++changes;
+            for (const auto& p : change->paths) seen.insert(p);
+            rootGone = rootGone || change->rootGone;
+          }
+          return done();
+        },
+        20);
   }
   bool WaitForPath(FolderWatcher& watcher, const std::string& path) {
     return Collect(watcher, [&] { return seen.count(path) > 0; });

@@ -187,17 +187,19 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
     testsupport::ChildOptions options;
     options.args = {"--headless", "--seed", std::to_string(rng()), "--ads-config", "none", "--remote-config", "none",
                     "--data-dir", data.string(), "--script", script.string(), "--log-level", "debug"};
-    options.home = dir.path() / "home";
+    options.scratch = dir.path();
+    options.name = "app";
     // Kills land anywhere from the start-up (store not open yet) to well into the script.
     const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(rng));
-    testsupport::ChildProcess app(SOUNDBOARD_BINARY, options, dir.path() / "out.txt", log);
+    options.errFile = log;
+    testsupport::ChildProcess app(SOUNDBOARD_BINARY, options);
     ASSERT_TRUE(app.started()) << app.error();
     // The last trial runs to its end, so that every set checks commits and the final save on quit
     // however early its kills came.
     const bool last = trial == trials - 1;
     if (!last) std::this_thread::sleep_for(delay);
     if (last || app.Ended()) {
-      ASSERT_EQ(app.Wait(), 0) << "the run failed\n" << app.err();
+      ASSERT_EQ(app.Wait(300), 0) << "the run " << app.Describe() << "\n" << app.err();
     } else {
       app.Kill();
       ++killedRunning;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/resources/ResourceFolders.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ namespace fs = std::filesystem;
 class ResourceFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("soundboard-folders-" + std::to_string(getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "installed" / "bin");
     fs::create_directories(root_ / "installed" / "share" / "soundboard" / "scenes");
     fs::create_directories(root_ / "bare" / "bin");
@@ -22,8 +21,8 @@ class ResourceFoldersTest : public ::testing::Test {
     fs::create_directories(root_ / "build" / "main");
     std::ofstream(root_ / "file") << "not a folder";
   }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  testsupport::TempDir scratch_;
+  fs::path root_ = scratch_.path();
 };
 
 TEST_F(ResourceFoldersTest, InstalledFolderIsFoundFromTheExecutablesFolder) {

@@ -126,7 +126,8 @@ TEST_F(SceneLoaderTest, BadFilesNameFileObjectAndFieldAndLeaveNothingBehind) {
 }
 
 TEST_F(SceneLoaderTest, InvalidJsonFileIsAnErrorNamingTheFile) {
-  const auto file = std::filesystem::temp_directory_path() / "soundboard-bad-scene.json";
+  const testsupport::TempDir dir;
+  const auto file = dir.path() / "bad-scene.json";
   // A syntax error, and a number too large for a double (which the JSON reader reports apart).
   for (const char* text : {"{ \"objects\": [ ", "{ \"objects\": [], \"x\": 1e999 }"}) {
     SCOPED_TRACE(text);

@@ -4,17 +4,16 @@
 // sign-in, and analytics' session records with opt-out and opt-in.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "engine/core/Log.h"
 #include "services/sdk/AnalyticsService.h"
 #include "services/sdk/RemoteConfigService.h"
 #include "services/sdk/Services.h"
 #include "support/EngineFixture.h"
+#include "support/WaitFor.h"
 #include "services/LocalHttpServer.h"
 
 namespace {
@@ -45,11 +44,13 @@ class ServicesSdkTest : public testsupport::EngineFixture {
     const auto handle = RemoteConfigService::FetchCompleted().Subscribe([&](const ConfigResponse& r) { got = r; });
     RemoteConfigService::FetchConfigs();
     framesWhilePending = 0;
-    for (int i = 0; i < 20000 && !got; ++i) {
-      Frame();
-      if (!got) ++framesWhilePending;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::WaitFor(
+        [&] {
+          Frame();
+          if (!got) ++framesWhilePending;
+          return got.has_value();
+        },
+        30);
     RemoteConfigService::FetchCompleted().Unsubscribe(handle);
     EXPECT_TRUE(got) << "no fetch result";
     return got.value_or(ConfigResponse{});

@@ -4,13 +4,14 @@
 // refused because they would feed the board back.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <set>
 
 #include "engine/soundserver/VirtualMic.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -216,10 +217,10 @@ TEST(VirtualMicTest, OwnerMarksNameTheProcessAndItsStart) {
   EXPECT_TRUE(engine::OwnerIsRunning(self));
   // The same id with another start time is another process that got the id later.
   EXPECT_FALSE(engine::OwnerIsRunning(std::to_string(getpid()) + ":1"));
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  EXPECT_FALSE(engine::OwnerIsRunning(std::to_string(child) + ":1"));
+  testsupport::TempDir dir;
+  testsupport::ChildProcess child("true", {.scratch = dir.path()});
+  ASSERT_EQ(child.Wait(30), 0) << child.Describe();
+  EXPECT_FALSE(engine::OwnerIsRunning(std::to_string(child.pid()) + ":1"));
   EXPECT_FALSE(engine::OwnerIsRunning("not-a-process"));
 }
 

@@ -4,10 +4,12 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/store/SqliteBackend.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/TestInChild.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -378,29 +380,22 @@ TEST_F(PreferenceFileTest, ChangesThatCannotBeCommittedOnCloseAreReportedLost) {
   EXPECT_FALSE(next->HasKey("unsaved"));
 }
 
+// The dying process is this test in a child, on the parent's store file.
 TEST_F(PreferenceFileTest, ProcessDyingMidRunLosesOnlyUncommittedChanges) {
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    int code = 0;
-    try {
-      auto store = PreferenceStore::OpenFile(path_);
-      store->SetInt("committed", 1);
-      store->SetString("name", "first");
-      store->CommitPending();
-      store->SetInt("committed", 2);
-      store->SetInt("lost", 3);
-      store->DeleteKey("name");
-      store.release();  // dies without closing: no commit, no checkpoint
-    } catch (...) {
-      code = 2;
-    }
-    ::_exit(code);
+  constexpr const char* kStoreFile = "SOUNDBOARD_TEST_STORE_FILE";
+  if (testsupport::InTestChild()) {
+    auto store = PreferenceStore::OpenFile(std::getenv(kStoreFile));
+    store->SetInt("committed", 1);
+    store->SetString("name", "first");
+    store->CommitPending();
+    store->SetInt("committed", 2);
+    store->SetInt("lost", 3);
+    store->DeleteKey("name");
+    store.release();
+    ::_exit(0);  // dies without closing: no commit, no checkpoint
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not write its store";
+  ASSERT_TRUE(testsupport::RunTestInChild(dir_ / "child", {{kStoreFile, path_}}))
+      << "the child could not write its store";
   EXPECT_TRUE(fs::exists(path_ + "-wal")) << "the committed frame should still sit in the log";
 
   auto store = PreferenceStore::OpenFile(path_);

@@ -1,97 +1,40 @@
 // A sound server of a test's own: a PulseAudio daemon started with no default script (-n), never
-// exiting while idle, in a temporary runtime folder with HOME and XDG_CONFIG_HOME of its own, whose
-// "hardware" is two null sinks ("Speakers", the default, and "Headphones") and whose clients reach
-// it on a private socket. It stops when the object goes. The processes a test runs against it take
-// Env(). Header-only, free of the test framework (the benchmarks use it too); one thread.
+// exiting while idle, as the made-up user of its own scratch folder, whose "hardware" is two null
+// sinks ("Speakers", the default, and "Headphones") and whose clients, which add Env() to their
+// environment, reach it on a private socket; it stops when the object goes. Header-only, free of
+// the test framework (the benchmarks use it too); one thread.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/WaitFor.h"
-
-extern char** environ;
 
 namespace testsupport {
 
-// Starts `args` (searched on PATH) with this process's environment changed by `extraEnv`
-// ("NAME=value"; a later one wins over an earlier one and over the environment's), standard output to `out` and standard error to `err` (none: inherited; the same file: both in
-// it). Returns the pid, or -1.
-inline pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                       const std::string& out = {}, const std::string& err = {}) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  for (const auto& entry : extraEnv) {
-    std::erase_if(envStrings, [&](const std::string& old) { return nameOf(old) == nameOf(entry); });
-    envStrings.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!err.empty() && err == out) posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  else if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit code of `pid` once it has ended within `seconds` (-1: killed by a signal; -2: still
-// running after that long, and then killed).
-inline int WaitExit(pid_t pid, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadText(const std::filesystem::path& file) { return ReadWholeFile(file); }
 
 class PrivateSoundServer {
  public:
-  static bool Installed() { return std::system("command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1") == 0; }
+  static bool Installed() { return OnPath("pulseaudio") && OnPath("pactl"); }
 
-  // Starts the daemon in `dir` (made if missing) and waits until it answers. Throws
-  // std::runtime_error with the daemon's log when it does not.
+  // Starts the daemon on the scratch folder `dir` (made if missing) and waits until it answers.
+  // Throws std::runtime_error with the daemon's log when it does not.
   explicit PrivateSoundServer(const std::filesystem::path& dir) : dir_(dir) {
-    namespace fs = std::filesystem;
-    for (const char* sub : {"runtime", "home", "config"}) fs::create_directories(dir_ / sub);
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    UserFolders(dir_).Make();
     std::ofstream(dir_ / "server.pa")
         << "load-module module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers\n"
            "load-module module-null-sink sink_name=headphones rate=48000 sink_properties=device.description=Headphones\n"
@@ -99,44 +42,41 @@ class PrivateSoundServer {
            "set-default-sink speakers\n"
            "set-default-source speakers.monitor\n";
     // As root the daemon warns that it is meant for --system, and runs all the same.
-    pid_ = SpawnWith({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                      "--disallow-exit", "--log-target=stderr", "-F", (dir_ / "server.pa").string()},
-                     Env(), Log(), Log());
-    if (pid_ <= 0 || !WaitFor([&] { return Pactl("info").find("Server Name") != std::string::npos; }, 60)) {
+    daemon_ = std::make_unique<ChildProcess>(
+        "pulseaudio", Options("server", Output::Together,
+                              {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+                               "--log-target=stderr", "-F", (dir_ / "server.pa").string()}));
+    if (!daemon_->started() ||
+        !WaitFor([&] { return daemon_->Ended() || Pactl("info").find("Server Name") != std::string::npos; }, 60) ||
+        daemon_->Ended()) {
       // No destructor runs for an object that was never made: a daemon that came up late goes here.
-      if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        WaitExit(pid_, 10);
-      }
-      throw std::runtime_error("the private sound server did not start:\n" + ReadText(Log()));
+      daemon_->Kill();
+      throw std::runtime_error("the private sound server did not start (" + daemon_->Describe() + "):\n" +
+                               ReadText(Log()));
     }
   }
   ~PrivateSoundServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (WaitExit(pid_, 20) == -2) std::fprintf(stderr, "the private sound server had to be killed\n");
+    daemon_->Signal(SIGTERM);
+    daemon_->Wait(20);
+    if (daemon_->timedOut()) std::fprintf(stderr, "the private sound server had to be killed\n");
   }
   PrivateSoundServer(const PrivateSoundServer&) = delete;
   PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
-  // What a client of this server needs, and nothing of the real user's.
-  std::vector<std::string> Env() const {
-    const auto runtime = (dir_ / "runtime").string();
-    return {"PULSE_SERVER=unix:" + runtime + "/native", "PULSE_RUNTIME_PATH=" + runtime, "XDG_RUNTIME_DIR=" + runtime,
-            "HOME=" + (dir_ / "home").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string()};
+  // What a client of this server adds to its environment: the server's socket.
+  std::map<std::string, std::optional<std::string>> Env() const {
+    const auto runtime = UserFolders(dir_).runtime.string();
+    return {{"PULSE_SERVER", "unix:" + runtime + "/native"}, {"PULSE_RUNTIME_PATH", runtime}};
   }
-  // pactl's standard output for `args` (shell words).
+  // pactl's standard output for `args` (words separated by single spaces).
   std::string Pactl(const std::string& args) const {
-    std::string command = "env";
-    for (const auto& e : Env()) command += " '" + e + "'";
-    command += " pactl " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      pclose(pipe);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= args.size();) {
+      const auto space = std::min(args.find(' ', at), args.size());
+      words.push_back(args.substr(at, space - at));
+      at = space + 1;
     }
-    return out;
+    return RunChild("pactl", Options("pactl", Output::Apart, words), 30).out;
   }
   // Lines of `pactl list short sources` (or sinks, modules, ...) whose second field is `name`.
   int CountShort(const std::string& what, const std::string& name) const {
@@ -148,29 +88,43 @@ class PrivateSoundServer {
   const std::filesystem::path& dir() const { return dir_; }
   std::string Log() const { return (dir_ / "server.log").string(); }
 
+  // A child of the server's own user (its scratch folder) with the server's environment.
+  ChildOptions Options(const std::string& name, Output output, std::vector<std::string> args) const {
+    ChildOptions options;
+    options.scratch = dir_;
+    options.name = name;
+    options.output = output;
+    options.args = std::move(args);
+    options.env = Env();
+    return options;
+  }
+
  private:
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> daemon_;
 };
 
-// Records a source of the server as 16-bit stereo at 48 kHz from construction until Stop.
+// Records a source of the server as 16-bit stereo at 48 kHz into `file` from construction until
+// Stop.
 class SourceRecording {
  public:
   SourceRecording(const PrivateSoundServer& server, const std::string& source, const std::filesystem::path& file)
       : file_(file) {
-    pid_ = SpawnWith({"parec", "-d", source, "--raw", "--format=s16le", "--rate=48000", "--channels=2",
-                      "--latency-msec=10"},
-                     server.Env(), file.string(), file.string() + ".log");
+    auto options = server.Options("parec", Output::Apart,
+                                  {"-d", source, "--raw", "--format=s16le", "--rate=48000", "--channels=2",
+                                   "--latency-msec=10"});
+    options.outFile = file;
+    options.errFile = file.string() + ".log";
+    parec_ = std::make_unique<ChildProcess>("parec", options);
   }
   ~SourceRecording() { Stop(); }
   SourceRecording(const SourceRecording&) = delete;
   SourceRecording& operator=(const SourceRecording&) = delete;
 
+  // Ends the recording (SIGINT, as at a terminal) and waits for parec to write what it has.
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGINT);
-    WaitExit(pid_, 10);
-    pid_ = -1;
+    parec_->Signal(SIGINT);
+    parec_->Wait(10);
   }
   // The loudest sample so far, 0 to 1.
   float Peak() const {
@@ -188,7 +142,7 @@ class SourceRecording {
 
  private:
   std::filesystem::path file_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> parec_;
 };
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 
 #include "tools/clipsynth/ClipWav.h"
 #include "tools/clipsynth/Recipes.h"
+#include "support/TempDir.h"
 
 namespace clipsynth {
 namespace {
@@ -165,7 +166,8 @@ TEST(ClipWavTest, ConvertsToPcm16WithRoundingAndClamping) {
 }
 
 TEST(ClipWavTest, WritingToAMissingFolderThrowsNamingThePath) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "clipsynth-no-such-dir" / "x.wav";
+  const testsupport::TempDir dir;
+  const std::filesystem::path path = dir.path() / "clipsynth-no-such-dir" / "x.wav";
   try {
     WriteWav(path, Samples(10, 0.0f));
     FAIL() << "expected an exception";

@@ -14,6 +14,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "engine/video/HeadlessVideo.h"
+#include "support/TempDir.h"
 
 namespace videotest {
 namespace {
@@ -127,7 +128,8 @@ TEST_F(HeadlessScreenTest, AMissingPictureIsLoggedOnceAndDrawsNothing) {
 
 TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
   Load({Canvas({Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")})})});
-  const auto file = std::filesystem::temp_directory_path() / ("video_shot_" + std::to_string(::getpid()) + ".png");
+  const testsupport::TempDir dir;
+  const auto file = dir.path() / "shot.png";
   video.Screenshot(file.string(), Items());
   SDL_Surface* loaded = IMG_Load(file.c_str());
   ASSERT_NE(loaded, nullptr) << IMG_GetError();
@@ -143,10 +145,9 @@ TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
   SDL_FreeSurface(rgba);
 
   // A folder is made when missing; one that cannot be (a file is in the way) is an error naming the file.
-  const auto nested = file.parent_path() / ("video_shots_" + std::to_string(::getpid())) / "a" / "shot.png";
+  const auto nested = dir.path() / "shots" / "a" / "shot.png";
   video.Screenshot(nested.string(), Items());
   EXPECT_TRUE(std::filesystem::is_regular_file(nested));
-  std::filesystem::remove_all(nested.parent_path().parent_path());
   const std::string blocked = (file / "shot.png").string();
   try {
     video.Screenshot(blocked, Items());
@@ -154,7 +155,6 @@ TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
   } catch (const engine::VideoError& e) {
     EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos) << e.what();
   }
-  std::filesystem::remove(file);
 }
 
 TEST(HeadlessVideo, RejectsADegenerateSize) {

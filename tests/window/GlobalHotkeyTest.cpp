@@ -5,7 +5,6 @@
 // there, and the grab follows. The app's debug log tells what played.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <xcb/xcb.h>
 
 #include <fstream>
@@ -18,25 +17,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The app and the `soundboard stop-all` that ends it run as the scratch folder's one user: the
+// command finds the board's socket in that user's runtime folder.
 class GlobalHotkeyTest : public windowtest::XvfbTest {
  protected:
-  std::string Log() const {
-    std::ifstream in(dir_ / "app.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Log() const { return AppLog(); }
   std::size_t Count(const std::string& text) const {
     const std::string log = Log();
     std::size_t n = 0;
     for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   }
-  int Soundboard(const std::string& args) {
-    return std::system((Env() + std::string(SOUNDBOARD_BINARY) + " --data-dir " + (dir_ / "data").string() + " " + args +
-                        " >/dev/null 2>&1")
-                           .c_str());
+  int Soundboard(const std::string& command) {
+    testsupport::ChildOptions options;
+    options.scratch = dir_;
+    options.name = command;
+    options.args = {"--data-dir", (dir_ / "data").string(), command};
+    return testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode;
   }
-  std::string Env() const {
-    return "XDG_RUNTIME_DIR=" + (dir_ / "run").string() + " XDG_CONFIG_HOME=" + (dir_ / "config").string() + " ";
+  std::filesystem::path SettingsFile() const {
+    return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json";
   }
 };
 
@@ -86,33 +86,21 @@ class OtherWindow {
 };
 
 TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHasTheFocus) {
-  fs::create_directories(dir_ / "config" / "soundboard");
-  std::ofstream(dir_ / "config" / "soundboard" / "settings.json") << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
-  fs::create_directory(dir_ / "run");
-  fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(SettingsFile().parent_path());
+  std::ofstream(SettingsFile()) << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
   const auto layout = dir_ / "layout.json";
   std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
                                      << "\nawait-command 60\nquit\n";
-  app_ = fork();
-  if (app_ == 0) {
-    setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    const int log = open((dir_ / "app.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 1);
-    dup2(log, 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
-          "--data-dir", (dir_ / "data").c_str(), "--script", (dir_ / "script.txt").c_str(), nullptr);
-    _exit(127);
-  }
+  StartApp("app",
+           {"--log-level", "debug", "--seed", "1", "--ads-config", "none", "--data-dir", (dir_ / "data").string(),
+            "--script", (dir_ / "script.txt").string()},
+           {{"SDL_AUDIODRIVER", "dummy"}});
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for boing: grabbed") == 1; }, 30)) << Log();
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
 
   OtherWindow other(Display());
   other.Focus();
-  const std::string focused = X("getwindowfocus");
+  const std::string focused = X({"getwindowfocus"});
   ASSERT_EQ(std::stoul(focused), other.id()) << "the test's window should have the focus";
 
   // NumLock on, CapsLock on, then neither: the grab holds in each state.
@@ -126,19 +114,19 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   std::size_t boings = 0, lasers = 0;
   for (const auto& p : presses) {
     SCOPED_TRACE(p.chord);
-    if (*p.locks) X(std::string("key ") + p.locks);
-    X(std::string("key ") + p.chord);
+    if (*p.locks) X({"key", p.locks});
+    X({"key", p.chord});
     (std::string(p.plays).find("boing") != std::string::npos ? boings : lasers) += 1;
     ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == boings && Count("hotkey pressed for laser") == lasers; }, 20))
         << Log();
-    if (*p.locks) X(std::string("key ") + p.locks);
+    if (*p.locks) X({"key", p.locks});
   }
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/laser.wav") >= 1 && Count("clips/boing.wav") >= 2; }, 20))
       << "the hotkeys' sounds did not play:\n" << Log();
-  EXPECT_EQ(std::stoul(X("getwindowfocus")), other.id()) << "the board took the focus";
+  EXPECT_EQ(std::stoul(X({"getwindowfocus"})), other.id()) << "the board took the focus";
   // Keysyms F9 and l: grabbed, so the focused window never sees them; F8 is not bound and does.
   constexpr xcb_keysym_t kF9 = 0xffc6, kL = 0x6c, kF8 = 0xffc5;
-  X("key F8");
+  X({"key", "F8"});
   EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(kF8) == 1; }, 20)) << "an unbound key went astray";
   EXPECT_EQ(other.PressesOf(kF9), 0) << "a grabbed key reached the focused window";
   EXPECT_EQ(other.PressesOf(kL), 0) << "a grabbed key reached the focused window";
@@ -146,25 +134,23 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   // In the board's window, F9 over the laser icon is no play: it binds F9 to laser, which it
   // then plays from anywhere.
   const std::string board = BoardWindow();
-  X("windowfocus --sync " + board);
+  X({"windowfocus", "--sync", board});
   ASSERT_TRUE(PointAt(board, layout, "MainUI/Viewport/Content/RowTemplate/laser"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  X("key F9");
+  X({"key", "F9"});
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F9 plays laser") == 1; }, 20)) << Log();
   EXPECT_EQ(Count("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
   EXPECT_EQ(Count("clips/boing.wav"), boings) << "F9 in the window played boing";
   std::stringstream saved;
-  saved << std::ifstream(dir_ / "config" / "soundboard" / "settings.json").rdbuf();
+  saved << std::ifstream(SettingsFile()).rdbuf();
   EXPECT_NE(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
   EXPECT_EQ(saved.str().find("boing"), std::string::npos) << saved.str();
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for laser: grabbed") == 1; }, 20)) << Log();
   other.Focus();
-  X("key F9");
+  X({"key", "F9"});
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
-  const int status = WaitForApp(40);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+  ASSERT_EQ(WaitForApp(40), 0) << Log();
 }
 
 }  // namespace

@@ -83,9 +83,6 @@ class IdleWakeWindowTest : public windowtest::XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(dir_ / "run");
-    fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(dir_ / "home");
     data_ = dir_ / "data";
   }
   void TearDown() override {
@@ -93,13 +90,12 @@ class IdleWakeWindowTest : public windowtest::XvfbTest {
     XvfbTest::TearDown();
   }
 
-  testsupport::ChildOptions Options(std::vector<std::string> args) const {
+  testsupport::ChildOptions Options(std::vector<std::string> args, const std::string& name) const {
     testsupport::ChildOptions options;
+    options.scratch = dir_;
     options.args = std::move(args);
-    options.home = dir_ / "home";
-    options.workDir = dir_;
-    options.extraEnv = {
-        {"DISPLAY", Display()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", (dir_ / "run").string()}};
+    options.name = name;
+    options.env = {{"DISPLAY", Display()}, {"SDL_AUDIODRIVER", "dummy"}};
     return options;
   }
   // The app in the window on `script`, with `extra` options; its log is its standard error.
@@ -108,15 +104,15 @@ class IdleWakeWindowTest : public windowtest::XvfbTest {
     std::vector<std::string> args = {"--log-level", "debug",   "--seed", "1", "--ads-config", "none",
                                      "--data-dir",  data_.string(), "--script", (dir_ / "script.txt").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    app_.emplace(SOUNDBOARD_BINARY, Options(args), dir_ / "app.out", dir_ / "app.err");
+    app_.emplace(SOUNDBOARD_BINARY, Options(args, "app"));
     ASSERT_TRUE(app_->started()) << app_->error();
   }
   // A control command to the running app: its exit code, its output in `out`.
   int Command(const std::vector<std::string>& command, std::string* out = nullptr) {
     std::vector<std::string> args = {"--data-dir", data_.string()};
     args.insert(args.end(), command.begin(), command.end());
-    testsupport::ChildProcess child(SOUNDBOARD_BINARY, Options(args), dir_ / "command.out", dir_ / "command.err");
-    const int code = child.Wait();
+    testsupport::ChildProcess child(SOUNDBOARD_BINARY, Options(args, "command"));
+    const int code = child.Wait(60);
     if (out) *out = child.out();
     return code;
   }

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+#include "support/PrivateDisplay.h"
 #include "support/PrivateSoundServer.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+using testsupport::ChildProcess;
+using testsupport::PrivateDisplay;
 using testsupport::PrivateSoundServer;
 using testsupport::SourceRecording;
 
@@ -27,35 +30,6 @@ namespace {
 
 // A sound is there when the recording's peak passes this; the null sinks are silent otherwise.
 constexpr float kSoundFloor = 0.05f;
-
-// Xvfb picks a free display itself and writes its number to a file.
-class PrivateDisplay {
- public:
-  explicit PrivateDisplay(const fs::path& dir) {
-    const auto numberFile = dir / "display";
-    const int fd = open(numberFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string displayFd = std::to_string(fd);
-      freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fd);
-    testsupport::WaitFor([&] { return testsupport::ReadText(numberFile).find('\n') != std::string::npos; }, 30);
-    const auto text = testsupport::ReadText(numberFile);
-    if (!text.empty()) display_ = ":" + text.substr(0, text.find('\n'));
-  }
-  ~PrivateDisplay() {
-    kill(pid_, SIGTERM);
-    testsupport::WaitExit(pid_, 10);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Taps the board's first icon again and again in real time, after the consent panel; one of the
 // taps comes well after every recording has started.
@@ -73,56 +47,56 @@ struct RouteCase {
   const char* script = kTapping;
 };
 
+// Every run of the app is one made-up user (the scratch folder's), so that each finds the settings
+// file the one before it wrote; a short scratch folder keeps the server's socket path short.
 class VirtualMicWindowTest : public ::testing::Test {
  protected:
+  using Env = std::map<std::string, std::optional<std::string>>;
+
   void SetUp() override {
     if (!PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
-    // Short: the server's socket path must fit a socket address (108 bytes).
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("sb-vmic-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
     xvfb_ = std::make_unique<PrivateDisplay>(dir_);
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start:\n" << xvfb_->log();
   }
   void TearDown() override {
-    for (pid_t pid : apps_) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    apps_.clear();
     xvfb_.reset();
     server_.reset();
-    fs::remove_all(dir_);
   }
 
-  fs::path SettingsFile() const { return dir_ / "server" / "config" / "soundboard" / "settings.json"; }
+  fs::path SettingsFile() const { return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json"; }
 
   // The app in a window with `args` (and `script`, when given) on a data folder of its own (a first
   // run), its log in Log(name).
-  pid_t Start(const std::vector<std::string>& args, const std::string& name, const std::string& script = "",
-              const std::vector<std::string>& extraEnv = {}) {
-    std::vector<std::string> all = {SOUNDBOARD_BINARY, "--seed", "1", "--ads-config", "none", "--data-dir",
-                                    (dir_ / ("data-" + name)).string()};
+  ChildProcess& Start(const std::vector<std::string>& args, const std::string& name, const std::string& script = "",
+                      const Env& extraEnv = {}) {
+    std::vector<std::string> all = {"--seed",     "1", "--ads-config", "none",
+                                    "--data-dir", (dir_ / ("data-" + name)).string()};
     if (!script.empty()) {
       std::ofstream(dir_ / (name + ".txt")) << script;
       all.insert(all.end(), {"--script", (dir_ / (name + ".txt")).string()});
     }
     all.insert(all.end(), args.begin(), args.end());
-    auto env = server_->Env();
-    env.push_back("DISPLAY=" + xvfb_->display());
+    apps_.push_back(std::make_unique<ChildProcess>(SOUNDBOARD_BINARY, AppOptions(name, all, extraEnv)));
+    return *apps_.back();
+  }
+  // A run of the app as the scratch folder's user against the private server, on the display.
+  testsupport::ChildOptions AppOptions(const std::string& name, std::vector<std::string> args,
+                                       const Env& extraEnv) const {
+    testsupport::ChildOptions options;
+    options.scratch = dir_;
+    options.name = name;
+    options.output = testsupport::Output::Together;
+    options.args = std::move(args);
+    options.env = server_->Env();
+    options.env["DISPLAY"] = xvfb_->display();
     // SDL's sound-server backend keeps a little of the client library's memory past its end.
-    env.push_back("LSAN_OPTIONS=suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp");
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    const pid_t pid = testsupport::SpawnWith(all, env, Log(name), Log(name));
-    apps_.push_back(pid);
-    return pid;
+    options.env["LSAN_OPTIONS"] = "suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp";
+    for (const auto& [key, value] : extraEnv) options.env[key] = value;
+    return options;
   }
-  int Finish(pid_t pid, double seconds = 120) {
-    const int code = testsupport::WaitExit(pid, seconds);
-    std::erase(apps_, pid);
-    return code;
-  }
+  static int Finish(ChildProcess& app, double seconds = 120) { return app.Wait(seconds); }
   std::string Log(const std::string& name) const { return (dir_ / (name + ".log")).string(); }
   bool MicReady(const std::string& name) {
     return testsupport::WaitFor(
@@ -146,7 +120,7 @@ class VirtualMicWindowTest : public ::testing::Test {
       std::ofstream(SettingsFile()) << "{\"audio_device\": \"" << *c.settingsDevice << "\"}\n";
     }
     const std::string name = "route-" + std::to_string(run);
-    const pid_t app = Start(c.args, name, c.script);
+    auto& app = Start(c.args, name, c.script);
     if (std::find(c.args.begin(), c.args.end(), "--virtual-mic") != c.args.end()) {
       ASSERT_TRUE(MicReady(name)) << testsupport::ReadText(Log(name));
     }
@@ -167,10 +141,11 @@ class VirtualMicWindowTest : public ::testing::Test {
     EXPECT_EQ(OwnedModules(), 0);
   }
 
-  fs::path dir_;
+  testsupport::TempDir scratch_{testsupport::TempName::Short};
+  fs::path dir_ = scratch_.path();
   std::unique_ptr<PrivateSoundServer> server_;
   std::unique_ptr<PrivateDisplay> xvfb_;
-  std::vector<pid_t> apps_;
+  std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
 
@@ -211,20 +186,20 @@ TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFol
 }
 
 TEST_F(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRemovesThem) {
-  const pid_t first = Start({"--virtual-mic"}, "killed");
+  auto& first = Start({"--virtual-mic"}, "killed");
   ASSERT_TRUE(MicReady("killed")) << testsupport::ReadText(Log("killed"));
-  kill(first, SIGKILL);
+  first.Signal(SIGKILL);
   EXPECT_EQ(Finish(first), -1);
   EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << "a SIGKILL leaves the devices behind";
 
-  const pid_t second = Start({"--virtual-mic"}, "restarted");
+  auto& second = Start({"--virtual-mic"}, "restarted");
   ASSERT_TRUE(MicReady("restarted")) << testsupport::ReadText(Log("restarted"));
   EXPECT_NE(testsupport::ReadText(Log("restarted")).find("removed 3 module(s) left by a soundboard"), std::string::npos)
       << testsupport::ReadText(Log("restarted"));
   EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << server_->Pactl("list short sources");
   EXPECT_EQ(OwnedModules(), 3) << server_->Pactl("list short modules");
 
-  kill(second, SIGTERM);
+  second.Signal(SIGTERM);
   EXPECT_EQ(Finish(second), 0) << testsupport::ReadText(Log("restarted"));
   EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 0);
   EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
@@ -235,7 +210,7 @@ TEST_F(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRe
 TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
   server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
   server_->Pactl("set-default-source testmic");
-  const pid_t app = Start({"--virtual-mic", "--mic-through", "--no-monitor"}, "through");
+  auto& app = Start({"--virtual-mic", "--mic-through", "--no-monitor"}, "through");
   ASSERT_TRUE(MicReady("through")) << testsupport::ReadText(Log("through"));
   {
     SourceRecording recording(*server_, "Soundboard", dir_ / "through.raw");
@@ -243,38 +218,36 @@ TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
     recording.Stop();
     EXPECT_GT(recording.Peak(), kSoundFloor) << "the microphone is not in the virtual one";
   }
-  kill(app, SIGINT);
+  app.Signal(SIGINT);
   EXPECT_EQ(Finish(app), 0) << testsupport::ReadText(Log("through"));
   EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
 }
 
 TEST_F(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
   // The names alone on standard output, one a line, in the server's order.
-  const auto listed = (dir_ / "list.out").string();
-  auto env = server_->Env();
-  env.push_back("LSAN_OPTIONS=suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp");
-  const pid_t list = testsupport::SpawnWith({SOUNDBOARD_BINARY, "--list-audio-devices"}, env, listed, Log("list"));
-  apps_.push_back(list);
-  ASSERT_EQ(Finish(list), 0) << testsupport::ReadText(Log("list"));
-  EXPECT_EQ(testsupport::ReadText(listed), "Speakers\nHeadphones\n");
+  auto options = AppOptions("list", {"--list-audio-devices"}, {{"DISPLAY", std::nullopt}});
+  options.output = testsupport::Output::Apart;
+  const auto list = testsupport::RunChild(SOUNDBOARD_BINARY, options, 120);
+  ASSERT_EQ(list.exitCode, 0) << list.status << "\n" << list.err;
+  EXPECT_EQ(list.out, "Speakers\nHeadphones\n");
 
   struct Refusal {
     const char* what;
     std::vector<std::string> args;
-    std::vector<std::string> env;
+    Env env;
     std::vector<std::string> says;
   };
   const Refusal refusals[] = {
       {"an unknown output", {"--audio-device", "Nowhere"}, {}, {"--audio-device", "Nowhere", "Speakers", "Headphones"}},
       {"a monitor as the microphone", {"--virtual-mic", "--mic-through"}, {}, {"--mic-through", "speakers.monitor", "feed"}},
-      {"no sound server", {"--virtual-mic"}, {"PULSE_SERVER=unix:" + (dir_ / "none" / "native").string()},
+      {"no sound server", {"--virtual-mic"}, {{"PULSE_SERVER", "unix:" + (dir_ / "none" / "native").string()}},
        {"--virtual-mic", "no sound server"}},
   };
   int run = 0;
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.what);
     const std::string name = "refused-" + std::to_string(run++);
-    const pid_t app = Start(r.args, name, "", r.env);
+    auto& app = Start(r.args, name, "", r.env);
     EXPECT_EQ(Finish(app), 1);
     const std::string output = testsupport::ReadText(Log(name));
     for (const auto& text : r.says) EXPECT_NE(output.find(text), std::string::npos) << text << " in:\n" << output;

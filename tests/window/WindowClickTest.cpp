@@ -1,25 +1,18 @@
 // The real program in a real window: under Xvfb with SDL's disk audio driver (the mix goes to a
 // file, in real time), a click on an icon made with xdotool, its press and release sent together
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
-// screenshot shows the grid with three icons to a row, sized by the cell rule. Keys typed with
-// xdotool filter the board, and Escape quits.
+// screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
+// favourites button goes through the window's letterbox to it, and the window carries the app's
+// icon. Keys typed with xdotool filter the board, and Escape quits.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,30 +26,12 @@ namespace {
 
 class WindowClickTest : public windowtest::XvfbTest {
  protected:
-  // Waits up to `seconds` for the app to end: its wait status, or none while it still runs.
-  std::optional<int> WaitForExit(double seconds) {
-    const int status = WaitForApp(seconds);
-    if (status == -1) return std::nullopt;
-    return status;
-  }
-  static std::string ReadText(const fs::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-  }
-  // Starts the program in the window on `script`, its log in `log`, the mix in `mix`.
-  void StartApp(const fs::path& script, const fs::path& log, const fs::path& mix) {
-    app_ = fork();
-    if (app_ == 0) {
-      setenv("DISPLAY", Display().c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "disk", 1);
-      setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-      freopen(log.c_str(), "w", stdout);
-      dup2(fileno(stdout), 2);
-      execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--log-level", "debug", "--seed", "1", "--ads-config", "none",
-            "--data-dir", dir_.c_str(), "--script", script.c_str(), nullptr);
-      _exit(127);
-    }
+  // Starts the program in the window on `script`, its log in app.log, the mix in `mix`.
+  void StartBoard(const fs::path& script, const fs::path& mix) {
+    StartApp("app",
+             {"--log-level", "debug", "--seed", "1", "--ads-config", "none", "--data-dir", (dir_ / "data").string(),
+              "--script", script.string()},
+             {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", mix.string()}});
   }
 };
 
@@ -67,30 +42,25 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto script = dir_ / "window.txt";
   const auto layout = dir_ / "layout.json";
   const auto shot = dir_ / "grid.png";
-  const auto log = dir_ / "app.log";
   const auto mix = dir_ / "mix.raw";
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
                         << "\nquit\n";
-  StartApp(script, log, mix);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(layout) && fs::file_size(layout) > 0; }, 30)) << "no layout dump";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  StartBoard(script, mix);
+  // A dump is renamed into place whole: once it is there it can be read.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(layout); }, 30)) << "no layout dump";
   const auto tree = json::parse(std::ifstream(layout));
   const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window";
   ASSERT_TRUE(PointAt(window, layout, "MainUI/Viewport/Content/RowTemplate/boing")) << tree.dump().substr(0, 400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  X("click --window " + window + " 1");
+  X({"click", "--window", window, "1"});
 
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, 40)) << "the app did not quit";
-  app_ = -1;
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_NE(text.str().find("plays"), std::string::npos) << "the click did not play a sound:\n" << text.str();
-  EXPECT_NE(text.str().find("clips/boing"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text.str();
+  const int code = WaitForApp(40);
+  const std::string text = AppLog();
+  ASSERT_EQ(code, 0) << "the app " << app_->Describe() << ":\n" << text;
+  EXPECT_NE(text.find("plays"), std::string::npos) << "the click did not play a sound:\n" << text;
+  EXPECT_NE(text.find("clips/boing"), std::string::npos) << text;
+  EXPECT_NE(text.find("timing: first sound at"), std::string::npos) << "no voice started:\n" << text;
   // The mix (48 kHz stereo float; an idle device may write nothing while silent) holds the tap's
   // sound: nothing else plays on this board.
   std::ifstream raw(mix, std::ios::binary);
@@ -141,24 +111,54 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   SDL_FreeSurface(image);
 }
 
+// After the script has closed the first run's consent panel, a click on the favourites button (its
+// centre from the dump, through the window's letterbox fit) shows the favourites' hint; the window
+// shows the app's 128 x 128 icon, the run's screenshot is a PNG and its log counts the frames drawn.
+TEST_F(WindowClickTest, AClickReachesTheFavouritesButtonAndTheWindowHasTheAppsIcon) {
+  if (!testsupport::OnPath("xprop")) GTEST_SKIP() << "xprop is needed to read the window's icon";
+  const auto script = dir_ / "favourites.txt";
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
+                        << "\nwait 3\nexpect \"Hold an icon for a second\"\nscreenshot favourites.png\nquit\n";
+  StartApp("app", {"--seed", "1", "--ads-config", "none", "--script", script.string(), "--data-dir",
+                   (dir_ / "data").string(), "--log-level", "debug"},
+           {{"SDL_AUDIODRIVER", "dummy"}});
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
+  // The icon is set just after the window appears.
+  std::string icon;
+  const auto hasIcon = [&] {
+    auto options = OnDisplay("xprop", {"-id", window, "_NET_WM_ICON"});
+    icon = testsupport::RunChild("xprop", options, 30).out;
+    return icon.find("Icon (128 x 128)") != std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor(hasIcon, 10)) << "the window has no 128x128 icon: " << icon.substr(0, 200);
+  // The dump comes once the consent panel has closed: the click lands on the board.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(layout); }, 30)) << "no layout dump:\n" << AppLog();
+  ASSERT_TRUE(PointAt(window, layout, "MainUI/TopBar/ButtonFavs"));
+  X({"click", "--window", window, "1"});
+
+  ASSERT_EQ(WaitForApp(60), 0) << "the app " << app_->Describe() << ":\n" << AppLog();
+  EXPECT_EQ(testsupport::ReadWholeFile(dir_ / "favourites.png").substr(0, 4), "\x89PNG") << "no PNG screenshot";
+  EXPECT_NE(AppLog().find("frames drawn: "), std::string::npos) << "no frame count in the log:\n" << AppLog();
+}
+
 // Keys typed into the window arrive as SDL key and text events: letters narrow the board in the
 // filter box, and Escape quits with the filter open (the script alone would wait two minutes).
 TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
   const auto script = dir_ / "typing.txt";
   const auto ready = dir_ / "ready.json";
   const auto filtered = dir_ / "filtered.json";
-  const auto log = dir_ / "app.log";
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << ready.string() << "\nwait 4.0\ndump "
                         << filtered.string() << "\nwait 120\nquit\n";
-  StartApp(script, log, dir_ / "mix.raw");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 30)) << "no first dump";
+  StartBoard(script, dir_ / "mix.raw");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(ready); }, 30)) << "no first dump";
   const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window";
-  X("windowactivate --sync " + window);
-  X("type --window " + window + " --delay 50 BU");
+  X({"windowactivate", "--sync", window});
+  X({"type", "--window", window, "--delay", "50", "BU"});
 
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(filtered) && fs::file_size(filtered) > 0; }, 30)) << "no second dump";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(filtered); }, 30)) << "no second dump";
   const auto tree = json::parse(std::ifstream(filtered));
   const json* content = nullptr;
   const json* box = nullptr;
@@ -174,10 +174,10 @@ TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
   for (const auto& icon : content->at("children")[0]["children"]) names.push_back(icon["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"bubble", "buzzer"}));
 
-  X("key --window " + window + " Escape");
-  const auto status = WaitForExit(40);
-  ASSERT_TRUE(status) << "Escape did not quit";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadText(log);
+  X({"key", "--window", window, "Escape"});
+  const int code = WaitForApp(40);
+  ASSERT_FALSE(app_->timedOut()) << "Escape did not quit";
+  EXPECT_EQ(code, 0) << AppLog();
 }
 
 }  // namespace
@@ -192,22 +192,14 @@ TEST_F(WindowClickTest, AFolderBoardsWindowIsTitledWithTheFoldersName) {
   fs::copy_file(fs::path(SOUNDBOARD_GENERATED_DIR) / "clips" / "boing.wav", folder / "boing.wav");
   const auto script = dir_ / "title.txt";
   std::ofstream(script) << "wait 10\nquit\n";
-  app_ = fork();
-  if (app_ == 0) {
-    setenv("DISPLAY", Display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    freopen((dir_ / "title.log").c_str(), "w", stdout);
-    dup2(fileno(stdout), 2);
-    execl(SOUNDBOARD_BINARY, SOUNDBOARD_BINARY, "--ads-config", "none", "--data-dir", (dir_ / "data").c_str(),
-          "--script", script.c_str(), "--board", folder.c_str(), nullptr);
-    _exit(127);
-  }
+  StartApp("title",
+           {"--ads-config", "none", "--data-dir", (dir_ / "data").string(), "--script", script.string(), "--board",
+            folder.string()},
+           {{"SDL_AUDIODRIVER", "dummy"}});
   // The dash between the two names is matched by ".+": xdotool's pattern may not take UTF-8.
-  const std::string id = windowtest::Capture("DISPLAY=" + Display() + " timeout 30 xdotool search --sync --name '^Party Sounds .+ Soundboard$'");
-  std::stringstream log;
-  log << std::ifstream(dir_ / "title.log").rdbuf();
-  ASSERT_FALSE(id.empty()) << "no window titled after the folder:\n" << log.str();
-  EXPECT_EQ(X("getwindowname " + id.substr(0, id.find('\n'))), "Party Sounds \u2014 Soundboard\n");
+  const std::string id = X({"search", "--sync", "--name", "^Party Sounds .+ Soundboard$"});
+  ASSERT_FALSE(id.empty()) << "no window titled after the folder:\n" << AppLog();
+  EXPECT_EQ(X({"getwindowname", id.substr(0, id.find('\n'))}), "Party Sounds \u2014 Soundboard\n");
 }
 
 }  // namespace

@@ -1,39 +1,30 @@
 // The base of the tests that run the real program in a window: a private Xvfb display of its own
-// (skipped where Xvfb or xdotool is missing), a scratch folder, xdotool on that display (the
-// board's window, the pointer moved onto an object of a scene dump through the window's letterbox
-// fit), and the app's process, killed if a test leaves it running. Single-threaded test use.
+// (skipped where Xvfb or xdotool is missing), a scratch folder whose made-up user runs the app and
+// xdotool on that display (the board's window, the pointer moved onto an object of a scene dump
+// through the window's letterbox fit), and the app's process, killed if a test leaves it running.
+// Single-threaded test use.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/ChildProcess.h"
+#include "support/PrivateDisplay.h"
+#include "support/TempDir.h"
 #include "support/WaitFor.h"
 
 namespace windowtest {
-
-inline std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
-inline bool Have(const char* program) { return !Capture(std::string("command -v ") + program).empty(); }
 
 using testsupport::WaitFor;
 
@@ -48,49 +39,55 @@ inline const nlohmann::json* FindPath(const nlohmann::json& node, const std::str
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    dir_ = std::filesystem::temp_directory_path() / ("soundboard-window-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    display_ = 100 + getpid() % 100;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display_))) ++display_;
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      const std::string d = ":" + std::to_string(display_);
-      freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display_)); }, 10))
-        << "Xvfb did not start";
+    if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xdotool"))
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    xvfb_ = std::make_unique<testsupport::PrivateDisplay>(dir_);
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start:\n" << xvfb_->log();
   }
   void TearDown() override {
-    if (app_ > 0) {
-      kill(app_, SIGKILL);
-      waitpid(app_, nullptr, 0);
-    }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    app_.reset();
+    xvfb_.reset();
   }
-  std::string Display() const { return ":" + std::to_string(display_); }
-  std::string X(const std::string& args) { return Capture("DISPLAY=" + Display() + " xdotool " + args); }
+  std::string Display() const { return xvfb_->display(); }
+
+  // A child of the scratch folder's user on the display; its output in <name>.log.
+  testsupport::ChildOptions OnDisplay(const std::string& name, std::vector<std::string> args) const {
+    testsupport::ChildOptions options;
+    options.scratch = dir_;
+    options.name = name;
+    options.output = testsupport::Output::Together;
+    options.args = std::move(args);
+    options.env = {{"DISPLAY", Display()}};
+    return options;
+  }
+  // Starts the app on the display with `args` and `env` (over the user's), its output in <name>.log.
+  void StartApp(const std::string& name, std::vector<std::string> args,
+                const std::map<std::string, std::optional<std::string>>& env = {}) {
+    auto options = OnDisplay(name, std::move(args));
+    options.env.insert(env.begin(), env.end());
+    app_ = std::make_unique<testsupport::ChildProcess>(SOUNDBOARD_BINARY, options);
+  }
+  // One xdotool call on the display (at most `seconds`); its standard output.
+  std::string X(const std::vector<std::string>& args, double seconds = 30) const {
+    auto options = OnDisplay("xdotool", args);
+    options.output = testsupport::Output::Apart;
+    return testsupport::RunChild("xdotool", options, seconds).out;
+  }
   // The id of the board's window, waited for; "" when none shows.
-  std::string BoardWindow() {
-    const std::string id = X("search --sync --onlyvisible --name '^Soundboard$' | head -n 1");
+  std::string BoardWindow() const {
+    const std::string id = X({"search", "--sync", "--onlyvisible", "--name", "^Soundboard$"});
     return id.substr(0, id.find('\n'));
   }
-  // Moves the pointer onto the centre of the object at `path` of the scene dump `layout`: the
-  // emulated 1080 x 1920 screen is scaled to fit the window, centred. False when either is missing.
-  bool PointAt(const std::string& window, const std::filesystem::path& layout, const std::string& path) {
+  // Moves the pointer onto the centre of the object at `path` of the scene dump `layout` (and
+  // waits until it is there): the emulated 1080 x 1920 screen is scaled to fit the window,
+  // centred. False when either is missing.
+  bool PointAt(const std::string& window, const std::filesystem::path& layout, const std::string& path) const {
     const auto tree = nlohmann::json::parse(std::ifstream(layout), nullptr, false);
     const nlohmann::json* object = nullptr;
     if (tree.is_discarded()) return false;
     for (const auto& root : tree["objects"])
       if (!object) object = FindPath(root, path);
-    std::istringstream geometry(X("getwindowgeometry --shell " + window));
+    std::istringstream geometry(X({"getwindowgeometry", "--shell", window}));
     int width = 0, height = 0;
     for (std::string line; std::getline(geometry, line);) {
       if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
@@ -101,21 +98,18 @@ class XvfbTest : public ::testing::Test {
     const double lx = rect[0].get<double>() + rect[2].get<double>() / 2, ly = rect[1].get<double>() + rect[3].get<double>() / 2;
     const double scale = std::min(width / 1080.0, height / 1920.0);
     const long wx = std::lround((width - 1080 * scale) / 2 + lx * scale), wy = std::lround((height - 1920 * scale) / 2 + ly * scale);
-    X("mousemove --window " + window + " " + std::to_string(wx) + " " + std::to_string(wy));
+    X({"mousemove", "--sync", "--window", window, std::to_string(wx), std::to_string(wy)});
     return true;
   }
-  // Waits up to `seconds` for the app to end; its exit status (for WIFEXITED), or -1.
-  int WaitForApp(double seconds) {
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(app_, &status, WNOHANG) == app_; }, seconds)) return -1;
-    app_ = -1;
-    return status;
-  }
+  // Waits up to `seconds` for the app to end (it is killed if it runs over); its exit code, -1
+  // when it did not exit by itself.
+  int WaitForApp(double seconds) { return app_->Wait(seconds); }
+  std::string AppLog() const { return app_ ? app_->out() : std::string(); }
 
-  std::filesystem::path dir_;
-  int display_ = 0;
-  pid_t xvfb_ = -1;
-  pid_t app_ = -1;
+  testsupport::TempDir scratch_;
+  std::filesystem::path dir_ = scratch_.path();
+  std::unique_ptr<testsupport::PrivateDisplay> xvfb_;
+  std::unique_ptr<testsupport::ChildProcess> app_;
 };
 
 }  // namespace windowtest
