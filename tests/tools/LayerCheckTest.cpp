@@ -28,7 +28,8 @@ const char* kTable = R"(# Layers
 Text after the table.
 )";
 
-std::vector<Problem> Check(const testsupport::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<Problem> Check(const testsupport::TempDir& dir,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
   for (const auto& [name, text] : files) {
     std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
     std::ofstream(dir.File(name)) << text;
@@ -59,7 +60,9 @@ const TreeCase kTreeCases[] = {
      {{"lib/Lib.h", ""}, {"lib/sdk/Sdk.cpp", "#include \"lib/Lib.h\"\n"}},
      {"lib/sdk/Sdk.cpp:1"}},
     {"an include beside the file is found there",
-     {{"app/App.h", ""}, {"lib/sdk/App.h", ""}, {"lib/sdk/Sdk.cpp", "#include \"App.h\"\n#include \"../../app/App.h\"\n"}},
+     {{"app/App.h", ""},
+      {"lib/sdk/App.h", ""},
+      {"lib/sdk/Sdk.cpp", "#include \"App.h\"\n#include \"../../app/App.h\"\n"}},
      {"lib/sdk/Sdk.cpp:2"}},
     {"a file of the tree outside every layer is reported",
      {{"tests/Fixture.h", ""}, {"core/Core.cpp", "#include \"tests/Fixture.h\"\n"}},
@@ -68,7 +71,9 @@ const TreeCase kTreeCases[] = {
      {{"core/Core.cpp", "#include \"generated/Version.h\"\n#include \"app/Missing.h\"\n"}},
      {}},
     {"files outside the layers are not read",
-     {{"app/App.h", ""}, {"tests/AppTest.cpp", "#include \"app/App.h\"\n"}, {"core/notes.txt", "#include \"app/App.h\"\n"}},
+     {{"app/App.h", ""},
+      {"tests/AppTest.cpp", "#include \"app/App.h\"\n"},
+      {"core/notes.txt", "#include \"app/App.h\"\n"}},
      {}},
 };
 
@@ -86,8 +91,7 @@ TEST(LayerCheckTest, ReportNamesTheEdgeAndWhatIsAllowed) {
   testsupport::TempDir dir;
   const auto problems = Check(dir, {{"app/App.h", ""}, {"lib/sdk/Sdk.cpp", "#include \"app/App.h\"\n"}});
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].what,
-            "lib/sdk -> app (app/App.h) is not an allowed edge; lib/sdk may include core");
+  EXPECT_EQ(problems[0].what, "lib/sdk -> app (app/App.h) is not an allowed edge; lib/sdk may include core");
 }
 
 TEST(LayerCheckTest, RulesFollowTheTableThroughEveryLayerBelow) {
@@ -109,7 +113,8 @@ const TableCase kTableCases[] = {
     {"no table at all", "# Layers\n\nNone yet.\n", {0}},
     {"a table with other columns is not the layer table", "| name | depends on |\n|---|---|\n| `a` | `b` |\n", {0}},
     {"a row naming a folder above it: the order has a cycle",
-     "| folder | may include |\n|---|---|\n| `a` | `b` |\n| `b` | `a` |\n", {4}},
+     "| folder | may include |\n|---|---|\n| `a` | `b` |\n| `b` | `a` |\n",
+     {4}},
     {"a row naming itself", "| folder | may include |\n|---|---|\n| `a` | `a` |\n", {3}},
     {"a name without a row", "| folder | may include |\n|---|---|\n| `a` | `c` |\n", {3}},
     {"a folder with two rows", "| folder | may include |\n|---|---|\n| `a` | |\n| `a` | |\n", {4}},

@@ -79,7 +79,8 @@ void CheckFile(const fs::path& file, const fs::path& root, const LayerRules& rul
     ++result.includes;
     const std::string to = rules.FolderOf(*target);
     if (to.empty()) {
-      result.problems.push_back({relative, number, from + " includes " + *target + ", which is in no layer of the table"});
+      result.problems.push_back(
+          {relative, number, from + " includes " + *target + ", which is in no layer of the table"});
     } else if (!rules.MayInclude(from, to)) {
       result.problems.push_back({relative, number,
                                  from + " -> " + to + " (" + *target + ") is not an allowed edge; " + from +

@@ -82,8 +82,8 @@ void CheckOrder(const std::vector<Layer>& layers, const std::string& file, std::
       if (found == row.end())
         problems.push_back({file, layers[i].line, layers[i].folder + " may include " + name + ", which has no row"});
       else if (found->second <= i)
-        problems.push_back({file, layers[i].line,
-                            layers[i].folder + " may include " + name + ", which is not below it in the table"});
+        problems.push_back(
+            {file, layers[i].line, layers[i].folder + " may include " + name + ", which is not below it in the table"});
     }
   }
 }
