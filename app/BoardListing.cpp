@@ -96,8 +96,7 @@ bool FileLess(const BoardFile& a, const BoardFile& b) {
 
 // One folder's entries: files into `tab`, sub-folders into `folders` when they are wanted (the
 // top level), everything left out into `skipped`.
-void ReadFolder(const fs::path& dir, BoardTab& tab, std::vector<fs::path>* folders,
-                std::vector<std::string>& skipped) {
+void ReadFolder(const fs::path& dir, BoardTab& tab, std::vector<fs::path>* folders, std::vector<std::string>& skipped) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
@@ -149,16 +148,18 @@ BoardListing ListBoardFolder(const fs::path& folder) {
   ReadFolder(folder, top, &folders, listing.skipped);
   if (!top.files.empty()) listing.tabs.push_back(std::move(top));
 
-  std::sort(folders.begin(), folders.end(),
-            [](const fs::path& a, const fs::path& b) { return NaturalLess(a.filename().string(), b.filename().string()); });
+  std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+    return NaturalLess(a.filename().string(), b.filename().string());
+  });
   // A link may lead back to the board's own folder or to a sub-folder already read.
   std::set<fs::path> seen{root};
   for (const auto& sub : folders) {
     const std::string name = sub.filename().string();
     const auto real = fs::canonical(sub, ec);
     if (ec || !seen.insert(real).second) {
-      listing.skipped.push_back(ValidUtf8(name) + ": " +
-                                (ec ? "cannot be read: " + ec.message() : std::string("leads to a folder already on the board")));
+      listing.skipped.push_back(
+          ValidUtf8(name) + ": " +
+          (ec ? "cannot be read: " + ec.message() : std::string("leads to a folder already on the board")));
       continue;
     }
     BoardTab tab;

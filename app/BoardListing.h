@@ -32,9 +32,9 @@ struct BoardTab {
 };
 
 struct BoardListing {
-  std::filesystem::path folder;  // as given
-  std::string name;              // the folder's own name, the board's title
-  std::vector<BoardTab> tabs;    // top-level files first (when there are any), then sub-folders
+  std::filesystem::path folder;      // as given
+  std::string name;                  // the folder's own name, the board's title
+  std::vector<BoardTab> tabs;        // top-level files first (when there are any), then sub-folders
   std::vector<std::string> skipped;  // one line per entry left out, naming it and why
 };
 

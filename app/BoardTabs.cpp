@@ -102,7 +102,8 @@ void BoardTabs::BuildTabButtons() {
       if (auto* button = tab->GetComponent<engine::Button>())
         button->onClick.AddBinding(gameObject(), "BoardTabs", "ShowTab", engine::MessageArg{tabs[i]});
     } catch (const std::exception& e) {
-      engine::Log::Error(std::string("BoardTabs: the tab template \"") + kTabTemplate + "\" could not be used: " + e.what());
+      engine::Log::Error(std::string("BoardTabs: the tab template \"") + kTabTemplate +
+                         "\" could not be used: " + e.what());
       return;
     }
   }

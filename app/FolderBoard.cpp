@@ -125,7 +125,8 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
   engine::SceneAsset scene = *engine::Resources::ReadJsonFile(*file);
   json& mainUi = ObjectNamed(scene.root["objects"], "MainUI");
   (*ComponentOf(mainUi, "PanelIcons"))["buttons1"] = icons.firstTab;
-  (*ComponentOf(ChildOf(ChildOf(mainUi, "TopBar"), "Title"), "Text"))["text"] = Shortened(listing.name, kTitleCharacters);
+  (*ComponentOf(ChildOf(ChildOf(mainUi, "TopBar"), "Title"), "Text"))["text"] =
+      Shortened(listing.name, kTitleCharacters);
 
   json tabBar = *resources.LoadJson(kTabBar);
   const float barHeight = (*ComponentOf(tabBar, "RectTransform"))["sizeDelta"][1].get<float>();
@@ -162,17 +163,18 @@ void ProvideFilterLabels(const BoardListing& listing) {
 std::shared_ptr<engine::AudioClip> OpenBoardClip(const BoardFile& file, int sampleRate) {
   auto clip = engine::AudioClip::Open(file.file.string(), sampleRate);
   if (clip->length() > kMaxClipSeconds)
-    throw engine::AudioClipError("'" + file.file.string() + "' lasts " + std::to_string(static_cast<long>(clip->length())) +
-                                 " s; a board plays files of up to " + std::to_string(static_cast<long>(kMaxClipSeconds)) +
-                                 " s");
+    throw engine::AudioClipError(
+        "'" + file.file.string() + "' lasts " + std::to_string(static_cast<long>(clip->length())) +
+        " s; a board plays files of up to " + std::to_string(static_cast<long>(kMaxClipSeconds)) + " s");
   return clip;
 }
 
 void LoadFolderBoard(const BoardListing& listing, engine::Resources& resources) {
   const auto icons = ProvideIcons(listing, resources);
   const auto scene = BoardScene(listing, icons, resources);
-  engine::Log::Info("Board " + listing.name + ": " + std::to_string(icons.icons.size()) + (icons.icons.size() == 1 ? " sound in " : " sounds in ") +
-                    std::to_string(icons.tabs.size()) + (icons.tabs.size() == 1 ? " tab" : " tabs"));
+  engine::Log::Info("Board " + listing.name + ": " + std::to_string(icons.icons.size()) +
+                    (icons.icons.size() == 1 ? " sound in " : " sounds in ") + std::to_string(icons.tabs.size()) +
+                    (icons.tabs.size() == 1 ? " tab" : " tabs"));
   if (auto* engine = engine::Service<engine::Engine>()) engine->UnloadScene();
   Prefs::keyPrefix = StorePrefixFor(listing.folder);
   // The favourites of whatever board was loaded before are not this board's.

@@ -5,10 +5,10 @@
 #include "app/PanelOptions.h"
 #include "app/Prefs.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/ui/RectTransform.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void GameController::Awake() { Prefs::LoadFavIcons(); }
 
 void GameController::Start() {
   if (panelIconsViewPort)
-    if (auto* rect = panelIconsViewPort->GetComponent<engine::RectTransform>()) SetLowerLeftOffset(*rect, {0, kBannerRoom});
+    if (auto* rect = panelIconsViewPort->GetComponent<engine::RectTransform>())
+      SetLowerLeftOffset(*rect, {0, kBannerRoom});
   AdManager::InitialiseAds();
 }
 

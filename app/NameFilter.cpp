@@ -50,7 +50,8 @@ std::string FilterTextOf(std::string_view typed) {
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) continue;  // a malformed sequence types nothing
-    if (GoesIntoFilter(c)) out.append(typed.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    if (GoesIntoFilter(c))
+      out.append(typed.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return out;
 }

@@ -15,7 +15,6 @@
 #include "engine/ui/Text.h"
 #include "popup/Bramble.h"
 
-
 namespace {
 
 void SetSize(engine::SceneObject* object, engine::Vector2 size) {
@@ -187,10 +186,8 @@ void PanelIcons::ExitFavIcons() {
 void PanelIcons::SetNameFilter(std::string filter) {
   if (filter == nameFilter_) return;
   nameFilter_ = std::move(filter);
-  if (favsShown_)
-    LoadFavIcons();
-  else
-    LoadIcons();
+  if (favsShown_) LoadFavIcons();
+  else LoadIcons();
 }
 
 // ---- Description for the type registry, which only this part needs ----

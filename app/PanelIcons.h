@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Context.h"
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/Routine.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 

@@ -10,13 +10,21 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/core/Context.h"
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 
 class PlatformHelper : public engine::Behaviour {
  public:
-  enum class Platform : std::int32_t { GOOGLE = 0, AMAZON = 1, APPLETV = 2, IOS = 3, WINDOWS_STORE = 4, MAC = 5, NOTSPECIFIED = 6 };
+  enum class Platform : std::int32_t {
+    GOOGLE = 0,
+    AMAZON = 1,
+    APPLETV = 2,
+    IOS = 3,
+    WINDOWS_STORE = 4,
+    MAC = 5,
+    NOTSPECIFIED = 6
+  };
 
   static PlatformHelper* Instance() { return _instance; }
   // The version name of the selected platform; no string for MAC, NOTSPECIFIED and other values.

@@ -95,15 +95,14 @@ void Prefs::LoadFavIcons() {
     // No count: no favourites. A count of another type (the store logs it) is damage like a count
     // beyond any list: the names stored are read, so that the next save keeps them.
     if (store->HasKey(CountKey())) {
-      engine::Log::Info("Prefs: the stored \"" + CountKey() +
-                        "\" is not a number; the names stored are read instead");
+      engine::Log::Info("Prefs: the stored \"" + CountKey() + "\" is not a number; the names stored are read instead");
       LoadStoredNames(*store, kMaxFavourites);
     }
     return;
   }
   if (count > kMaxFavourites) {
-    engine::Log::Error("Prefs: the stored \"" + CountKey() + "\" " + std::to_string(count) +
-                       " is above the limit of " + std::to_string(kMaxFavourites) +
+    engine::Log::Error("Prefs: the stored \"" + CountKey() + "\" " + std::to_string(count) + " is above the limit of " +
+                       std::to_string(kMaxFavourites) +
                        " favourites; the store is damaged, so only the names stored are read");
     LoadStoredNames(*store, count);
     return;

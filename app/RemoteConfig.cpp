@@ -67,9 +67,7 @@ engine::Routine RemoteConfig::Setup() {
 
 void RemoteConfig::ApplyRemoteSettings(const services::sdk::ConfigResponse& response) {
   switch (response.requestOrigin) {
-    case ConfigOrigin::Default:
-      engine::Log::Info("No settings loaded this session; using default values.");
-      break;
+    case ConfigOrigin::Default: engine::Log::Info("No settings loaded this session; using default values."); break;
     case ConfigOrigin::Cached:
       engine::Log::Info("No settings loaded this session; using cached values from a previous session.");
       break;
@@ -97,7 +95,7 @@ void RemoteConfig::CheckAppVersion(const std::string& remoteAppVersion) {
   if (!remote) throw std::invalid_argument("the remote version \"" + remoteAppVersion + "\" is not a number");
   if (*remote > *app)
     Vintrel::Bramble::Bramble::Show("Update required", "Update to latest version from the App Store", "OK",
-                  [] { engine::Application::Quit(); });
+                                    [] { engine::Application::Quit(); });
 }
 
 void RemoteConfig::Describe(engine::TypeBuilder<RemoteConfig>&) {}

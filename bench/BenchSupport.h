@@ -1,7 +1,7 @@
 // What the window benchmarks share: starting a program with extra environment and its output in a
 // file, a private Xvfb display, a process's CPU time from /proc, the steady clock in nanoseconds
-// (the clock the programs' timing lines use), reading a log and its first-sound lines, and min / median of a few samples.
-// Header-only; one benchmark process at a time uses it from its main thread.
+// (the clock the programs' timing lines use), reading a log and its first-sound lines, and min / median of a few
+// samples. Header-only; one benchmark process at a time uses it from its main thread.
 #pragma once
 
 #include <fcntl.h>

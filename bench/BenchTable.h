@@ -13,8 +13,8 @@
 
 namespace bench {
 
-inline void TableRow(const std::string& budget, const std::string& figure, const std::string& baseline,
-                     double ratioMin, double ratioMedian) {
+inline void TableRow(const std::string& budget, const std::string& figure, const std::string& baseline, double ratioMin,
+                     double ratioMedian) {
   std::printf("TABLE-ROW\t%s\t%s\t%s\t%.2f\t%.2f\n", budget.c_str(), figure.c_str(), baseline.c_str(), ratioMin,
               ratioMedian);
   std::fflush(stdout);
@@ -44,7 +44,8 @@ inline Ratios PairedRatios(const std::vector<double>& figure, const std::vector<
   std::vector<double> ratios;
   for (std::size_t i = 0; i < figure.size() && i < baseline.size(); ++i)
     ratios.push_back(baseline[i] != 0 ? figure[i] / baseline[i]
-                                      : figure[i] == 0 ? 1.0 : std::numeric_limits<double>::infinity());
+                     : figure[i] == 0 ? 1.0
+                                      : std::numeric_limits<double>::infinity());
   return RatiosOf(std::move(ratios));
 }
 

@@ -79,10 +79,8 @@ std::optional<double> LaunchMs(const bench::PrivateXvfb& x, const fs::path& run,
 }
 
 void Print(const char* what, const bench::Spread& s, const char* unit) {
-  if (s.empty)
-    std::printf("  %-28s no samples\n", what);
-  else
-    std::printf("  %-28s min %8.2f%s, median %8.2f%s\n", what, s.min, unit, s.median, unit);
+  if (s.empty) std::printf("  %-28s no samples\n", what);
+  else std::printf("  %-28s min %8.2f%s, median %8.2f%s\n", what, s.min, unit, s.median, unit);
 }
 
 }  // namespace

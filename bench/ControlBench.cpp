@@ -29,8 +29,8 @@ namespace {
 
 constexpr double kAudioBufferMs = 256.0 / 48.0;
 
-using bench::Ms;
 using bench::FirstSoundsIn;
+using bench::Ms;
 
 struct Round {
   std::optional<double> clickMs, socketMs, commandMs, versionMs;
@@ -51,11 +51,13 @@ class Bench {
     fs::create_directories(run);
     const auto script = run / "script.txt", layout = run / "layout.json", log = run / "app.log";
     // Two commands end the two waits: the benchmark's own request, then the whole command's.
-    std::ofstream(script) << "wait 1.0\ndump " << layout.string() << "\nawait-command 60\nawait-command 60\nwait 0.3\nquit\n";
-    if (!bench::PrepareReturningUser(app_, run / "data")) return Failed("the first run to close the consent panel failed");
+    std::ofstream(script) << "wait 1.0\ndump " << layout.string()
+                          << "\nawait-command 60\nawait-command 60\nwait 0.3\nquit\n";
+    if (!bench::PrepareReturningUser(app_, run / "data"))
+      return Failed("the first run to close the consent panel failed");
     // A fixed seed: the click's interstitial draw lets the first tap through (one in 19 would go to an ad).
-    std::vector<std::string> args = {app_, "--log-level", "debug", "--seed", "1", "--data-dir", (run / "data").string(),
-                                     "--script", script.string()};
+    std::vector<std::string> args = {app_,         "--log-level",           "debug",    "--seed",       "1",
+                                     "--data-dir", (run / "data").string(), "--script", script.string()};
     args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
     auto env = x_.Environment();
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "run").string());
@@ -160,8 +162,8 @@ void Report(const char* budget, const char* what, const char* against, const std
   std::printf("  %-28s min %7.2f ms, median %7.2f ms\n", what, f.min, f.median);
   std::printf("  %-28s min %7.2f ms, median %7.2f ms\n", against, b.min, b.median);
   if (budgetMs)
-    std::printf("  difference: min %+.2f ms, median %+.2f ms; the budget is %+.2f ms (one audio buffer)\n", f.min - b.min,
-                f.median - b.median, *budgetMs);
+    std::printf("  difference: min %+.2f ms, median %+.2f ms; the budget is %+.2f ms (one audio buffer)\n",
+                f.min - b.min, f.median - b.median, *budgetMs);
   std::vector<double> ratios;
   for (std::size_t i = 0; i < std::min(figure.size(), baseline.size()); ++i)
     if (baseline[i] > 0) ratios.push_back(figure[i] / baseline[i]);

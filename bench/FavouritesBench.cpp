@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/BenchMain.h"
-#include "bench/BenchTable.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
@@ -69,9 +69,10 @@ class RatioReporter : public bench::SampleReporter {
     const auto ours = Times("BM_ToggleOneTransaction"), baseline = Times("BM_ToggleBaselineCommitEveryWrite");
     if (ours.empty() || baseline.empty()) return;
     const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
-    std::printf("favourites toggle with %d favourites, commit included: %.3f ms; baseline (a commit per write) %.3f "
-                "ms; baseline/ours = %.1fx (medians)\n",
-                kFavourites, o, b, b / o);
+    std::printf(
+        "favourites toggle with %d favourites, commit included: %.3f ms; baseline (a commit per write) %.3f "
+        "ms; baseline/ours = %.1fx (medians)\n",
+        kFavourites, o, b, b / o);
     const auto transactions = Counter("BM_ToggleOneTransaction", "transactions/toggle");
     char budget[160];
     std::snprintf(budget, sizeof budget,

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchMain.h"
-#include "bench/BenchTable.h"
 #include "app/AppTypes.h"
 #include "app/PanelIcons.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/runtime/Runtime.h"
@@ -77,9 +77,7 @@ class Board {
   }
   void Scroll(float dy) { content_->anchoredPosition.y += dy; }
   void SetPointer(engine::Vector2 p) { pointer_ = p; }
-  engine::Rect ViewportRect() const {
-    return engine::RectTransform::RectOf(*content_->gameObject()->parent());
-  }
+  engine::Rect ViewportRect() const { return engine::RectTransform::RectOf(*content_->gameObject()->parent()); }
 
  private:
   std::unique_ptr<engine::Runtime> runtime_;
@@ -99,9 +97,8 @@ void BM_GridBuild(benchmark::State& state) {
     board.Clear();
     state.ResumeTiming();
   }
-  state.counters["us/icon"] =
-      benchmark::Counter(static_cast<double>(icons), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["us/icon"] = benchmark::Counter(
+      static_cast<double>(icons), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The first layout of a grid just made, alone.
@@ -140,7 +137,12 @@ void BM_Frame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 
-BENCHMARK(BM_GridBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCHMARK(BM_GridBuild)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench::kRepetitions);
 BENCHMARK(BM_GridLayout)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 BENCHMARK(BM_Frame)
     ->Repetitions(bench::kRepetitions)
@@ -159,17 +161,20 @@ class RatioReporter : public bench::SampleReporter {
     const double b100 = Median("BM_GridBuild/100"), b1k = Median("BM_GridBuild/1000"),
                  b10k = Median("BM_GridBuild/10000");
     if (b100 > 0 && b1k > 0 && b10k > 0)
-      std::printf("grid build + layout: 100 icons %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms; "
-                  "1,000/100 = %.1fx, 10,000/1,000 = %.1fx (10x is linear)\n",
-                  b100, b1k, b10k, b1k / b100, b10k / b1k);
+      std::printf(
+          "grid build + layout: 100 icons %.2f ms, 1,000 %.2f ms, 10,000 %.2f ms; "
+          "1,000/100 = %.1fx, 10,000/1,000 = %.1fx (10x is linear)\n",
+          b100, b1k, b10k, b1k / b100, b10k / b1k);
     if (const double layout = Median("BM_GridLayout/1000"); layout > 0)
       std::printf("of which the first layout of 1,000 icons: %.2f ms\n", layout);
     for (const char* kind : {"0", "1"}) {
-      const double small = Median("BM_Frame/18/" + std::string(kind)), big = Median("BM_Frame/10000/" + std::string(kind));
+      const double small = Median("BM_Frame/18/" + std::string(kind)),
+                   big = Median("BM_Frame/10000/" + std::string(kind));
       if (small > 0 && big > 0)
-        std::printf("frame (layout + draw list + raycast), %s: 10,000 icons %.1f us; baseline 18 icons %.1f us; "
-                    "10,000/18 = %.2fx\n",
-                    kind[0] == '0' ? "nothing changed" : "scrolled by a unit", big, small, big / small);
+        std::printf(
+            "frame (layout + draw list + raycast), %s: 10,000 icons %.1f us; baseline 18 icons %.1f us; "
+            "10,000/18 = %.2fx\n",
+            kind[0] == '0' ? "nothing changed" : "scrolled by a unit", big, small, big / small);
     }
 
     const auto perIcon100 = PerIcon(100);

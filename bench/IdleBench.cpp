@@ -37,13 +37,13 @@ struct ThreadWakeUps {
 };
 
 struct Measure {
-  double cpuSeconds = 0;       // over the idle window only
-  double totalCpuSeconds = 0;  // start-up included
-  double wakeUps = 0;          // over the idle window only, all threads
-  double ourWakeUps = 0;       // over the idle window only, the app's own threads
+  double cpuSeconds = 0;               // over the idle window only
+  double totalCpuSeconds = 0;          // start-up included
+  double wakeUps = 0;                  // over the idle window only, all threads
+  double ourWakeUps = 0;               // over the idle window only, the app's own threads
   std::vector<ThreadWakeUps> threads;  // every thread alive at the stretch's end
-  long framesDrawn = -1;       // the app only, the whole run
-  long framesIdle = -1;        // the app only: presented in the idle window
+  long framesDrawn = -1;               // the app only, the whole run
+  long framesIdle = -1;                // the app only: presented in the idle window
   int exitCode = -1;
 };
 
@@ -149,8 +149,8 @@ Measure RunApp(const bench::PrivateXvfb& x, const std::filesystem::path& dir, do
   // The grid is built within the first half second; then nothing moves until the quit.
   std::ofstream(script) << "wait " << seconds + kSettleSeconds + 1.0 << "\nquit\n";
   const auto log = (dir / (continuous ? "continuous.log" : "idle.log")).string();
-  std::vector<std::string> args = {SOUNDBOARD_BINARY, "--log-level", "debug", "--data-dir", dir.string(),
-                                   "--script", script.string()};
+  std::vector<std::string> args = {SOUNDBOARD_BINARY, "--log-level", "debug",        "--data-dir",
+                                   dir.string(),      "--script",    script.string()};
   args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
   if (continuous) args.push_back("--continuous");
   Measure m;
@@ -181,14 +181,13 @@ Measure RunTrivial(const bench::PrivateXvfb& x, const std::filesystem::path& dir
 }
 
 void Print(const char* what, const char* program, double seconds, const Measure& m) {
-  std::printf("%s, %.0f s after start-up: %.3f CPU s (%.2f %% of a core), %.1f wake-ups/s; whole run %.3f CPU s",
-              what, seconds, m.cpuSeconds, 100.0 * m.cpuSeconds / seconds, m.wakeUps / seconds, m.totalCpuSeconds);
+  std::printf("%s, %.0f s after start-up: %.3f CPU s (%.2f %% of a core), %.1f wake-ups/s; whole run %.3f CPU s", what,
+              seconds, m.cpuSeconds, 100.0 * m.cpuSeconds / seconds, m.wakeUps / seconds, m.totalCpuSeconds);
   if (m.framesDrawn >= 0) std::printf(", frames drawn %ld (%ld while idle)", m.framesDrawn, m.framesIdle);
   std::printf(", exit %d\n", m.exitCode);
   if (m.framesDrawn >= 0)
     std::printf("    our threads, %.1f wake-ups/s: %s\n", m.ourWakeUps / seconds, OurThreads(m, seconds).c_str());
-  std::printf("    %s threads: %s\n", m.framesDrawn >= 0 ? "other" : "its",
-              OtherThreads(m, program, seconds).c_str());
+  std::printf("    %s threads: %s\n", m.framesDrawn >= 0 ? "other" : "its", OtherThreads(m, program, seconds).c_str());
 }
 
 // One figure of every round of one program.
@@ -242,8 +241,8 @@ int main(int argc, char** argv) {
 
   bench::PairedRow("idle grid, window: CPU (budget: near the trivial program's)", "%.3f %% of a core", Each(idle, cpu),
                    Each(trivial, cpu), "trivial program, idle");
-  bench::PairedRow("idle grid, window: CPU against --continuous", "%.3f %% of a core", Each(idle, cpu),
-                   Each(busy, cpu), "--continuous");
+  bench::PairedRow("idle grid, window: CPU against --continuous", "%.3f %% of a core", Each(idle, cpu), Each(busy, cpu),
+                   "--continuous");
   bench::PairedRow("idle grid, window: wake-ups/s, all threads (budget: no audio wake-ups while silent)", "%.1f /s",
                    Each(idle, wakeUps), Each(trivial, wakeUps), "trivial program, idle");
   bench::PairedRow("idle grid, window: wake-ups/s, our threads (budget: 0)", "%.1f /s", Each(idle, ourWakeUps),

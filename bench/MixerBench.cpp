@@ -56,8 +56,8 @@ const std::vector<std::shared_ptr<const engine::AudioClip>>& Clips() {
 }
 
 void ReportRealTime(benchmark::State& state) {
-  state.counters["x_real_time"] = benchmark::Counter(kSecondsPerIteration * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(kSecondsPerIteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_EngineRender16Voices(benchmark::State& state) {
@@ -126,9 +126,10 @@ class RatioReporter : public bench::SampleReporter {
     const auto baseline = Counter("BM_BaselineReferenceMixer16Voices", "x_real_time");
     if (ours.empty() || baseline.empty()) return;
     const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
-    std::printf("mixing %d voices on one core: engine %.0f x real time; baseline (plain scalar mixer) %.0f x real "
-                "time; engine/baseline = %.2fx (medians)\n",
-                kVoices, o, b, o / b);
+    std::printf(
+        "mixing %d voices on one core: engine %.0f x real time; baseline (plain scalar mixer) %.0f x real "
+        "time; engine/baseline = %.2fx (medians)\n",
+        kVoices, o, b, o / b);
     bench::PairedRow("mixing 16 voices on one core, shipped build (budget: at least 3,000x real time)",
                      "%.0fx real time", ours, baseline, "plain reference mixer");
   }

@@ -138,8 +138,10 @@ Run Measure(const fs::path& dir, const std::string& app, const testsupport::Priv
   std::string script = "wait 1.5\ntap boing\nwait 2\n";
   for (int i = 0; i < kTapsPerRun; ++i) script += "tap boing\nwait 2\n";
   std::ofstream(run / "script.txt") << script << "quit\n";
-  std::vector<std::string> args = {"--seed",     "1", "--log-level", "debug", "--data-dir", (run / "data").string(),
-                                   "--script", (run / "script.txt").string()};
+  std::vector<std::string> args = {"--seed",      "1",
+                                   "--log-level", "debug",
+                                   "--data-dir",  (run / "data").string(),
+                                   "--script",    (run / "script.txt").string()};
   args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
   if (virtualMic) args.push_back("--virtual-mic");
   else args.insert(args.end(), {"--audio-device", "Speakers"});
@@ -210,14 +212,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_virtual_mic: no taps measured\n");
       return 1;
     }
-    std::printf("voice start -> first sample at the recording client, %d rounds of %d taps after a warm-up one:\n", rounds,
-                kTapsPerRun);
+    std::printf("voice start -> first sample at the recording client, %d rounds of %d taps after a warm-up one:\n",
+                rounds, kTapsPerRun);
     std::printf("  the output's monitor (baseline)  min %6.2f ms, median %6.2f ms; later than %.0f ms: %d\n", d.min,
                 d.median, kLongestMs, deviceLate);
     std::printf("  the virtual microphone           min %6.2f ms, median %6.2f ms; later than %.0f ms: %d\n", m.min,
                 m.median, kLongestMs, micLate);
-    std::printf("  added: min %+.2f ms, median %+.2f ms; budget one buffer (%.2f ms): %.2f, %.2f of it\n", m.min - d.min,
-                m.median - d.median, kAudioBufferMs, (m.min - d.min) / kAudioBufferMs,
+    std::printf("  added: min %+.2f ms, median %+.2f ms; budget one buffer (%.2f ms): %.2f, %.2f of it\n",
+                m.min - d.min, m.median - d.median, kAudioBufferMs, (m.min - d.min) / kAudioBufferMs,
                 (m.median - d.median) / kAudioBufferMs);
     bench::TableRow("virtual microphone adds at most one buffer to a tap", Ms(m.median), Ms(d.median),
                     d.min > 0 ? m.min / d.min : 0, d.median > 0 ? m.median / d.median : 0);

@@ -7,8 +7,8 @@
 // window), from the start of the xdotool call that sends the release to the program's "first
 // sound" timing line, for two clicks: a quick one (press and release in one xdotool call, so both
 // arrive between two frames: the figure holds the wait for the frame and the queue to the audio
-// thread) and one whose release comes from a second call, tens of milliseconds after the press. Headless, a scripted tap's release -> its
-// first sample in the recorded WAV, in samples of the offline device. Peak resident memory of each
+// thread) and one whose release comes from a second call, tens of milliseconds after the press. Headless, a scripted
+// tap's release -> its first sample in the recorded WAV, in samples of the offline device. Peak resident memory of each
 // run (wait4's maximum resident set, the process's VmHWM). Prints min / median of each, its rows of
 // the benchmark table, and the app's own first present beside the trivial program's.
 // Usage: bench_window [ROUNDS [APP]] (ROUNDS per buffer size; APP: another build of the app)
@@ -112,8 +112,9 @@ class Bench {
     std::ofstream(script) << "wait 1.0\ndump " << layout.string() << "\nwait 3.5\nquit\n";
     if (!bench::PrepareReturningUser(app_, run / "data"))
       return Failed("the first run to close the consent panel failed (see " + (run / "data").string() + ")");
-    std::vector<std::string> args = {app_, "--log-level", "debug", "--data-dir", (run / "data").string(),
-                                     "--script", script.string(), "--audio-buffer", std::to_string(buffer)};
+    std::vector<std::string> args = {
+        app_,       "--log-level",   "debug",          "--data-dir",          (run / "data").string(),
+        "--script", script.string(), "--audio-buffer", std::to_string(buffer)};
     args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
     const std::int64_t spawned = bench::SteadyNs();
     const pid_t pid = bench::Spawn(args, x_.Environment(), log.string());
@@ -162,10 +163,20 @@ class Bench {
     std::ofstream(script) << "wait 0.12\nexpect \"Boing\"\nwait 0.3\ntap boing\nwait 0.3\nquit\n";
     if (!bench::PrepareReturningUser(app_, run / "data"))
       return Failed("the first run to close the consent panel failed (see " + (run / "data").string() + ")");
-    std::vector<std::string> args = {app_,       "--headless",   "--log-level", "debug",
-                                     "--seed",   "7",            "--data-dir",  (run / "data").string(),
-                                     "--script", script.string(), "--audio-out", wav.string(),
-                                     "--audio-buffer", std::to_string(buffer)};
+    std::vector<std::string> args = {app_,
+                                     "--headless",
+                                     "--log-level",
+                                     "debug",
+                                     "--seed",
+                                     "7",
+                                     "--data-dir",
+                                     (run / "data").string(),
+                                     "--script",
+                                     script.string(),
+                                     "--audio-out",
+                                     wav.string(),
+                                     "--audio-buffer",
+                                     std::to_string(buffer)};
     args.insert(args.end(), bench::kAppOptions.begin(), bench::kAppOptions.end());
     const std::int64_t spawned = bench::SteadyNs();
     const pid_t pid = bench::Spawn(args, {}, log.string());
@@ -179,7 +190,8 @@ class Bench {
         },
         20, std::chrono::microseconds(200));
     const int code = Reap(pid, r.peakMB);
-    if (code != 0) return Failed("the headless app exited with " + std::to_string(code) + " (see " + log.string() + ")");
+    if (code != 0)
+      return Failed("the headless app exited with " + std::to_string(code) + " (see " + log.string() + ")");
     if (gridAt) r.launchMs = Ms(gridAt - spawned);
     // The release after the tap step's line (the first run closed the consent panel elsewhere).
     std::smatch released;
@@ -197,8 +209,8 @@ class Bench {
     Round r;
     const auto log = dir_ / ("baseline-" + std::to_string(buffer) + "-" + std::to_string(round) + ".log");
     const std::int64_t spawned = bench::SteadyNs();
-    const pid_t pid = bench::Spawn({TRIVIAL_SDL_BINARY, "--audio-buffer", std::to_string(buffer)}, x_.Environment(),
-                                   log.string());
+    const pid_t pid =
+        bench::Spawn({TRIVIAL_SDL_BINARY, "--audio-buffer", std::to_string(buffer)}, x_.Environment(), log.string());
     if (pid < 0) return Failed("the trivial program could not be started");
     if (bench::WaitFor([&] { return !FramesIn(bench::ReadFile(log)).empty(); }, 10))
       r.launchMs = Ms(FramesIn(bench::ReadFile(log)).front().at - spawned);
@@ -236,8 +248,11 @@ std::string Latency(double ms) {
 struct Samples {
   std::vector<double> launch, firstPresent, quick, twoCalls, peakMB, tapSamples;
   void Add(const Round& r) {
-    for (auto [from, to] : {std::pair{&r.launchMs, &launch}, {&r.firstPresentMs, &firstPresent},
-                            {&r.quickTapMs, &quick}, {&r.twoCallTapMs, &twoCalls}, {&r.peakMB, &peakMB},
+    for (auto [from, to] : {std::pair{&r.launchMs, &launch},
+                            {&r.firstPresentMs, &firstPresent},
+                            {&r.quickTapMs, &quick},
+                            {&r.twoCallTapMs, &twoCalls},
+                            {&r.peakMB, &peakMB},
                             {&r.tapSamples, &tapSamples}})
       if (*from) to->push_back(**from);
   }
@@ -251,9 +266,10 @@ void PrintTap(const char* what, int buffer, const std::vector<double>& app, cons
   if (a.empty || t.empty) return;
   const double bufferMs = buffer * 1000 / kRate;
   const double dMin = a.min - t.min, dMedian = a.median - t.median;
-  std::printf("  app - trivial: min %+.1f ms, median %+.1f ms; against the budget of one audio buffer (%.1f ms): "
-              "min %.2f, median %.2f of it\n",
-              dMin, dMedian, bufferMs, dMin / bufferMs, dMedian / bufferMs);
+  std::printf(
+      "  app - trivial: min %+.1f ms, median %+.1f ms; against the budget of one audio buffer (%.1f ms): "
+      "min %.2f, median %.2f of it\n",
+      dMin, dMedian, bufferMs, dMin / bufferMs, dMedian / bufferMs);
 }
 
 void TapRows(int buffer, const Samples& app, const Samples& headless, const Samples& trivial) {

@@ -54,7 +54,8 @@ inline std::optional<std::pair<double, double>> FirstIconCentre(const std::files
     return std::nullopt;
   const auto& rect = content->at("children")[0]["children"][0]["rect"];
   if (!rect.is_array() || rect.size() != 4) return std::nullopt;
-  return std::pair{rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2};
+  return std::pair{rect[0].get<double>() + rect[2].get<double>() / 2,
+                   rect[1].get<double>() + rect[3].get<double>() / 2};
 }
 
 // A point in layout units to a point of a window of `size`: scaled to the smaller ratio, centred.
@@ -106,7 +107,8 @@ class Xdotool {
   // line: the call's own start-up is in both programs' figures alike, and the sound can never come
   // before it (the call's return, seen by this process later, can). `xdotool click` is given no
   // delay: after its last click it would sleep 100 ms first.
-  std::optional<double> TapMs(const std::string& window, int x, int y, Click click, const std::filesystem::path& log) const {
+  std::optional<double> TapMs(const std::string& window, int x, int y, Click click,
+                              const std::filesystem::path& log) const {
     if (!(*this)({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}))
       return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -64,7 +64,8 @@ ClientResult SendRequest(const std::filesystem::path& socket, const Request& req
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     if (error == ENOENT || error == ECONNREFUSED) return Problem(Kind::NoBoard, "nothing listens on " + path);
-    if (error == EAGAIN || error == EINPROGRESS) return Problem(Kind::Failed, "the board takes no connection (timed out)");
+    if (error == EAGAIN || error == EINPROGRESS)
+      return Problem(Kind::Failed, "the board takes no connection (timed out)");
     return Problem(Kind::Failed, "cannot connect to " + path + ": " + std::strerror(error));
   }
   ucred peer{};

@@ -1,16 +1,16 @@
 // The control protocol's escaping, formatting and parsing.
 #include "control/ControlProtocol.h"
 
-#include "prefs/Utf16.h"
-
 #include <array>
 #include <utility>
+
+#include "prefs/Utf16.h"
 
 namespace control {
 namespace {
 
-constexpr std::array<std::pair<Verb, std::string_view>, 4> kVerbs = {{
-    {Verb::Play, "play"}, {Verb::StopAll, "stop-all"}, {Verb::List, "list"}, {Verb::Favourite, "favourite"}}};
+constexpr std::array<std::pair<Verb, std::string_view>, 4> kVerbs = {
+    {{Verb::Play, "play"}, {Verb::StopAll, "stop-all"}, {Verb::List, "list"}, {Verb::Favourite, "favourite"}}};
 
 bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Favourite; }
 
@@ -100,7 +100,9 @@ std::variant<Request, std::string> ParseRequest(std::string_view line) {
 }
 
 std::string FormatReply(const Reply& reply) {
-  std::string line = reply.status == ReplyStatus::Ok ? "ok" : reply.status == ReplyStatus::Unknown ? "unknown" : "error";
+  std::string line = reply.status == ReplyStatus::Ok        ? "ok"
+                     : reply.status == ReplyStatus::Unknown ? "unknown"
+                                                            : "error";
   for (std::size_t i = 0; i < reply.fields.size(); ++i) line += (i == 0 ? " " : "\t") + Escape(reply.fields[i]);
   return line + "\n";
 }

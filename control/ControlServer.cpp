@@ -132,9 +132,8 @@ void ControlServer::Admit(int fd) {
     return;  // closed with the client
   }
   if (clients_.size() >= limits_.maxClients) {
-    const auto oldest = std::find_if(clients_.begin(), clients_.end(), [](const auto& c) {
-      return c->state() == ControlConnection::State::Reading;
-    });
+    const auto oldest = std::find_if(clients_.begin(), clients_.end(),
+                                     [](const auto& c) { return c->state() == ControlConnection::State::Reading; });
     if (oldest == clients_.end()) {
       const std::string busy = FormatReply(Reply::Error("too many clients at once; try again"));
       [[maybe_unused]] const auto sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

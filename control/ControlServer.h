@@ -38,9 +38,9 @@ class ControlServer {
   using Ticket = std::uint64_t;
   using Handler = std::function<void(Ticket, Request)>;
 
-  // Listens on `socket` through `loop` (which must outlive the server), replacing a socket file left there (the caller holds the data folder's
-  // lock, so no other board uses it). Throws std::runtime_error naming the socket when it cannot
-  // listen, or when something other than a socket is in the way.
+  // Listens on `socket` through `loop` (which must outlive the server), replacing a socket file left there (the caller
+  // holds the data folder's lock, so no other board uses it). Throws std::runtime_error naming the socket when it
+  // cannot listen, or when something other than a socket is in the way.
   ControlServer(engine::IoLoop& loop, std::filesystem::path socket, Handler handler, ServerLimits limits = {});
   ~ControlServer();
   ControlServer(const ControlServer&) = delete;

@@ -88,8 +88,8 @@ void PrepareSocketFolder(const SocketLocation& location) {
   if (location.socket.string().size() > kSocketPathMax)
     throw std::runtime_error("control socket " + location.socket.string() + ": the path is too long for a socket");
   if (mkdir(location.folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::runtime_error("control socket folder " + location.folder.string() + " cannot be made: " +
-                             std::strerror(errno));
+    throw std::runtime_error("control socket folder " + location.folder.string() +
+                             " cannot be made: " + std::strerror(errno));
   std::string problem;
   if (!IsPrivateFolder(location.folder, &problem)) throw std::runtime_error("control socket folder " + problem);
 }

@@ -63,7 +63,8 @@ std::vector<HotkeyBinding> BindingsFrom(const std::map<std::string, std::string>
     }
     const auto taken = std::find_if(bindings.begin(), bindings.end(), [&](const auto& b) { return b.chord == *chord; });
     if (taken != bindings.end()) {
-      if (problems) problems->push_back("hotkey " + ChordName(*chord) + " of " + icon + " is " + taken->icon + "'s already");
+      if (problems)
+        problems->push_back("hotkey " + ChordName(*chord) + " of " + icon + " is " + taken->icon + "'s already");
       continue;
     }
     bindings.push_back({icon, *chord});
@@ -79,7 +80,8 @@ HotkeySystem ChooseHotkeySystem(std::string_view videoDriver, bool waylandDispla
 
 std::string WaylandHotkeyNote(const std::string& icon) {
   return "On Wayland global hotkeys are the compositor's job: bind a key in your desktop's keyboard settings to "
-         "the command  soundboard play " + icon;
+         "the command  soundboard play " +
+         icon;
 }
 
 }  // namespace control

@@ -43,7 +43,8 @@ std::string IconUnderPointer() {
   return "";
 }
 
-HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys hotkeys, GlobalHotkeys* grabs, Save save)
+HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys hotkeys, GlobalHotkeys* grabs,
+                           Save save)
     : engine_(engine), system_(system), hotkeys_(std::move(hotkeys)), grabs_(grabs), save_(std::move(save)) {
   engine_.AddModule(this);
 }

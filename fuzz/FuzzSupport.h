@@ -35,7 +35,8 @@ class Scratch {
   // Writes `bytes` to the file `name` in the folder; its path.
   std::string Write(const std::string& name, std::string_view bytes) const {
     const auto file = (path_ / name).string();
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
   }
 

@@ -24,8 +24,7 @@ bool SameSteps(const Script& a, const Script& b) {
   if (a.steps.size() != b.steps.size()) return false;
   for (std::size_t i = 0; i < a.steps.size(); ++i) {
     const auto &x = a.steps[i], &y = b.steps[i];
-    if (x.command != y.command || x.target != y.target || x.seconds != y.seconds || x.key != y.key ||
-        x.text != y.text)
+    if (x.command != y.command || x.target != y.target || x.seconds != y.seconds || x.key != y.key || x.text != y.text)
       return false;
   }
   return true;

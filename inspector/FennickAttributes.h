@@ -8,10 +8,11 @@
 // Fennick::Globals).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
 #include "engine/reflect/FieldAttributes.h"

@@ -77,12 +77,9 @@ class Layout {
   void Field(const engine::FieldInfo& field) {
     const auto& attrs = field.attributes;
     for (const auto& attr : attrs) {
-      if (dynamic_cast<const LayoutFoldOutEndAttribute*>(attr.get()))
-        CloseUpTo(Group::FoldOut);
-      else if (dynamic_cast<const LayoutHorizontalEndAttribute*>(attr.get()))
-        CloseUpTo(Group::Horizontal);
-      else if (dynamic_cast<const LayoutIndentEndAttribute*>(attr.get()))
-        CloseUpTo(Group::Indent);
+      if (dynamic_cast<const LayoutFoldOutEndAttribute*>(attr.get())) CloseUpTo(Group::FoldOut);
+      else if (dynamic_cast<const LayoutHorizontalEndAttribute*>(attr.get())) CloseUpTo(Group::Horizontal);
+      else if (dynamic_cast<const LayoutIndentEndAttribute*>(attr.get())) CloseUpTo(Group::Indent);
     }
     for (const auto& attr : attrs) {
       if (const auto* space = dynamic_cast<const LayoutVerticalSpaceAttribute*>(attr.get())) {
@@ -99,12 +96,9 @@ class Layout {
     }
     if (!FieldShows(component_, field)) return;
     for (const auto& attr : attrs) {
-      if (const auto* title = dynamic_cast<const DrawTitleAttribute*>(attr.get()))
-        Title(*title);
-      else if (const auto* line = dynamic_cast<const DrawLineAttribute*>(attr.get()))
-        Line(*line);
-      else if (const auto* space = dynamic_cast<const DrawSpaceAttribute*>(attr.get()))
-        Blank(BlankRows(space->height));
+      if (const auto* title = dynamic_cast<const DrawTitleAttribute*>(attr.get())) Title(*title);
+      else if (const auto* line = dynamic_cast<const DrawLineAttribute*>(attr.get())) Line(*line);
+      else if (const auto* space = dynamic_cast<const DrawSpaceAttribute*>(attr.get())) Blank(BlankRows(space->height));
     }
     if (const auto* button = Fennick::Attributes::ReturnAttributeFromAttributes<MakeFieldButtonAttribute>(attrs)) {
       Padding(MakeFieldButtonAttribute::verticalPadding);
@@ -128,10 +122,8 @@ class Layout {
 
   void Line(const DrawLineAttribute& line) {
     Padding(DrawLineAttribute::verticalPadding);
-    if (InRow())
-      Emit({{"|", line.color()}});
-    else
-      Emit({{std::string(kLineWidth, line.lineHeight() < 2 ? '-' : '='), line.color()}});
+    if (InRow()) Emit({{"|", line.color()}});
+    else Emit({{std::string(kLineWidth, line.lineHeight() < 2 ? '-' : '='), line.color()}});
   }
 
   void Value(const engine::FieldInfo& field) {
@@ -261,10 +253,8 @@ std::string Write(const std::vector<Row>& rows, bool colours) {
         if (span.foreground) codes += ";38;2;" + Rgb(*span.foreground);
         if (span.background) codes += ";48;2;" + Rgb(*span.background);
       }
-      if (codes.empty() || span.text.empty())
-        line += span.text;
-      else
-        line += "\x1b[" + codes.substr(1) + "m" + span.text + "\x1b[0m";
+      if (codes.empty() || span.text.empty()) line += span.text;
+      else line += "\x1b[" + codes.substr(1) + "m" + span.text + "\x1b[0m";
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + "\n";

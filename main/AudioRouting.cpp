@@ -33,11 +33,13 @@ int ListAudioDevices(std::ostream& out, std::ostream& err) {
 std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& fromCommandLine,
                                               const std::optional<std::string>& fromSettings,
                                               const std::vector<std::string>& names) {
-  const auto known = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  const auto known = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   if (fromCommandLine) {
     if (!known(*fromCommandLine))
-      throw AudioRoutingError("--audio-device: no output named \"" + *fromCommandLine + "\"; the outputs are:" +
-                              NameList(names));
+      throw AudioRoutingError("--audio-device: no output named \"" + *fromCommandLine +
+                              "\"; the outputs are:" + NameList(names));
     return fromCommandLine;
   }
   if (fromSettings) {
@@ -50,7 +52,10 @@ std::optional<std::string> ChooseOutputDevice(const std::optional<std::string>& 
 SettingsOutputChoice::SettingsOutputChoice(std::vector<std::string> names, std::string current,
                                            std::filesystem::path settingsFile,
                                            std::function<bool(const std::string&)> open)
-    : names_(std::move(names)), current_(std::move(current)), settingsFile_(std::move(settingsFile)), open_(std::move(open)) {}
+    : names_(std::move(names)),
+      current_(std::move(current)),
+      settingsFile_(std::move(settingsFile)),
+      open_(std::move(open)) {}
 
 bool SettingsOutputChoice::Choose(const std::string& name) {
   if (!open_(name)) return false;
@@ -86,8 +91,9 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
   }
   run.boardOutput = engine::VirtualMic::kSinkDescription;
   std::string heard = run.mic->monitorSink().empty() ? "nowhere else" : "on " + run.mic->monitorSink();
-  engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName + "\" ready; the board is heard " +
-                    heard + (run.mic->microphone().empty() ? "" : "; mixing in " + run.mic->microphone()));
+  engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName +
+                    "\" ready; the board is heard " + heard +
+                    (run.mic->microphone().empty() ? "" : "; mixing in " + run.mic->microphone()));
   return run;
 }
 

@@ -3,7 +3,7 @@
 // what it expected.
 #include "main/CommandLine.h"
 
-#include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include "engine/resources/ResourceFolders.h"
 
@@ -59,7 +59,8 @@ std::optional<std::filesystem::path> XdgBase(const std::optional<std::string>& v
 
 std::filesystem::path Home(const Environment& env, const char* variable) {
   if (!env.home || env.home->empty())
-    throw std::runtime_error(std::string("no home folder: set HOME or ") + variable + ", or pass --data-dir / --audio-out");
+    throw std::runtime_error(std::string("no home folder: set HOME or ") + variable +
+                             ", or pass --data-dir / --audio-out");
   return std::filesystem::path(*env.home);
 }
 
@@ -99,7 +100,9 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.footer(kFooter);
   app.require_subcommand(0, 1);
   app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
-  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")->type_name("NAME|FILE")->capture_default_str();
+  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")
+      ->type_name("NAME|FILE")
+      ->capture_default_str();
   app.add_option("--board", typed.board, "Make the board from the audio files of this folder (sub-folders: tabs)")
       ->type_name("DIR");
   app.add_option("--device", typed.device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
@@ -176,7 +179,8 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
   if (given("--device")) cmd.device = CheckDevice(typed.device);
   if (given("--board")) {
     if (typed.board.empty()) throw BadOption("--board: expected a folder, got an empty name");
-    if (given("--scene")) throw BadOption("--board: a folder's board takes the place of the scene; give --board or --scene");
+    if (given("--scene"))
+      throw BadOption("--board: a folder's board takes the place of the scene; give --board or --scene");
     cmd.board = typed.board;
   }
   if (given("--script")) {

@@ -29,7 +29,7 @@ struct CommandLine {
   std::optional<std::string> script;
   std::optional<std::string> audioOut;  // a .wav file
   std::optional<std::string> screenshot;
-  std::optional<std::string> dataDir;   // none: the default data folder
+  std::optional<std::string> dataDir;  // none: the default data folder
   std::optional<engine::LogLevel> logLevel;
   std::optional<std::uint32_t> seed;
   int audioBufferFrames = 256;
@@ -84,8 +84,8 @@ struct Environment {
   std::optional<std::string> waylandDisplay;
   std::optional<std::string> xdgRuntimeDir;  // where the control socket lives
   std::optional<std::string> tmpDir;         // TMPDIR: the control socket's fallback folder
-  bool stdoutIsTerminal = false;  // standard output is a terminal (colours are shown)
-  bool noColor = false;           // NO_COLOR is set and not empty
+  bool stdoutIsTerminal = false;             // standard output is a terminal (colours are shown)
+  bool noColor = false;                      // NO_COLOR is set and not empty
   // The folders of the installed resources, searched in order; empty: the built-in ones. A run
   // from the process always has the built-in ones; tests put a folder of damaged files first.
   std::vector<std::string> resourceRoots;

@@ -9,9 +9,10 @@
 namespace soundboard {
 
 control::SocketLocation ControlSocketFor(const std::string& dataDir, const Environment& env) {
-  const std::filesystem::path temp = env.tmpDir && !env.tmpDir->empty() && std::filesystem::path(*env.tmpDir).is_absolute()
-                                         ? std::filesystem::path(*env.tmpDir)
-                                         : std::filesystem::path("/tmp");
+  const std::filesystem::path temp =
+      env.tmpDir && !env.tmpDir->empty() && std::filesystem::path(*env.tmpDir).is_absolute()
+          ? std::filesystem::path(*env.tmpDir)
+          : std::filesystem::path("/tmp");
   return control::LocateSocket(dataDir, env.xdgRuntimeDir, temp);
 }
 

@@ -28,37 +28,40 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
   if (system == control::HotkeySystem::None) return;
   const auto file = SettingsFile(env);
   const auto hotkeys = file ? LoadSettings(*file).hotkeys : std::map<std::string, std::string>{};
-  binder_ = std::make_shared<control::HotkeyBinder>(
-      runtime.engine(), system, hotkeys, nullptr, [file](const control::HotkeyBinder::Hotkeys& changed) {
-        if (!file) return;
-        // Read again first: the file may have changed since (the device choice, say).
-        auto settings = LoadSettings(*file);
-        settings.hotkeys = changed;
-        try {
-          SaveSettings(*file, settings);
-        } catch (const std::exception& e) {
-          engine::Log::Error(e.what());
-        }
-      });
+  binder_ = std::make_shared<control::HotkeyBinder>(runtime.engine(), system, hotkeys, nullptr,
+                                                    [file](const control::HotkeyBinder::Hotkeys& changed) {
+                                                      if (!file) return;
+                                                      // Read again first: the file may have changed since (the device
+                                                      // choice, say).
+                                                      auto settings = LoadSettings(*file);
+                                                      settings.hotkeys = changed;
+                                                      try {
+                                                        SaveSettings(*file, settings);
+                                                      } catch (const std::exception& e) {
+                                                        engine::Log::Error(e.what());
+                                                      }
+                                                    });
   if (system == control::HotkeySystem::Wayland) {
     engine::Log::Info(control::WaylandHotkeyNote() + " (soundboard list prints the names)");
     return;
   }
   if (wayland)
-    engine::Log::Info("the window runs through XWayland: its global hotkeys fire only while an X11 window has the focus. " +
-                      control::WaylandHotkeyNote());
+    engine::Log::Info(
+        "the window runs through XWayland: its global hotkeys fire only while an X11 window has the focus. " +
+        control::WaylandHotkeyNote());
   // The grab takes its key from every window, the board's own too: there, with the pointer on an
   // icon, a function key or Delete means what it means in the window (bind, unbind). The press
   // reaches the binder through a weak reference, as it may come after the binder has gone.
   const std::weak_ptr<control::HotkeyBinder> weak = binder_;
-  grabs_ = control::OpenX11Hotkeys(runtime.ioLoop(), env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
-    runtime.engine().Post([&runtime, binding, weak] {
-      const auto binder = weak.lock();
-      if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
-        return;
-      if (!control::PlayIcon(binding.icon)) engine::Log::Error("hotkey: the board has no icon " + binding.icon);
-    });
-  });
+  grabs_ = control::OpenX11Hotkeys(
+      runtime.ioLoop(), env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
+        runtime.engine().Post([&runtime, binding, weak] {
+          const auto binder = weak.lock();
+          if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
+            return;
+          if (!control::PlayIcon(binding.icon)) engine::Log::Error("hotkey: the board has no icon " + binding.icon);
+        });
+      });
   if (!grabs_) return;
   binder_->UseGrabs(grabs_.get());
   std::vector<std::string> problems;

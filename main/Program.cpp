@@ -23,9 +23,9 @@
 #include "engine/platform/IoLoop.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "main/AudioRouting.h"
 #include "main/ControlCommand.h"
 #include "main/DesktopHotkeys.h"
-#include "main/AudioRouting.h"
 #include "main/Inspect.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
@@ -164,8 +164,10 @@ class ProgramRun {
   // mix offline say that they ignore both.
   bool RouteAudio(VirtualMicRun& mic) {
     if (!PlaysToDevice()) {
-      if (cmd_.audioDevice) out_ << "--audio-device is ignored: this run mixes offline (headless or --audio-out)." << std::endl;
-      if (cmd_.virtualMic) out_ << "--virtual-mic is ignored: it needs a window run that plays to a device." << std::endl;
+      if (cmd_.audioDevice)
+        out_ << "--audio-device is ignored: this run mixes offline (headless or --audio-out)." << std::endl;
+      if (cmd_.virtualMic)
+        out_ << "--virtual-mic is ignored: it needs a window run that plays to a device." << std::endl;
       return true;
     }
     try {
@@ -318,7 +320,8 @@ class ProgramRun {
         headless.display.reset();
         headless.waylandDisplay.reset();
         plan_ = PlanRun(cmd_, headless);
-        out_ << (cmd_.script || cmd_.board ? "Running headless: " : "Running the default board headless with the demo script: ")
+        out_ << (cmd_.script || cmd_.board ? "Running headless: "
+                                           : "Running the default board headless with the demo script: ")
              << e.what() << "." << std::endl;
         if (!LoadTheScript()) return nullptr;
       }
@@ -333,8 +336,9 @@ class ProgramRun {
     RegisterAppTypes();
     if (board_) {
       // Measurements kept with the other caches, never in the person's folder.
-      board::SetBoardLoudness({cmd_.normalise, std::make_shared<engine::LoudnessCache>(
-                                                   std::filesystem::path(servicesSettings_.cacheDir) / "loudness.json")});
+      board::SetBoardLoudness(
+          {cmd_.normalise, std::make_shared<engine::LoudnessCache>(std::filesystem::path(servicesSettings_.cacheDir) /
+                                                                   "loudness.json")});
       board::LoadFolderBoard(*board_, runtime.resources());
     } else {
       runtime.LoadScene(cmd_.scene);
@@ -348,7 +352,7 @@ class ProgramRun {
   // window loop, or a fixed stretch of game time. Answers the exit code.
   int RunScriptOrLoop(engine::Runtime& runtime) {
     const engine::WindowLoopOptions loopOptions{cmd_.continuous ? engine::FramePolicy::Continuous
-                                                                  : engine::FramePolicy::OnDemand};
+                                                                : engine::FramePolicy::OnDemand};
     int exitCode = 0;
     if (script_) {
       std::optional<engine::WindowLoop> loop;
@@ -429,7 +433,8 @@ std::string LocateDemoScript(const std::vector<std::string>& roots) {
   throw std::runtime_error("demo script scripts/demo.txt not found in the resources (" + listed + ")");
 }
 
-std::string LocateResource(const std::string& relative, const std::string& what, const std::vector<std::string>& roots) {
+std::string LocateResource(const std::string& relative, const std::string& what,
+                           const std::vector<std::string>& roots) {
   for (const auto& root : roots) {
     const auto file = std::filesystem::path(root) / relative;
     if (std::filesystem::is_regular_file(file)) return file.string();

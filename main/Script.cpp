@@ -48,8 +48,7 @@ std::vector<Token> Tokenize(std::string_view line, std::string& source) {
         token.text += c;
       }
       if (!closed) throw std::invalid_argument("unterminated quote");
-      if (i < line.size() && !isSpace(line[i]))
-        throw std::invalid_argument("expected a space after the closing quote");
+      if (i < line.size() && !isSpace(line[i])) throw std::invalid_argument("expected a space after the closing quote");
     } else {
       while (i < line.size() && !isSpace(line[i])) token.text += line[i++];
     }
@@ -57,7 +56,8 @@ std::vector<Token> Tokenize(std::string_view line, std::string& source) {
     tokens.push_back(std::move(token));
   }
   const auto begin = line.find_first_not_of(" \t");
-  source = begin == std::string_view::npos || end <= begin ? std::string() : std::string(line.substr(begin, end - begin));
+  source =
+      begin == std::string_view::npos || end <= begin ? std::string() : std::string(line.substr(begin, end - begin));
   return tokens;
 }
 
@@ -113,11 +113,12 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     step.command = ScriptCommand::Clock;
     const Token& amount = tokens[1];
     if (amount.quoted || amount.text.size() < 2 || amount.text.front() != '+')
-      throw std::invalid_argument("clock: expected +SECONDS, the seconds the wall clock moves forward, as in clock +3600");
+      throw std::invalid_argument(
+          "clock: expected +SECONDS, the seconds the wall clock moves forward, as in clock +3600");
     step.seconds = ParseNumber(amount.text.substr(1), "a number of seconds");
     if (step.seconds < 0 || step.seconds > kMaxClockSeconds)
-      throw std::invalid_argument(fmt::format("clock: from +0 to +{} seconds (a year), got {}", kMaxClockSeconds,
-                                              Excerpt(amount.text)));
+      throw std::invalid_argument(
+          fmt::format("clock: from +0 to +{} seconds (a year), got {}", kMaxClockSeconds, Excerpt(amount.text)));
   } else if (name == "await-command") {
     ExpectArgs(tokens, 1, "await-command SECONDS");
     step.command = ScriptCommand::AwaitCommand;
@@ -139,7 +140,8 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else if (name == "expect" || name == "expect-not") {
     ExpectArgs(tokens, 1, name + " \"TEXT\"");
     step.command = name == "expect" ? ScriptCommand::Expect : ScriptCommand::ExpectNot;
-    if (!tokens[1].quoted) throw std::invalid_argument(name + ": the text must be in double quotes, as in " + name + " \"Saved\"");
+    if (!tokens[1].quoted)
+      throw std::invalid_argument(name + ": the text must be in double quotes, as in " + name + " \"Saved\"");
     if (tokens[1].text.empty()) throw std::invalid_argument(name + ": the text is empty");
     step.text = tokens[1].text;
   } else if (name == "type") {

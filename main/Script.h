@@ -30,7 +30,7 @@ class ScriptError : public std::runtime_error {
 struct ScriptTarget {
   enum class Kind { Name, Path, Point, Label };
   Kind kind = Kind::Name;
-  std::string text;      // name, path or label (for Point, the "@X,Y" as written)
+  std::string text;       // name, path or label (for Point, the "@X,Y" as written)
   engine::Vector2 point;  // Point only
 
   // Reads a target token; `quoted` is true when it was written in double quotes.
@@ -42,7 +42,20 @@ struct ScriptTarget {
 };
 
 enum class ScriptCommand {
-  Wait, Tap, Hold, Press, Release, Key, Expect, ExpectNot, Dump, Screenshot, Quit, Clock, Background, Foreground,
+  Wait,
+  Tap,
+  Hold,
+  Press,
+  Release,
+  Key,
+  Expect,
+  ExpectNot,
+  Dump,
+  Screenshot,
+  Quit,
+  Clock,
+  Background,
+  Foreground,
   Type,
   // Real time, frames at the headless step, until a control command has acted on the board.
   AwaitCommand
@@ -50,12 +63,12 @@ enum class ScriptCommand {
 
 struct ScriptStep {
   ScriptCommand command = ScriptCommand::Quit;
-  int line = 0;              // 1-based line in the file
-  std::string source;        // the line as written, without comment and surrounding spaces
-  ScriptTarget target;       // Tap, Hold, Press
-  double seconds = 0;        // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
-  engine::Key key{};         // Key
-  std::string text;          // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
+  int line = 0;         // 1-based line in the file
+  std::string source;   // the line as written, without comment and surrounding spaces
+  ScriptTarget target;  // Tap, Hold, Press
+  double seconds = 0;   // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
+  engine::Key key{};    // Key
+  std::string text;     // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
 };
 
 struct Script {

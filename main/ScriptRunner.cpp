@@ -195,7 +195,8 @@ ScriptOutcome ScriptRunner::Step() {
   const ScriptStep& step = script_.steps[next_++];
   engine::Log::Debug(fmt::format("script: line {}: {}", step.line, Excerpt(step.source)));
   auto outcome = RunStep(step);
-  if (outcome.status == ScriptStatus::Running && runtime_.engine().quitRequested()) outcome.status = ScriptStatus::AppQuit;
+  if (outcome.status == ScriptStatus::Running && runtime_.engine().quitRequested())
+    outcome.status = ScriptStatus::AppQuit;
   if (outcome.status == ScriptStatus::Running && next_ >= script_.steps.size()) outcome.status = ScriptStatus::Finished;
   if (outcome.status != ScriptStatus::Running) done_ = true;
   return outcome;
@@ -228,7 +229,9 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Dump: return WriteDump(step);
     case ScriptCommand::Screenshot: return WriteScreenshot(step);
     case ScriptCommand::Quit: return QuitApp();
-    case ScriptCommand::Clock: ads::sdk::WallClock::Advance(ads::sdk::WallClock::Seconds(step.seconds)); return Running();
+    case ScriptCommand::Clock:
+      ads::sdk::WallClock::Advance(ads::sdk::WallClock::Seconds(step.seconds));
+      return Running();
     case ScriptCommand::Background:
     case ScriptCommand::Foreground: SendAppState(step.command == ScriptCommand::Foreground); return Running();
     case ScriptCommand::AwaitCommand: return AwaitCommand(step);

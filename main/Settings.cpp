@@ -1,11 +1,11 @@
 #include "main/Settings.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 

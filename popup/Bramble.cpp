@@ -53,7 +53,6 @@ void FillButton(engine::SceneObject* button, std::function<void()>& slot, const 
 
 }  // namespace
 
-
 Bramble* Bramble::Instance() {
   // A singleton whose object has been destroyed is gone, even before it is freed.
   if (_instance && _instance->gameObject() && _instance->gameObject()->destroyed()) return nullptr;

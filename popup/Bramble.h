@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Context.h"
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 
 namespace Vintrel::Bramble {

@@ -59,8 +59,8 @@ std::int64_t Prefshelper::GetLong(const std::string& key, std::int64_t defaultVa
     high = store->GetInt(key + "_highBits", high);
   }
   // The high half is shifted as unsigned so a negative one does not overflow.
-  const auto composed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
-                        static_cast<std::uint32_t>(low);
+  const auto composed =
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | static_cast<std::uint32_t>(low);
   return static_cast<std::int64_t>(composed);
 }
 

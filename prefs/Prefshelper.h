@@ -93,8 +93,7 @@ class Prefshelper {
 
   static bool SetQuaternionArray(const std::string& key, std::span<const Quaternion> quaternionArray);
   static std::vector<Quaternion> GetQuaternionArray(const std::string& key);
-  static std::vector<Quaternion> GetQuaternionArray(const std::string& key, Quaternion defaultValue,
-                                                    int defaultSize);
+  static std::vector<Quaternion> GetQuaternionArray(const std::string& key, Quaternion defaultValue, int defaultSize);
 
   static bool SetColorArray(const std::string& key, std::span<const Color> colorArray);
   static std::vector<Color> GetColorArray(const std::string& key);

@@ -165,32 +165,31 @@ std::vector<std::int32_t> Prefshelper::GetIntArray(const std::string& key) {
   return list;
 }
 
-std::vector<std::int32_t> Prefshelper::GetIntArray(const std::string& key, std::int32_t defaultValue,
-                                                   int defaultSize) {
+std::vector<std::int32_t> Prefshelper::GetIntArray(const std::string& key, std::int32_t defaultValue, int defaultSize) {
   return GetWithDefault<std::int32_t>(key, &Prefshelper::GetIntArray, defaultValue, defaultSize);
 }
 
 // The float-based element types share one writer and one reader over their components.
-#define PREFSHELPER_FLOAT_ARRAY(Elem, Tag, SetName, GetName)                                               \
-  bool Prefshelper::SetName(const std::string& key, std::span<const Elem> array) {                        \
-    return SetValue(key, array, ArrayType::Tag, Layout<Elem>::k,                                          \
-                    [](State& s, std::span<const Elem> a, std::uint8_t* bytes, std::size_t i) {           \
-                      for (float c : Layout<Elem>::Split(a[i])) ConvertFloatToBytes(s, c, bytes);         \
-                    });                                                                                   \
-  }                                                                                                       \
-  std::vector<Elem> Prefshelper::GetName(const std::string& key) {                                        \
-    std::vector<Elem> list;                                                                               \
-    GetValue(key, list, ArrayType::Tag, Layout<Elem>::k,                                                  \
-             [](State& s, std::vector<Elem>& out, const std::uint8_t* bytes) {                            \
-               float c[Layout<Elem>::k];                                                                  \
-               for (float& v : c) v = ConvertBytesToFloat(s, bytes);                                      \
-               out.push_back(Layout<Elem>::Join(c));                                                      \
-             });                                                                                          \
-    return list;                                                                                          \
-  }                                                                                                       \
-  std::vector<Elem> Prefshelper::GetName(const std::string& key, Elem defaultValue, int defaultSize) {    \
-    return GetWithDefault<Elem>(key, static_cast<std::vector<Elem> (*)(const std::string&)>(&GetName),    \
-                                defaultValue, defaultSize);                                               \
+#define PREFSHELPER_FLOAT_ARRAY(Elem, Tag, SetName, GetName)                                                         \
+  bool Prefshelper::SetName(const std::string& key, std::span<const Elem> array) {                                   \
+    return SetValue(key, array, ArrayType::Tag, Layout<Elem>::k,                                                     \
+                    [](State& s, std::span<const Elem> a, std::uint8_t* bytes, std::size_t i) {                      \
+                      for (float c : Layout<Elem>::Split(a[i])) ConvertFloatToBytes(s, c, bytes);                    \
+                    });                                                                                              \
+  }                                                                                                                  \
+  std::vector<Elem> Prefshelper::GetName(const std::string& key) {                                                   \
+    std::vector<Elem> list;                                                                                          \
+    GetValue(key, list, ArrayType::Tag, Layout<Elem>::k,                                                             \
+             [](State& s, std::vector<Elem>& out, const std::uint8_t* bytes) {                                       \
+               float c[Layout<Elem>::k];                                                                             \
+               for (float& v : c) v = ConvertBytesToFloat(s, bytes);                                                 \
+               out.push_back(Layout<Elem>::Join(c));                                                                 \
+             });                                                                                                     \
+    return list;                                                                                                     \
+  }                                                                                                                  \
+  std::vector<Elem> Prefshelper::GetName(const std::string& key, Elem defaultValue, int defaultSize) {               \
+    return GetWithDefault<Elem>(key, static_cast<std::vector<Elem> (*)(const std::string&)>(&GetName), defaultValue, \
+                                defaultSize);                                                                        \
   }
 
 PREFSHELPER_FLOAT_ARRAY(float, Float, SetFloatArray, GetFloatArray)
@@ -339,8 +338,8 @@ std::vector<std::string> Prefshelper::GetStringArray(const std::string& key) {
 std::vector<std::string> Prefshelper::GetStringArray(const std::string& key, const std::string& defaultValue,
                                                      int defaultSize) {
   return GetWithDefault<std::string>(
-      key, static_cast<std::vector<std::string> (*)(const std::string&)>(&Prefshelper::GetStringArray),
-      defaultValue, defaultSize);
+      key, static_cast<std::vector<std::string> (*)(const std::string&)>(&Prefshelper::GetStringArray), defaultValue,
+      defaultSize);
 }
 
 // ---- Diagnostics ----

@@ -38,6 +38,5 @@ void Analytics::OptIn(const std::string& id) {
 
 void Analytics::Describe(engine::TypeBuilder<Analytics>& type) {
   // ShowPrivacyPageURL is static, which a binding cannot name.
-  type.Method("OptOut", &Analytics::OptOut)
-      .Method("OptIn", &Analytics::OptIn);
+  type.Method("OptOut", &Analytics::OptOut).Method("OptIn", &Analytics::OptIn);
 }

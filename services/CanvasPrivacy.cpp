@@ -57,7 +57,8 @@ void CanvasPrivacy::TogglePersonalAds() {
 
 void CanvasPrivacy::SetUIAdsToggleAccordingToPersonalAds() {
   if (!adsToggle) return;
-  if (auto* image = adsToggle->GetComponent<engine::Image>()) image->sprite = AdManager::targetAdsOn ? spToggleOn : spToggleOff;
+  if (auto* image = adsToggle->GetComponent<engine::Image>())
+    image->sprite = AdManager::targetAdsOn ? spToggleOn : spToggleOff;
 }
 
 void CanvasPrivacy::ConfigureAnalytics() {

@@ -43,7 +43,8 @@ class PanelPrivacy : public engine::Behaviour {
 
 constexpr auto EnumNames(PanelPrivacy::OpenType) {
   using O = PanelPrivacy::OpenType;
-  return std::to_array<std::pair<std::string_view, O>>({{"ShowFullPanel", O::ShowFullPanel}, {"GotoWeblink", O::GotoWeblink}});
+  return std::to_array<std::pair<std::string_view, O>>(
+      {{"ShowFullPanel", O::ShowFullPanel}, {"GotoWeblink", O::GotoWeblink}});
 }
 constexpr auto EnumNames(PanelPrivacy::OnOff) {
   using O = PanelPrivacy::OnOff;

@@ -72,10 +72,8 @@ template <class K>
 std::string KeyText(const K& key) {
   if constexpr (std::is_convertible_v<const K&, std::string_view>)
     return "\"" + std::string(std::string_view(key)) + "\"";
-  else if constexpr (std::is_arithmetic_v<K>)
-    return std::to_string(key);
-  else
-    return "given";
+  else if constexpr (std::is_arithmetic_v<K>) return std::to_string(key);
+  else return "given";
 }
 
 // Forwards to the loader's context and notes whether any element deferred work (references),
@@ -87,9 +85,7 @@ class DeferTracker final : public engine::LoadContext {
     deferred = true;
     inner_.Defer(std::move(fixup));
   }
-  engine::SceneObject* ResolveObject(std::string_view reference) override {
-    return inner_.ResolveObject(reference);
-  }
+  engine::SceneObject* ResolveObject(std::string_view reference) override { return inner_.ResolveObject(reference); }
   bool deferred = false;
 
  private:
@@ -97,8 +93,7 @@ class DeferTracker final : public engine::LoadContext {
 };
 
 template <class T>
-void LoadArray(const nlohmann::json& j, const char* key, std::optional<std::vector<T>>& out,
-               engine::LoadContext& ctx) {
+void LoadArray(const nlohmann::json& j, const char* key, std::optional<std::vector<T>>& out, engine::LoadContext& ctx) {
   out.reset();
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return;
@@ -237,8 +232,7 @@ class SerializableDictionaryBase<TKey, TValue, TValueStorage> : public Serializa
   const TValue& Item(const TKey& key) const {
     auto it = m_dict.find(key);
     if (it == m_dict.end())
-      throw std::out_of_range("the key " + serializable_dictionary_detail::KeyText(key) +
-                              " is not in the dictionary");
+      throw std::out_of_range("the key " + serializable_dictionary_detail::KeyText(key) + " is not in the dictionary");
     return it->second;
   }
   const TValue& operator[](const TKey& key) const { return Item(key); }
@@ -348,9 +342,7 @@ class SerializableDictionary<TKey, TValue> : public SerializableDictionaryBase<T
   using SerializableDictionaryBase<TKey, TValue, TValue>::SerializableDictionaryBase;
 
  protected:
-  void SetValue(std::vector<TValue>& storage, std::size_t i, const TValue& value) const override {
-    storage[i] = value;
-  }
+  void SetValue(std::vector<TValue>& storage, std::size_t i, const TValue& value) const override { storage[i] = value; }
   TValue GetValue(const std::vector<TValue>& storage, std::size_t i) const override { return storage[i]; }
 };
 

@@ -14,7 +14,6 @@
 
 namespace Vintrel::Tonwick {
 
-
 Tonwick::Tonwick() : MaxNoOfChannels(16) {}
 
 Tonwick* Tonwick::Instance() {
@@ -55,7 +54,7 @@ const engine::AudioMixerGroup* Tonwick::FirstGroup(const char* subPath) const {
 }
 
 const engine::AudioMixerGroup* Tonwick::GroupForPlay(const AudioClipPtr& clip, const char* subPath,
-                                                    const char* operation) const {
+                                                     const char* operation) const {
   if (!clip) {
     engine::Log::Error(std::string("Tonwick: ") + operation + " without a clip");
     return nullptr;

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Context.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeBuilderFwd.h"

@@ -70,8 +70,7 @@ engine::Routine Tonwick::FadeInMusic(MusicPass p, float fadeIn, float targetVol,
   }
 }
 
-engine::Routine Tonwick::StartFadeOutMusic(MusicPass p, float fadeOut, engine::AudioSource* audioSource,
-                                           double delay) {
+engine::Routine Tonwick::StartFadeOutMusic(MusicPass p, float fadeOut, engine::AudioSource* audioSource, double delay) {
   co_await engine::UntilDecoded(audioSource->clip);
   if (!IsLive(p)) co_return;
   if (delay > 0) {
@@ -92,8 +91,8 @@ engine::Routine Tonwick::FadeOutMusic(MusicPass p, float fadeOut, float startVol
   }
 }
 
-engine::Routine Tonwick::MusicComplete(MusicPass p, double l, engine::AudioSource* audioS, float origVol,
-                                       float fadeIn, float fadeOut, CompletionCallback onComplete, LoopAudio loop) {
+engine::Routine Tonwick::MusicComplete(MusicPass p, double l, engine::AudioSource* audioS, float origVol, float fadeIn,
+                                       float fadeOut, CompletionCallback onComplete, LoopAudio loop) {
   co_await engine::UntilDecoded(audioS->clip);
   co_await engine::WaitForSeconds{l};
   auto entry = FindPlay(musicObjects, p.id, p.go);

@@ -15,8 +15,7 @@ namespace Vintrel::Tonwick {
 
 void MusicExample::PlayAndForgetMusic() { Tonwick::PlayMusic(Tonwick::GetMusicClip("track1")); }
 
-void MusicExample::ToggleTrack(engine::Button* button, int& ref, const char* clip, int n,
-                               const char* callbackLabel) {
+void MusicExample::ToggleTrack(engine::Button* button, int& ref, const char* clip, int n, const char* callbackLabel) {
   if (Tonwick::IsMusicPlaying(ref)) {
     Tonwick::StopMusic(ref);
     SetLabel(button, "Play Track " + std::to_string(n), kIdleColor);

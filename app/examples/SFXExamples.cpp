@@ -42,15 +42,15 @@ void SFXExamples::LoopASound() {
     return;
   }
   SetLabel(example3Button, "Stop SFX", kPlayingColor);
-  loopSoundID = Tonwick::PlaySFX(Tonwick::GetSFXClip("comiceffect"), Tonwick::LoopAudio::On,
-                                 [this, alive = alive_](int) {
-                                   if (!*alive || !textLoopCounter) return;
-                                   // A counter that is not a number counts from 0.
-                                   const std::string& text = textLoopCounter->text;
-                                   int count = 0;
-                                   std::from_chars(text.data(), text.data() + text.size(), count);
-                                   textLoopCounter->SetText(std::to_string(count + 1));
-                                 });
+  loopSoundID =
+      Tonwick::PlaySFX(Tonwick::GetSFXClip("comiceffect"), Tonwick::LoopAudio::On, [this, alive = alive_](int) {
+        if (!*alive || !textLoopCounter) return;
+        // A counter that is not a number counts from 0.
+        const std::string& text = textLoopCounter->text;
+        int count = 0;
+        std::from_chars(text.data(), text.data() + text.size(), count);
+        textLoopCounter->SetText(std::to_string(count + 1));
+      });
 }
 
 void SFXExamples::Example4() {

@@ -55,7 +55,8 @@ class X11Hotkeys : public GlobalHotkeys {
   // Throws engine::IoLoopError when the loop cannot watch the connection.
   X11Hotkeys(engine::IoLoop& loop, xcb_connection_t* connection, xcb_window_t root, Fired fired)
       : loop_(loop), connection_(connection), root_(root), fired_(std::move(fired)) {
-    source_ = loop_.AddDescriptor(xcb_get_file_descriptor(connection_), engine::kIoReadable, [this](unsigned) { Serve(); });
+    source_ =
+        loop_.AddDescriptor(xcb_get_file_descriptor(connection_), engine::kIoReadable, [this](unsigned) { Serve(); });
   }
   ~X11Hotkeys() override {
     loop_.Remove(source_);
@@ -81,7 +82,8 @@ class X11Hotkeys : public GlobalHotkeys {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     auto* reply = xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
     if (!reply) return std::nullopt;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
     const int perCode = reply->keysyms_per_keycode;
@@ -105,7 +107,8 @@ class X11Hotkeys : public GlobalHotkeys {
       const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
       for (int modifier = 0; modifier < 8; ++modifier)
         for (int i = 0; i < reply->keycodes_per_modifier; ++i)
-          if (codes[modifier * reply->keycodes_per_modifier + i] == *numLock) mask = static_cast<std::uint16_t>(1 << modifier);
+          if (codes[modifier * reply->keycodes_per_modifier + i] == *numLock)
+            mask = static_cast<std::uint16_t>(1 << modifier);
     }
     std::free(reply);
     return mask;
@@ -115,7 +118,8 @@ class X11Hotkeys : public GlobalHotkeys {
     xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
     grabs_.clear();
     numLock_ = NumLockMask();
-    const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, numLock_, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock_)};
+    const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, numLock_,
+                                      static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock_)};
     for (const auto& binding : bindings) {
       const std::string what = "hotkey " + ChordName(binding.chord) + " for " + binding.icon;
       const auto keycode = KeycodeOf(KeysymOf(binding.chord.key));

@@ -41,13 +41,11 @@ std::vector<float> KeepTwoChannels(std::span<const float> interleaved, int chann
 
 // Converts `in` (interleaved, `channels` wide) from `fromRate` to `toRate`. The result has
 // exactly round(frames * toRate / fromRate) frames, so the clip's length in seconds is kept.
-std::vector<float> Resample(const std::string& name, std::vector<float> in, int channels,
-                            int fromRate, int toRate) {
+std::vector<float> Resample(const std::string& name, std::vector<float> in, int channels, int fromRate, int toRate) {
   if (fromRate == toRate) return in;
   const double ratio = static_cast<double>(toRate) / fromRate;
   if (!src_is_valid_ratio(ratio))
-    Fail(name, "cannot resample from " + std::to_string(fromRate) + " Hz to " +
-                   std::to_string(toRate) + " Hz");
+    Fail(name, "cannot resample from " + std::to_string(fromRate) + " Hz to " + std::to_string(toRate) + " Hz");
 
   const auto inFrames = static_cast<long>(in.size() / static_cast<std::size_t>(channels));
   const auto outFrames = static_cast<long>(std::llround(static_cast<double>(inFrames) * ratio));
@@ -55,8 +53,7 @@ std::vector<float> Resample(const std::string& name, std::vector<float> in, int 
   std::vector<float> out(static_cast<std::size_t>(capacity) * channels, 0.0f);
 
   int error = 0;
-  std::unique_ptr<SRC_STATE, SrcStateDeleter> state(
-      src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
+  std::unique_ptr<SRC_STATE, SrcStateDeleter> state(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
   if (!state) Fail(name, std::string("resampler: ") + src_strerror(error));
 
   long used = 0;
@@ -94,8 +91,7 @@ void ReplaceNonFinite(std::vector<float>& samples) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate,
-                     int sourceChannels)
+AudioClip::AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate, int sourceChannels)
     : name_(std::move(name)),
       samples_(std::move(stereo)),
       frames_(static_cast<std::int64_t>(samples_.size() / 2)),
@@ -103,18 +99,14 @@ AudioClip::AudioClip(std::string name, std::vector<float> stereo, int sampleRate
       sourceSampleRate_(sourceRate),
       sourceChannels_(sourceChannels) {}
 
-std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name,
-                                                        std::span<const float> interleaved,
-                                                        int channels, int sourceRate,
-                                                        int sampleRate) {
-  if (channels < 1 || channels > 2)
-    Fail(name, "expected 1 or 2 channels, got " + std::to_string(channels));
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, std::span<const float> interleaved,
+                                                        int channels, int sourceRate, int sampleRate) {
+  if (channels < 1 || channels > 2) Fail(name, "expected 1 or 2 channels, got " + std::to_string(channels));
   if (sourceRate <= 0 || sampleRate <= 0)
-    Fail(name, "sample rates must be positive (source " + std::to_string(sourceRate) +
-                   " Hz, target " + std::to_string(sampleRate) + " Hz)");
+    Fail(name, "sample rates must be positive (source " + std::to_string(sourceRate) + " Hz, target " +
+                   std::to_string(sampleRate) + " Hz)");
   if (interleaved.size() % static_cast<std::size_t>(channels) != 0)
-    Fail(name, "sample count " + std::to_string(interleaved.size()) +
-                   " is not a whole number of frames");
+    Fail(name, "sample count " + std::to_string(interleaved.size()) + " is not a whole number of frames");
 
   std::vector<float> pcm(interleaved.begin(), interleaved.end());
   ReplaceNonFinite(pcm);
@@ -188,8 +180,8 @@ std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, int sampleRa
   const Header h = OpenHeader(path, sampleRate);
   if (h.info.frames <= 0) Fail(path, "the file holds no audio frames");
   // The same count the resampler produces, so the length known now is the length played.
-  const auto frames = static_cast<std::int64_t>(
-      std::llround(static_cast<double>(h.info.frames) * sampleRate / h.info.samplerate));
+  const auto frames =
+      static_cast<std::int64_t>(std::llround(static_cast<double>(h.info.frames) * sampleRate / h.info.samplerate));
   return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, h.info.samplerate, h.info.channels));
 }
 

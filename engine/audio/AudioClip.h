@@ -10,8 +10,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -53,10 +53,8 @@ class AudioClip {
   // Builds a clip from PCM already in memory (generated sounds, tests): `interleaved` holds
   // frames of `channels` samples (1 or 2) at `sourceRate`, resampled to `sampleRate`.
   // Throws AudioClipError naming `name` for a bad channel count or rate.
-  static std::shared_ptr<const AudioClip> FromSamples(const std::string& name,
-                                                      std::span<const float> interleaved,
-                                                      int channels, int sourceRate,
-                                                      int sampleRate = 48000);
+  static std::shared_ptr<const AudioClip> FromSamples(const std::string& name, std::span<const float> interleaved,
+                                                      int channels, int sourceRate, int sampleRate = 48000);
 
   // The file path, or the name given to FromSamples.
   const std::string& name() const { return name_; }
@@ -80,8 +78,7 @@ class AudioClip {
  private:
   enum class State { Pending, Ready, Failed };
 
-  AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate,
-            int sourceChannels);
+  AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate, int sourceChannels);
   AudioClip(std::string name, std::int64_t frames, int sampleRate, int sourceRate, int sourceChannels);
   void Finish(State state, std::string error);
 

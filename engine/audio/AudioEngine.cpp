@@ -22,15 +22,14 @@ constexpr int kMaxVoices = 65535;
 
 int CheckedVoiceCount(int maxVoices) {
   if (maxVoices < 1 || maxVoices > kMaxVoices)
-    throw std::invalid_argument("AudioEngine: maxVoices must be within 1.." +
-                                std::to_string(kMaxVoices) + ", got " + std::to_string(maxVoices));
+    throw std::invalid_argument("AudioEngine: maxVoices must be within 1.." + std::to_string(kMaxVoices) + ", got " +
+                                std::to_string(maxVoices));
   return maxVoices;
 }
 
 int CheckedRate(int sampleRate) {
   if (sampleRate <= 0)
-    throw std::invalid_argument("AudioEngine: sample rate must be positive, got " +
-                                std::to_string(sampleRate));
+    throw std::invalid_argument("AudioEngine: sample rate must be positive, got " + std::to_string(sampleRate));
   return sampleRate;
 }
 
@@ -44,8 +43,7 @@ std::vector<float> RampShape(int frames) {
   std::vector<float> shape(static_cast<std::size_t>(frames + 1) * 2);
   for (int i = 0; i <= frames; ++i) {
     const double s = i == frames ? 1.0 : 1.0 - std::cos(std::numbers::pi / 2 * i / frames);
-    shape[static_cast<std::size_t>(i) * 2] = shape[static_cast<std::size_t>(i) * 2 + 1] =
-        static_cast<float>(s);
+    shape[static_cast<std::size_t>(i) * 2] = shape[static_cast<std::size_t>(i) * 2 + 1] = static_cast<float>(s);
   }
   return shape;
 }
@@ -77,21 +75,19 @@ bool AudioEngine::Send(const PlayCommand& command) {
     return true;
   }
   // Cannot happen: a slot takes a Play only after the audio thread has taken its last one.
-  Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) +
-             " entries); clip '" + command.clip->name() + "' not played");
+  Log::Error("AudioEngine: command queue full (" + std::to_string(commands_.capacity()) + " entries); clip '" +
+             command.clip->name() + "' not played");
   return false;
 }
 
-VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group,
-                          float volume) {
+VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume) {
   if (!clip) throw std::invalid_argument("AudioEngine::Play: no clip given");
   if (clip->sampleRate() != sampleRate_)
     throw std::invalid_argument("AudioEngine::Play: clip '" + clip->name() + "' is at " +
-                                std::to_string(clip->sampleRate()) + " Hz, expected " +
-                                std::to_string(sampleRate_) + " Hz");
+                                std::to_string(clip->sampleRate()) + " Hz, expected " + std::to_string(sampleRate_) +
+                                " Hz");
   if (group && (!mixer_ || !mixer_->Owns(group)))
-    throw std::invalid_argument("AudioEngine::Play: group '" + group->path() +
-                                "' is not part of the engine's mixer");
+    throw std::invalid_argument("AudioEngine::Play: group '" + group->path() + "' is not part of the engine's mixer");
   if (!clip->ready() && undecoded_ == UndecodedClips::Wait) clip->WaitUntilDecoded();
   if (clip->failed()) throw std::invalid_argument(clip->error());
 
@@ -112,15 +108,15 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
     }
   }
   if (live >= maxVoices_) {
-    Log::Error("AudioEngine: all " + std::to_string(maxVoices_) + " voices are busy; clip '" +
-               clip->name() + "' not played");
+    Log::Error("AudioEngine: all " + std::to_string(maxVoices_) + " voices are busy; clip '" + clip->name() +
+               "' not played");
     return kNoVoice;
   }
   const int slot = freeSlot >= 0 ? freeSlot : oldestFade;
   if (slot < 0) {
     // Only when more than maxVoices voices were stopped since the audio thread last rendered.
-    Log::Error("AudioEngine: every voice slot holds a voice stopped but not yet fading; clip '" +
-               clip->name() + "' not played");
+    Log::Error("AudioEngine: every voice slot holds a voice stopped but not yet fading; clip '" + clip->name() +
+               "' not played");
     return kNoVoice;
   }
   nextSlot_ = slot + 1 < slots_ ? slot + 1 : 0;
@@ -215,8 +211,8 @@ void AudioEngine::InterruptWait() {
 
 int AudioEngine::heldVoices() const {
   return static_cast<int>(retired_.size()) +
-         static_cast<int>(std::count_if(held_.begin(), held_.end(),
-                                        [](const HeldSlot& h) { return h.id != kNoVoice; }));
+         static_cast<int>(
+             std::count_if(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.id != kNoVoice; }));
 }
 
 }  // namespace engine

@@ -29,15 +29,15 @@ SOUNDBOARD_MIX_LOOP void MixConstant(float* __restrict out, const float* __restr
 
 // Four voices at once: out += a * ga, then b * gb, c * gc and d * gd, in that order.
 SOUNDBOARD_MIX_LOOP void MixFour(float* __restrict out, const float* __restrict a, const float* __restrict b,
-             const float* __restrict c, const float* __restrict d, int samples,
-             const float* gains) {
+                                 const float* __restrict c, const float* __restrict d, int samples,
+                                 const float* gains) {
   const float ga = gains[0], gb = gains[1], gc = gains[2], gd = gains[3];
   for (int i = 0; i < samples; ++i) out[i] = (((out[i] + a[i] * ga) + b[i] * gb) + c[i] * gc) + d[i] * gd;
 }
 
 // out += src * (from + delta * shape), over `samples` floats; `shape` holds one value per float.
-void MixRamp(float* __restrict out, const float* __restrict src, int samples, float from,
-             float delta, const float* __restrict shape) {
+void MixRamp(float* __restrict out, const float* __restrict src, int samples, float from, float delta,
+             const float* __restrict shape) {
   for (int i = 0; i < samples; ++i) out[i] += src[i] * (from + delta * shape[i]);
 }
 
@@ -60,8 +60,8 @@ void AudioEngine::TakeCommands() {
   while (commands_.TryPop(command)) {
     Voice& voice = voices_[command.slot];
     if (voice.id != kNoVoice) FinishVoice(voice, command.slot);  // a fade whose slot was taken
-    voice = Voice{command.id, command.clip->samples().data(), command.clip->frames(), 0,
-                  command.group, command.clip->gain()};
+    voice = Voice{command.id,          command.clip->samples().data(), command.clip->frames(), 0, command.group,
+                  command.clip->gain()};
     ++activeVoices_;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace engine {
 namespace {
 
@@ -30,8 +29,7 @@ bool AnyOverThreshold(const float* __restrict x, int samples) {
 
 // Zeroes samples that are not finite, then gives each frame the gain it allows on its own and
 // the gain reduction (1 - gain) that means.
-void FrameGains(float* __restrict x, int frames, float* __restrict allowed,
-                float* __restrict needed) {
+void FrameGains(float* __restrict x, int frames, float* __restrict allowed, float* __restrict needed) {
   for (int i = 0; i < 2 * frames; ++i) x[i] = std::fabs(x[i]) <= FLT_MAX ? x[i] : 0.0f;
   // The knee's level over the frame's peak. The knee y = T + d*K / (K + d), d = peak - T, leaves
   // the threshold with slope 1 and approaches T + K, the ceiling, without reaching it. At or
@@ -47,8 +45,7 @@ void FrameGains(float* __restrict x, int frames, float* __restrict allowed,
 }
 
 // Never more gain than the frame allows (1 - (1 - allowed) may round up), else the envelope's.
-void ApplyGains(float* __restrict x, int frames, const float* __restrict allowed,
-                const float* __restrict reduction) {
+void ApplyGains(float* __restrict x, int frames, const float* __restrict allowed, const float* __restrict reduction) {
   for (int k = 0; k < frames; ++k) {
     const float released = 1.0f - reduction[k];
     const float gain = released < allowed[k] ? released : allowed[k];
@@ -61,8 +58,7 @@ void ApplyGains(float* __restrict x, int frames, const float* __restrict allowed
 
 AudioLimiter::AudioLimiter(int sampleRate) {
   if (sampleRate <= 0)
-    throw std::invalid_argument("AudioLimiter: sample rate must be positive, got " +
-                                std::to_string(sampleRate));
+    throw std::invalid_argument("AudioLimiter: sample rate must be positive, got " + std::to_string(sampleRate));
   release_ = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * sampleRate)));
 }
 

@@ -2,14 +2,14 @@
 // Loading runs on the main thread; afterwards only group gains change, through atomics.
 #include "engine/audio/AudioMixer.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace {
@@ -28,17 +28,14 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return parts;
 }
 
-bool ContainsRun(const std::vector<std::string_view>& whole,
-                 const std::vector<std::string_view>& run) {
+bool ContainsRun(const std::vector<std::string_view>& whole, const std::vector<std::string_view>& run) {
   if (run.size() > whole.size()) return false;
   for (std::size_t i = 0; i + run.size() <= whole.size(); ++i)
-    if (std::equal(run.begin(), run.end(), whole.begin() + static_cast<std::ptrdiff_t>(i)))
-      return true;
+    if (std::equal(run.begin(), run.end(), whole.begin() + static_cast<std::ptrdiff_t>(i))) return true;
   return false;
 }
 
-bool EndsWithRun(const std::vector<std::string_view>& whole,
-                 const std::vector<std::string_view>& run) {
+bool EndsWithRun(const std::vector<std::string_view>& whole, const std::vector<std::string_view>& run) {
   return run.size() <= whole.size() && std::equal(run.rbegin(), run.rend(), whole.rbegin());
 }
 
@@ -46,17 +43,14 @@ bool EndsWithRun(const std::vector<std::string_view>& whole,
 std::string StemOf(const std::string& sourceName) {
   std::string stem = std::filesystem::path(sourceName).filename().string();
   for (std::string_view suffix : {".json", ".mixer"})
-    if (stem.size() > suffix.size() && stem.ends_with(suffix))
-      stem.resize(stem.size() - suffix.size());
+    if (stem.size() > suffix.size() && stem.ends_with(suffix)) stem.resize(stem.size() - suffix.size());
   return stem;
 }
 
 }  // namespace
 
 AudioMixerGroup::AudioMixerGroup(std::string name, const AudioMixerGroup* parent)
-    : name_(std::move(name)),
-      parent_(parent),
-      path_(parent ? parent->path() + "/" + name_ : name_) {}
+    : name_(std::move(name)), parent_(parent), path_(parent ? parent->path() + "/" + name_ : name_) {}
 
 float AudioMixerGroup::EffectiveGain() const {
   float gain = 1.0f;
@@ -85,8 +79,7 @@ class AudioMixer::Parser {
         Fail("name", "expected a non-empty string");
       mixer_.name_ = root["name"].get<std::string>();
     }
-    if (root.contains("description") && !root["description"].is_string())
-      Fail("description", "expected a string");
+    if (root.contains("description") && !root["description"].is_string()) Fail("description", "expected a string");
 
     if (!root.contains("groups")) Fail("groups", "missing; expected an array of groups");
     ParseGroupList(root["groups"], "groups", nullptr);
@@ -97,12 +90,10 @@ class AudioMixer::Parser {
 
  private:
   [[noreturn]] void Fail(const std::string& where, const std::string& problem) const {
-    throw AudioMixerError("mixer file '" + source_ + "': " + (where.empty() ? "" : where + ": ") +
-                          problem);
+    throw AudioMixerError("mixer file '" + source_ + "': " + (where.empty() ? "" : where + ": ") + problem);
   }
 
-  void CheckKeys(const Json& object, const std::string& where,
-                 std::initializer_list<std::string_view> allowed) const {
+  void CheckKeys(const Json& object, const std::string& where, std::initializer_list<std::string_view> allowed) const {
     for (const auto& [key, value] : object.items()) {
       if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
       std::string list;
@@ -118,8 +109,7 @@ class AudioMixer::Parser {
       const Json& entry = list[i];
       if (!entry.is_object()) Fail(at, "expected an object with a \"name\"");
       CheckKeys(entry, at, {"name", "children"});
-      if (!entry.contains("name") || !entry["name"].is_string())
-        Fail(at + ".name", "expected a group name (a string)");
+      if (!entry.contains("name") || !entry["name"].is_string()) Fail(at + ".name", "expected a group name (a string)");
       const std::string name = entry["name"].get<std::string>();
       if (name.empty() || name.find('/') != std::string::npos)
         Fail(at + ".name", "'" + name + "' is not a valid group name (non-empty, no '/')");
@@ -145,8 +135,8 @@ class AudioMixer::Parser {
     for (const auto& g : mixer_.owned_) {
       if (run.empty() || !EndsWithRun(SplitPath(g->path()), run)) continue;
       if (found)
-        Fail(where, "group '" + ref + "' is ambiguous ('" + found->path() + "' and '" +
-                        g->path() + "'); give the full path");
+        Fail(where,
+             "group '" + ref + "' is ambiguous ('" + found->path() + "' and '" + g->path() + "'); give the full path");
       found = g.get();
     }
     if (!found) Fail(where, "no group '" + ref + "'");
@@ -160,8 +150,7 @@ class AudioMixer::Parser {
       const Json& entry = list[i];
       if (!entry.is_object()) Fail(at, "expected an object with \"name\", \"group\", \"value\"");
       CheckKeys(entry, at, {"name", "group", "value"});
-      if (!entry.contains("name") || !entry["name"].is_string() ||
-          entry["name"].get<std::string>().empty())
+      if (!entry.contains("name") || !entry["name"].is_string() || entry["name"].get<std::string>().empty())
         Fail(at + ".name", "expected a non-empty parameter name");
       const std::string name = entry["name"].get<std::string>();
       if (mixer_.FindExposed(name)) Fail(at + ".name", "duplicate parameter '" + name + "'");
@@ -170,8 +159,7 @@ class AudioMixer::Parser {
       AudioMixerGroup* group = ResolveGroup(entry["group"].get<std::string>(), at + ".group");
       for (const auto& other : mixer_.exposed_)
         if (other.group == group)
-          Fail(at + ".group", "group '" + group->path() + "' is already bound to '" +
-                                  other.name + "'");
+          Fail(at + ".group", "group '" + group->path() + "' is already bound to '" + other.name + "'");
 
       float decibels = 0.0f;
       if (entry.contains("value")) {

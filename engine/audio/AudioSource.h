@@ -14,7 +14,6 @@ namespace engine {
 
 class AudioSource : public Behaviour {
  public:
-
   std::shared_ptr<const AudioClip> clip;
   const AudioMixerGroup* outputAudioMixerGroup = nullptr;
 

@@ -106,8 +106,8 @@ void OfflineAudioDevice::AdvanceTo(double seconds) {
     const bool silent = engine_.Silent();
     if (silent && recording_ == OfflineRecording::Off && !stream_) {
       // Nothing to mix and nothing to write: on to the clock's last whole buffer at once.
-      framesPlayed_ += static_cast<std::int64_t>((clockFrames - static_cast<double>(framesPlayed_)) /
-                                                 bufferFrames_) * bufferFrames_;
+      framesPlayed_ +=
+          static_cast<std::int64_t>((clockFrames - static_cast<double>(framesPlayed_)) / bufferFrames_) * bufferFrames_;
       break;
     }
     if (!silent) {

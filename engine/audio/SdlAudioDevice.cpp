@@ -22,11 +22,9 @@ std::vector<std::string> SdlAudioDevice::OutputNames() {
   return names;
 }
 
-SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std::string& deviceName)
-    : engine_(engine) {
+SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std::string& deviceName) : engine_(engine) {
   if (bufferFrames <= 0 || bufferFrames > 65535)
-    throw AudioDeviceError("SDL audio: bufferFrames must be within 1..65535, got " +
-                           std::to_string(bufferFrames));
+    throw AudioDeviceError("SDL audio: bufferFrames must be within 1..65535, got " + std::to_string(bufferFrames));
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw AudioDeviceError(std::string("SDL audio: cannot initialise: ") + SDL_GetError());
 
@@ -76,8 +74,7 @@ void SdlAudioDevice::EndWait() {
 void SdlAudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<SdlAudioDevice*>(self);
   device->engine_.WaitWhileSilent(device->waitForSound_);
-  device->engine_.Render(reinterpret_cast<float*>(stream),
-                         bytes / static_cast<int>(2 * sizeof(float)));
+  device->engine_.Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 }  // namespace engine

@@ -12,8 +12,7 @@ namespace engine {
 
 template <typename T>
 class SpscQueue {
-  static_assert(std::is_trivially_copyable_v<T>,
-                "SpscQueue elements are copied by value on a real-time thread");
+  static_assert(std::is_trivially_copyable_v<T>, "SpscQueue elements are copied by value on a real-time thread");
 
  public:
   // The capacity is rounded up to a power of two (at least 2).
@@ -39,9 +38,7 @@ class SpscQueue {
   }
 
   // Consumer thread: true when TryPop would find nothing.
-  bool Empty() const {
-    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire);
-  }
+  bool Empty() const { return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire); }
 
   // Consumer thread only. False when the queue is empty.
   bool TryPop(T& out) {

@@ -113,8 +113,7 @@ void Engine::EndCreation() {
   for (auto* c : batch)
     if (!c->destroyed_ && c->owner_->activeInHierarchy()) Awaken(c);
   for (auto* c : batch)
-    if (!c->destroyed_ && c->owner_->activeInHierarchy() && c->enabledSelf())
-      ComponentBecameLive(c, true);
+    if (!c->destroyed_ && c->owner_->activeInHierarchy() && c->enabledSelf()) ComponentBecameLive(c, true);
 }
 
 void Engine::RegisterComponent(Component* component) {
@@ -155,9 +154,7 @@ void Engine::ComponentDestroyed(Component* c) {
   std::erase(pendingCreation_, c);
 }
 
-void Engine::ObjectDestroyed(std::unique_ptr<SceneObject> object) {
-  graveyard_.push_back(std::move(object));
-}
+void Engine::ObjectDestroyed(std::unique_ptr<SceneObject> object) { graveyard_.push_back(std::move(object)); }
 
 void Engine::RunStarts() {
   const std::size_t n = components_.size();

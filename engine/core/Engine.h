@@ -1,7 +1,7 @@
 // The frame loop and the owner of the live scene. An Engine is made inside a live Context and is
-// that context's engine until it goes; components reach it through Service<Engine>(). A frame runs, in order: platform events, posted callbacks,
-// Start, UI pointer dispatch, Update, routines, freeing destroyed objects, layout/animation/drawing,
-// end-of-frame routines, the preference store's commit. Main thread only, except Post.
+// that context's engine until it goes; components reach it through Service<Engine>(). A frame runs, in order: platform
+// events, posted callbacks, Start, UI pointer dispatch, Update, routines, freeing destroyed objects,
+// layout/animation/drawing, end-of-frame routines, the preference store's commit. Main thread only, except Post.
 #pragma once
 
 #include <cstdint>

@@ -17,8 +17,7 @@ struct LogState {
   std::shared_ptr<spdlog::logger> logger;
 
   LogState() {
-    logger = std::make_shared<spdlog::logger>("soundboard",
-                                              std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    logger = std::make_shared<spdlog::logger>("soundboard", std::make_shared<spdlog::sinks::stderr_sink_mt>());
     logger->set_pattern("%^[%l]%$ %v");
     logger->set_level(spdlog::level::info);
   }
@@ -50,8 +49,8 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::SetLevel(LogLevel level) {
-  static constexpr spdlog::level::level_enum kMap[] = {spdlog::level::debug, spdlog::level::info,
-                                                       spdlog::level::err, spdlog::level::off};
+  static constexpr spdlog::level::level_enum kMap[] = {spdlog::level::debug, spdlog::level::info, spdlog::level::err,
+                                                       spdlog::level::off};
   State().logger->set_level(kMap[static_cast<int>(level)]);
 }
 

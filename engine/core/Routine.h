@@ -70,16 +70,11 @@ class TaskSource {
  public:
   Task<T> task() const { return Task<T>(state_); }
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  void SetResult(U value) {
+  requires(!std::is_void_v<U>) void SetResult(U value) {
     state_->value = std::move(value);
     state_->done = true;
   }
-  void SetResult()
-    requires std::is_void_v<T>
-  {
-    state_->done = true;
-  }
+  void SetResult() requires std::is_void_v<T> { state_->done = true; }
   void SetException(std::exception_ptr error) {
     state_->error = std::move(error);
     state_->done = true;
@@ -99,9 +94,7 @@ class Routine {
     std::int64_t frame = 0;
     std::function<bool()> condition;
 
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}

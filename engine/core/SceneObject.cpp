@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
-#include <utility>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentTypes.h"
@@ -47,9 +47,7 @@ Quaternion Conjugate(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
 // ---- Transform -------------------------------------------------------------------------------
 
-Transform* Transform::parent() const {
-  return owner_.parent() ? &owner_.parent()->transform() : nullptr;
-}
+Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
 
 int Transform::childCount() const { return static_cast<int>(owner_.children().size()); }
 
@@ -88,9 +86,7 @@ void Transform::SetRotation(const Quaternion& world) {
   localRotation = p ? Conjugate(p->rotation()) * world : world;
 }
 
-void Transform::Rotate(Vector3 eulerDegrees) {
-  localRotation = localRotation * Quaternion::AngleZ(eulerDegrees.z);
-}
+void Transform::Rotate(Vector3 eulerDegrees) { localRotation = localRotation * Quaternion::AngleZ(eulerDegrees.z); }
 
 // ---- SceneObject -----------------------------------------------------------------------------
 
@@ -206,10 +202,8 @@ void SceneObject::SetParent(SceneObject* newParent) {
   from.erase(it);
   auto* oldParent = parent_;
   parent_ = newParent;
-  if (newParent)
-    newParent->children_.push_back(std::move(self));
-  else
-    engine.roots_.push_back(std::move(self));
+  if (newParent) newParent->children_.push_back(std::move(self));
+  else engine.roots_.push_back(std::move(self));
   if (oldParent) oldParent->NotifyChildrenChanged();
   if (newParent) newParent->NotifyChildrenChanged();
   NotifyParentChanged();
@@ -290,8 +284,7 @@ void DontDestroyOnLoad(SceneObject* object) {
   if (!object) return;
   auto& engine = RequireEngine();
   while (object->parent()) object = object->parent();
-  auto it = std::find_if(engine.roots_.begin(), engine.roots_.end(),
-                         [object](auto& o) { return o.get() == object; });
+  auto it = std::find_if(engine.roots_.begin(), engine.roots_.end(), [object](auto& o) { return o.get() == object; });
   if (it == engine.roots_.end()) return;  // already kept
   engine.keptRoots_.push_back(std::move(*it));
   engine.roots_.erase(it);
@@ -310,8 +303,7 @@ void SceneObject::SendMessage(std::string_view method, const MessageArg& arg) {
     received = true;
     Engine::Guard("SendMessage", [&] { types->Invoke(*c, method, arg); });
   }
-  if (!received)
-    Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
+  if (!received) Log::Error("SendMessage " + std::string(method) + " has no receiver on '" + path() + "'");
 }
 
 std::string Component::TypeName() const {
@@ -341,8 +333,7 @@ void Behaviour::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   auto* engine = Service<Engine>();
-  if (engine && gameObject() && gameObject()->activeInHierarchy())
-    engine->ComponentBecameLive(this, enabled);
+  if (engine && gameObject() && gameObject()->activeInHierarchy()) engine->ComponentBecameLive(this, enabled);
 }
 
 }  // namespace engine

@@ -73,16 +73,30 @@ class InputModule : public EngineModule {
   struct KeyState {
     bool held = false, down = false, up = false;
   };
-  struct KeyPress { Key key; };
-  struct KeyRelease { Key key; };
-  struct PrimaryPress { Vector2 position; };
-  struct PointerMove { Vector2 position; };
+  struct KeyPress {
+    Key key;
+  };
+  struct KeyRelease {
+    Key key;
+  };
+  struct PrimaryPress {
+    Vector2 position;
+  };
+  struct PointerMove {
+    Vector2 position;
+  };
   struct PrimaryRelease {};
-  struct WheelMove { float delta; };
-  struct FocusChange { bool focused; };
-  struct TextTyped { std::string text; };
-  using QueuedEvent = std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove,
-                                   FocusChange, TextTyped>;
+  struct WheelMove {
+    float delta;
+  };
+  struct FocusChange {
+    bool focused;
+  };
+  struct TextTyped {
+    std::string text;
+  };
+  using QueuedEvent =
+      std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove, FocusChange, TextTyped>;
 
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
   void Apply(const QueuedEvent& event);

@@ -7,12 +7,12 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, kKeyCount> kNames = {
-    "Escape", "Return", "Space", "Backspace", "Tab", "Delete",
-    "Left", "Right", "Up", "Down", "Home", "End", "PageUp", "PageDown",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "Num0", "Num1", "Num2", "Num3", "Num4", "Num5", "Num6", "Num7", "Num8", "Num9",
+    "Escape", "Return", "Space",    "Backspace", "Tab",  "Delete", "Left", "Right", "Up",   "Down", "Home",
+    "End",    "PageUp", "PageDown", "F1",        "F2",   "F3",     "F4",   "F5",    "F6",   "F7",   "F8",
+    "F9",     "F10",    "F11",      "F12",       "A",    "B",      "C",    "D",     "E",    "F",    "G",
+    "H",      "I",      "J",        "K",         "L",    "M",      "N",    "O",     "P",    "Q",    "R",
+    "S",      "T",      "U",        "V",         "W",    "X",      "Y",    "Z",     "Num0", "Num1", "Num2",
+    "Num3",   "Num4",   "Num5",     "Num6",      "Num7", "Num8",   "Num9",
 };
 static_assert(kNames.back() == "Num9", "the name table must follow the enum");
 
@@ -29,7 +29,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 std::optional<Key> KeyFromName(std::string_view name) {
   // A lone digit names its key, as a person would write it ("2" is Num2).
-  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return static_cast<Key>(static_cast<int>(Key::Num0) + (name[0] - '0'));
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+    return static_cast<Key>(static_cast<int>(Key::Num0) + (name[0] - '0'));
   for (std::size_t i = 0; i < kNames.size(); ++i)
     if (SameIgnoringCase(kNames[i], name)) return static_cast<Key>(i);
   return std::nullopt;

@@ -17,8 +17,8 @@ namespace engine {
 namespace {
 
 // The schemes the app opens: web pages and the store links of the platforms it targets.
-constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http", "https", "market", "itms-apps", "amzn",
-                                                             "ms-windows-store"};
+constexpr std::array<std::string_view, 6> kAllowedSchemes = {"http",      "https", "market",
+                                                             "itms-apps", "amzn",  "ms-windows-store"};
 
 }  // namespace
 
@@ -49,7 +49,6 @@ bool Application::OpenURL(const std::string& url) {
   opener->Open(url);
   return true;
 }
-
 
 void DesktopUrlOpener::Open(const std::string& url) {
   std::string program = "xdg-open";

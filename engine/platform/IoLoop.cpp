@@ -107,7 +107,8 @@ IoLoop::SourceId IoLoop::Add(std::shared_ptr<Source> source, unsigned epollEvent
   epoll_event event{};
   event.events = epollEvents;
   event.data.u64 = id;
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, source->fd, &event) != 0) throw SystemError("I/O loop: cannot watch a descriptor");
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, source->fd, &event) != 0)
+    throw SystemError("I/O loop: cannot watch a descriptor");
   sources_.emplace(id, std::move(source));
   return id;
 }

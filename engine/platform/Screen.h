@@ -1,5 +1,6 @@
 // The emulated device screen: width and height in pixels (one pixel = one layout unit) and the
-// density, set from a device profile and kept on the current context ("phone", "tablet" or "WxH@DPI"). Main thread only.
+// density, set from a device profile and kept on the current context ("phone", "tablet" or "WxH@DPI"). Main thread
+// only.
 #pragma once
 
 #include <optional>

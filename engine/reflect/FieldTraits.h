@@ -59,7 +59,7 @@ class SaveContext {
 // A number is read as the value with that number either way.
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
-  { EnumNames(e) };
+  {EnumNames(e)};
 };
 
 std::string JsonTypeName(const nlohmann::json& j);
@@ -297,8 +297,8 @@ struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 #include "engine/core/SceneObject.h"
 
 template <class C>
-void engine::FieldTraits<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Load(
-    const nlohmann::json& j, C*& v, LoadContext& ctx) {
+void engine::FieldTraits<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Load(const nlohmann::json& j,
+                                                                                              C*& v, LoadContext& ctx) {
   if (j.is_null()) {
     v = nullptr;
     return;

@@ -37,8 +37,7 @@ void InvokeMethod(Component& component, std::string_view method, const MessageAr
   const auto* info = TypeRegistry::Global().Of(component);
   const auto* m = info ? info->FindMethod(method) : nullptr;
   if (!m)
-    throw std::invalid_argument("component " + component.TypeName() + " has no method '" +
-                                std::string(method) + "'");
+    throw std::invalid_argument("component " + component.TypeName() + " has no method '" + std::string(method) + "'");
   m->invoke(component, arg);
 }
 

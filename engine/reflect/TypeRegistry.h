@@ -96,8 +96,8 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <class V, class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Field(std::string name, V C::*member, std::vector<AttributePtr> attributes = {}) {
+  requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, V C::*member,
+                                                      std::vector<AttributePtr> attributes = {}) {
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = FieldTraits<V>::Name();
@@ -130,19 +130,16 @@ class TypeBuilder {
   }
 
   template <class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Method(std::string name, void (C::*method)()) {
+  requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name, void (C::*method)()) {
     info_.methods.push_back({std::move(name), ArgKind::None,
                              [method](Component& c, const MessageArg&) { (static_cast<T&>(c).*method)(); }});
     return *this;
   }
 
   template <class A, class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Method(std::string name, void (C::*method)(A)) {
+  requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name, void (C::*method)(A)) {
     const std::string n = name;
-    info_.methods.push_back({std::move(name), detail::KindOf<A>(),
-                             [method, n](Component& c, const MessageArg& arg) {
+    info_.methods.push_back({std::move(name), detail::KindOf<A>(), [method, n](Component& c, const MessageArg& arg) {
                                (static_cast<T&>(c).*method)(detail::ArgAs<A>(arg, n));
                              }});
     return *this;
@@ -166,7 +163,7 @@ struct DescribedClass<void (*)(TypeBuilder<C>&)> {
 // T's description: B's loaders and methods then act on the B part of a T.
 template <class T>
 void RunDescribe(TypeInfo& info) {
-  if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+  if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) {
     TypeBuilder<T> builder(info);
     T::Describe(builder);
   } else if constexpr (requires { typename DescribedClass<decltype(&T::Describe)>::type; }) {

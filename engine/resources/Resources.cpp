@@ -75,8 +75,7 @@ std::shared_ptr<SceneAsset> Resources::ReadJsonFile(const std::string& file) {
     const bool opens =
         event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
     if (opens && depth >= kMaxJsonDepth) {
-      throw ResourceError(file + ": objects and arrays nest deeper than " + std::to_string(kMaxJsonDepth) +
-                          " levels");
+      throw ResourceError(file + ": objects and arrays nest deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     }
     return true;
   };
@@ -185,8 +184,8 @@ auto LoadByPath(const nlohmann::json& j, F&& load) -> decltype(load(std::string(
 
 }  // namespace
 
-void FieldTraits<std::shared_ptr<const AudioClip>>::Load(const nlohmann::json& j,
-                                                         std::shared_ptr<const AudioClip>& v, LoadContext&) {
+void FieldTraits<std::shared_ptr<const AudioClip>>::Load(const nlohmann::json& j, std::shared_ptr<const AudioClip>& v,
+                                                         LoadContext&) {
   v = LoadByPath(j, [](const std::string& p) { return RequireResources().LoadClip(p); });
 }
 

@@ -72,8 +72,7 @@ class Resources {
   // held for later loads. A provided clip is handed to the decoder's workers like a loaded one,
   // with its step to run before it is ready (ClipDecoder::Submit).
   void ProvideTemplate(std::string path, std::shared_ptr<const SceneAsset> asset);
-  void ProvideClip(std::string path, std::shared_ptr<AudioClip> clip,
-                   std::function<void(AudioClip&)> beforeReady = {});
+  void ProvideClip(std::string path, std::shared_ptr<AudioClip> clip, std::function<void(AudioClip&)> beforeReady = {});
   // The clip provided or loaded under `path`, or null; nothing is read.
   std::shared_ptr<const AudioClip> FindClip(std::string_view path) const;
   // The resource path a mixer was loaded from; empty for one made elsewhere.

@@ -111,7 +111,8 @@ void WindowLoop::TakeEvents() {
     if (e.kind == WindowInputKind::Quit) runtime_.engine().RequestQuit();
     else if (e.kind == WindowInputKind::Redraw) redraw_ = true;
     else if (e.kind == WindowInputKind::Focus && e.focused == FocusAfterPending()) continue;  // changes nothing
-    else if (Hover(e) && !pending_.empty() && Hover(pending_.back())) pending_.back() = e;  // only the last hover counts
+    else if (Hover(e) && !pending_.empty() && Hover(pending_.back()))
+      pending_.back() = e;  // only the last hover counts
     else pending_.push_back(e);
   }
 }

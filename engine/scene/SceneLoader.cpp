@@ -64,7 +64,8 @@ class FileLoadContext : public LoadContext {
       try {
         deferred.fixup();
       } catch (const std::exception& e) {
-        const FieldPlace place{deferred.path == kNoPath ? nullptr : &paths_[deferred.path], deferred.type, deferred.key};
+        const FieldPlace place{deferred.path == kNoPath ? nullptr : &paths_[deferred.path], deferred.type,
+                               deferred.key};
         throw SceneFileError(file_ + ": " + place.Text() + ": " + e.what());
       }
     }
@@ -139,7 +140,9 @@ void LoadComponent(const nlohmann::json& j, SceneObject& object, const std::stri
 // `depth` is the object's level, a root being 1; it bounds the recursion over children.
 SceneObject* LoadObject(const nlohmann::json& j, SceneObject* parent, FileLoadContext& ctx,
                         const std::string& parentPath, int depth) {
-  const auto under = [&parentPath] { return parentPath.empty() ? std::string("top level") : "under '" + parentPath + "'"; };
+  const auto under = [&parentPath] {
+    return parentPath.empty() ? std::string("top level") : "under '" + parentPath + "'";
+  };
   if (!j.is_object()) Fail(ctx, under(), "an object must be a JSON object");
   auto nameIt = j.find("name");
   if (nameIt == j.end() || !nameIt->is_string()) Fail(ctx, under(), "an object needs a \"name\" text");
@@ -294,7 +297,8 @@ bool Compile(const nlohmann::json& root, CompiledObject& out) {
     if (nameIt == j->end() || !nameIt->is_string()) return false;
     c->name = &nameIt->get_ref<const std::string&>();
     for (auto it = j->begin(); it != j->end(); ++it)
-      if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children") return false;
+      if (it.key() != "name" && it.key() != "active" && it.key() != "components" && it.key() != "children")
+        return false;
     if (auto a = j->find("active"); a != j->end()) {
       if (!a->is_boolean()) return false;
       c->active = &*a;

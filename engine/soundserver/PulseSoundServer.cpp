@@ -71,20 +71,22 @@ class PulseSoundServer : public SoundServer {
 
   ServerDefaults Defaults() override {
     ServerDefaults defaults;
-    Run([&](Reply& reply) {
-      return pa_context_get_server_info(
-          context_,
-          [](pa_context*, const pa_server_info* info, void* data) {
-            auto& r = *static_cast<Reply*>(data);
-            if (info) {
-              auto& out = *static_cast<ServerDefaults*>(r.out);
-              out.sink = info->default_sink_name ? info->default_sink_name : "";
-              out.source = info->default_source_name ? info->default_source_name : "";
-            }
-            r.Done();
-          },
-          &reply);
-    }, &defaults, "the server's defaults");
+    Run(
+        [&](Reply& reply) {
+          return pa_context_get_server_info(
+              context_,
+              [](pa_context*, const pa_server_info* info, void* data) {
+                auto& r = *static_cast<Reply*>(data);
+                if (info) {
+                  auto& out = *static_cast<ServerDefaults*>(r.out);
+                  out.sink = info->default_sink_name ? info->default_sink_name : "";
+                  out.source = info->default_source_name ? info->default_source_name : "";
+                }
+                r.Done();
+              },
+              &reply);
+        },
+        &defaults, "the server's defaults");
     return defaults;
   }
 
@@ -118,16 +120,18 @@ class PulseSoundServer : public SoundServer {
 
   std::uint32_t LoadModule(const std::string& name, const std::string& argument) override {
     std::uint32_t index = PA_INVALID_INDEX;
-    Run([&](Reply& reply) {
-      return pa_context_load_module(
-          context_, name.c_str(), argument.c_str(),
-          [](pa_context*, std::uint32_t loaded, void* data) {
-            auto& r = *static_cast<Reply*>(data);
-            *static_cast<std::uint32_t*>(r.out) = loaded;
-            r.Done();
-          },
-          &reply);
-    }, &index, name);
+    Run(
+        [&](Reply& reply) {
+          return pa_context_load_module(
+              context_, name.c_str(), argument.c_str(),
+              [](pa_context*, std::uint32_t loaded, void* data) {
+                auto& r = *static_cast<Reply*>(data);
+                *static_cast<std::uint32_t*>(r.out) = loaded;
+                r.Done();
+              },
+              &reply);
+        },
+        &index, name);
     if (index == PA_INVALID_INDEX) {
       LoopLock lock(loop_);
       throw SoundServerError("sound server: " + name + " did not load (" + pa_strerror(pa_context_errno(context_)) +
@@ -137,10 +141,12 @@ class PulseSoundServer : public SoundServer {
   }
 
   void UnloadModule(std::uint32_t index) override {
-    Run([&](Reply& reply) {
-      return pa_context_unload_module(
-          context_, index, [](pa_context*, int, void* data) { static_cast<Reply*>(data)->Done(); }, &reply);
-    }, nullptr, "unloading a module");
+    Run(
+        [&](Reply& reply) {
+          return pa_context_unload_module(
+              context_, index, [](pa_context*, int, void* data) { static_cast<Reply*>(data)->Done(); }, &reply);
+        },
+        nullptr, "unloading a module");
   }
 
  private:
@@ -172,11 +178,14 @@ class PulseSoundServer : public SoundServer {
   std::vector<Item> List(Start&& start, Item (*convert)(const Info&), const std::string& what) {
     ListReply<Info, Item> reply;
     reply.convert = convert;
-    Run(reply, [&](Reply& r) { return start(&OnListItem<Info, Item>, &r); }, what);
+    Run(
+        reply, [&](Reply& r) { return start(&OnListItem<Info, Item>, &r); }, what);
     return std::move(reply.items);
   }
 
-  static void OnState(pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+  static void OnState(pa_context*, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
 
   // Issues the operation that `start` makes and waits until its callback has run or the
   // connection has gone (then throws SoundServerUnavailable naming `what`).
@@ -191,8 +200,9 @@ class PulseSoundServer : public SoundServer {
     LoopLock lock(loop_);
     reply.loop = loop_;
     pa_operation* operation = start(reply);
-    if (!operation) throw SoundServerUnavailable("sound server: cannot ask for " + what + ": " +
-                                                 pa_strerror(pa_context_errno(context_)));
+    if (!operation)
+      throw SoundServerUnavailable("sound server: cannot ask for " + what + ": " +
+                                   pa_strerror(pa_context_errno(context_)));
     while (!reply.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING &&
            PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
       pa_threaded_mainloop_wait(loop_);

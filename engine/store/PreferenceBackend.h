@@ -2,9 +2,9 @@
 // atomically. Owned by one store and used from that store's thread only.
 #pragma once
 
-#include "engine/store/PreferenceTypes.h"
-
 #include <stdexcept>
+
+#include "engine/store/PreferenceTypes.h"
 
 namespace engine {
 

@@ -2,15 +2,15 @@
 // commit, handed to the backend as one change set per commit.
 #include "engine/store/PreferenceStore.h"
 
-#include "engine/core/Log.h"
-#include "engine/store/MemoryBackend.h"
-#include "engine/store/PreferenceBackend.h"
-#include "engine/store/SqliteBackend.h"
-
 #include <fmt/format.h>
 
 #include <string>
 #include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/store/MemoryBackend.h"
+#include "engine/store/PreferenceBackend.h"
+#include "engine/store/SqliteBackend.h"
 
 namespace engine {
 namespace {
@@ -26,8 +26,7 @@ std::string QuoteKey(std::string_view key) {
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenFile(const std::string& path, CommitMode mode) {
   auto backend = std::make_unique<SqliteBackend>(path, StoreAccess::ReadWrite);
-  return std::unique_ptr<PreferenceStore>(
-      new PreferenceStore(path, std::move(backend), StoreAccess::ReadWrite, mode));
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, std::move(backend), StoreAccess::ReadWrite, mode));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenReadOnly(const std::string& path) {
@@ -37,12 +36,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenReadOnly(const std::string
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() {
-  return std::unique_ptr<PreferenceStore>(new PreferenceStore(
-      std::string(), std::make_unique<MemoryBackend>(), StoreAccess::ReadWrite, CommitMode::PerFrame));
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore(std::string(), std::make_unique<MemoryBackend>(),
+                                                              StoreAccess::ReadWrite, CommitMode::PerFrame));
 }
 
-PreferenceStore::PreferenceStore(std::string path, std::unique_ptr<PreferenceBackend> backend,
-                                 StoreAccess access, CommitMode mode)
+PreferenceStore::PreferenceStore(std::string path, std::unique_ptr<PreferenceBackend> backend, StoreAccess access,
+                                 CommitMode mode)
     : path_(std::move(path)), backend_(std::move(backend)), access_(access), mode_(mode) {
   values_ = backend_->LoadAll();
   if (access_ == StoreAccess::ReadOnly) {
@@ -64,8 +63,7 @@ PreferenceStore::~PreferenceStore() {
 }
 
 std::string PreferenceStore::Describe() const {
-  return path_.empty() ? std::string("in-memory preference store")
-                       : fmt::format("preference store '{}'", path_);
+  return path_.empty() ? std::string("in-memory preference store") : fmt::format("preference store '{}'", path_);
 }
 
 void PreferenceStore::CheckWritable(std::string_view action, std::string_view key) const {
@@ -80,8 +78,8 @@ void PreferenceStore::CheckWritable(std::string_view action, std::string_view ke
 void PreferenceStore::CheckKey(std::string_view key) const {
   if (key.empty()) throw PreferenceStoreError(fmt::format("{}: a key must not be empty", Describe()));
   if (key.size() > kMaxKeyBytes) {
-    throw PreferenceStoreError(fmt::format("{}: key {} is too long: keys are limited to {} bytes", Describe(),
-                                           QuoteKey(key), kMaxKeyBytes));
+    throw PreferenceStoreError(
+        fmt::format("{}: key {} is too long: keys are limited to {} bytes", Describe(), QuoteKey(key), kMaxKeyBytes));
   }
 }
 
@@ -96,8 +94,8 @@ std::vector<std::string> PreferenceStore::KeysStartingWith(std::string_view pref
 
 void PreferenceStore::ReportTypeMismatch(std::string_view key, std::string_view held, std::string_view asked,
                                          std::string_view defaultShown) const {
-  Log::Error(fmt::format("{}: key {} holds {}, not {}; reading the default {}", Describe(), QuoteKey(key), held,
-                         asked, defaultShown));
+  Log::Error(fmt::format("{}: key {} holds {}, not {}; reading the default {}", Describe(), QuoteKey(key), held, asked,
+                         defaultShown));
 }
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t defaultValue) const {

@@ -3,9 +3,6 @@
 // owned by whoever opened it and used from one thread (the main thread); it is not thread-safe.
 #pragma once
 
-#include "engine/core/Event.h"
-#include "engine/store/PreferenceTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/store/PreferenceTypes.h"
 
 namespace engine {
 
@@ -54,8 +54,7 @@ class PreferenceStore {
   // Opens the store file, creating it and its folder if missing, and loads every key. A file that
   // cannot be opened or is not a preference store (not SQLite, foreign tables, newer format,
   // locked by another process) throws PreferenceStoreError naming the path; it is never reset.
-  static std::unique_ptr<PreferenceStore> OpenFile(const std::string& path,
-                                                   CommitMode mode = CommitMode::PerFrame);
+  static std::unique_ptr<PreferenceStore> OpenFile(const std::string& path, CommitMode mode = CommitMode::PerFrame);
   // Loads an existing store file without keeping it open; every write throws.
   static std::unique_ptr<PreferenceStore> OpenReadOnly(const std::string& path);
   // A store without a file: commits only clear the pending changes.
@@ -110,8 +109,7 @@ class PreferenceStore {
   const std::string& path() const;
 
  private:
-  PreferenceStore(std::string path, std::unique_ptr<PreferenceBackend> backend, StoreAccess access,
-                  CommitMode mode);
+  PreferenceStore(std::string path, std::unique_ptr<PreferenceBackend> backend, StoreAccess access, CommitMode mode);
 
   std::string Describe() const;
   void ReportTypeMismatch(std::string_view key, std::string_view held, std::string_view asked,

@@ -2,15 +2,15 @@
 // and one IMMEDIATE transaction per commit through prepared statements.
 #include "engine/store/SqliteBackend.h"
 
-#include "engine/core/Log.h"
-#include "engine/store/PreferenceStore.h"
-
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <limits>
 #include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/store/PreferenceStore.h"
 
 namespace engine {
 namespace {
@@ -78,8 +78,7 @@ class SqliteBackend::Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-SqliteBackend::SqliteBackend(std::string path, StoreAccess access)
-    : path_(std::move(path)), access_(access) {
+SqliteBackend::SqliteBackend(std::string path, StoreAccess access) : path_(std::move(path)), access_(access) {
   namespace fs = std::filesystem;
   if (path_.empty()) throw PreferenceStoreError("preference store: the file path is empty");
 
@@ -98,9 +97,9 @@ SqliteBackend::SqliteBackend(std::string path, StoreAccess access)
   }
   if (fs::is_directory(file, ec)) ThrowOpenError("it is a directory, expected a file");
 
-  const int flags = (access_ == StoreAccess::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                                       : SQLITE_OPEN_READONLY) |
-                    SQLITE_OPEN_EXRESCODE;
+  const int flags =
+      (access_ == StoreAccess::ReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+      SQLITE_OPEN_EXRESCODE;
   const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = ErrorText(db_, rc);
@@ -197,8 +196,8 @@ SqliteBackend::FileState SqliteBackend::CheckMarker() {
 
   if (applicationId == kApplicationId) {
     if (version > kSchemaVersion) {
-      ThrowOpenError(fmt::format("it was written in format {} by a newer version; this build reads format {}",
-                                 version, kSchemaVersion));
+      ThrowOpenError(fmt::format("it was written in format {} by a newer version; this build reads format {}", version,
+                                 kSchemaVersion));
     }
     if (version < 1) ThrowOpenError(fmt::format("it has an unknown format version {}", version));
     return FileState::Store;
@@ -270,8 +269,8 @@ PreferenceMap SqliteBackend::ReadRows() {
     const int kind = sqlite3_column_int(stmt, 1);
     if (kind == kKindInt) {
       const std::int64_t value = sqlite3_column_int64(stmt, 2);
-      if (sqlite3_column_type(stmt, 2) != SQLITE_INTEGER ||
-          value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+      if (sqlite3_column_type(stmt, 2) != SQLITE_INTEGER || value < std::numeric_limits<std::int32_t>::min() ||
+          value > std::numeric_limits<std::int32_t>::max()) {
         fail(fmt::format("key '{}' does not hold a 32-bit integer", key));
       }
       values.insert_or_assign(std::move(key), static_cast<std::int32_t>(value));
@@ -312,7 +311,8 @@ void SqliteBackend::ApplyChanges(const PreferenceChangeSet& changes) {
 }
 
 void SqliteBackend::Commit(const PreferenceChangeSet& changes, CommitWait wait) {
-  if (db_ == nullptr || access_ == StoreAccess::ReadOnly) throw PreferenceCommitError("the file is not open for writing");
+  if (db_ == nullptr || access_ == StoreAccess::ReadOnly)
+    throw PreferenceCommitError("the file is not open for writing");
   SetBusyTimeout(wait == CommitWait::NoWait ? 0 : kLockWaitMs);
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throw PreferenceCommitError(ErrorText(db_, rc));

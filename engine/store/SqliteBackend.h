@@ -3,10 +3,10 @@
 // file. Owned by one store; not thread-safe. The only place that talks to SQLite.
 #pragma once
 
-#include "engine/store/PreferenceBackend.h"
-
 #include <memory>
 #include <string>
+
+#include "engine/store/PreferenceBackend.h"
 
 struct sqlite3;
 
@@ -48,7 +48,7 @@ class SqliteBackend final : public PreferenceBackend {
 
   // The open-time checks, in order: the marker, the rows, the journal, the table, the statements.
   void ValidateOrCreateSchema();
-  FileState CheckMarker();  // throws for a file that is not a store of ours or of a newer format
+  FileState CheckMarker();   // throws for a file that is not a store of ours or of a newer format
   PreferenceMap ReadRows();  // every row, checked; throws PreferenceStoreError on a bad one
   void UseWriteAheadLog();   // falls back to a rollback journal with an error in the log
   void CreateSchema();       // the table and the marker of a fresh file, in one transaction

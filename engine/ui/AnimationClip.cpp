@@ -16,8 +16,8 @@ struct PropertyEntry {
 };
 
 constexpr PropertyEntry kProperties[] = {
-    {"alpha", AnimatedProperty::Alpha, 1},       {"position", AnimatedProperty::Position, 2},
-    {"scale", AnimatedProperty::Scale, 2},       {"rotation", AnimatedProperty::Rotation, 1},
+    {"alpha", AnimatedProperty::Alpha, 1},   {"position", AnimatedProperty::Position, 2},
+    {"scale", AnimatedProperty::Scale, 2},   {"rotation", AnimatedProperty::Rotation, 1},
     {"active", AnimatedProperty::Active, 1},
 };
 
@@ -30,7 +30,8 @@ class Reader {
     throw AnimationFileError("animation file \"" + file_ + "\": " + (where.empty() ? "" : where + ": ") + what);
   }
 
-  void OnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where) const {
+  void OnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,
+                const std::string& where) const {
     for (auto it = object.begin(); it != object.end(); ++it) {
       const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; });
       if (known) continue;
@@ -69,8 +70,8 @@ class Reader {
     const auto* entry = std::find_if(std::begin(kProperties), std::end(kProperties),
                                      [&](const PropertyEntry& e) { return *property == e.name; });
     if (entry == std::end(kProperties))
-      Fail(where + ".property", "unknown property " + JsonTypeName(*property) +
-                                    " (expected alpha, position, scale, rotation, active)");
+      Fail(where + ".property",
+           "unknown property " + JsonTypeName(*property) + " (expected alpha, position, scale, rotation, active)");
     track.property = entry->property;
     const auto keys = j.find("keys");
     if (keys == j.end() || !keys->is_array() || keys->empty())
@@ -165,8 +166,8 @@ int ValueCount(AnimatedProperty property) {
 std::array<float, 2> AnimationTrack::Sample(float time) const {
   if (keys.empty()) return {};
   // The first key after `time`.
-  const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                     [](float t, const AnimationKey& k) { return t < k.time; });
+  const auto next =
+      std::upper_bound(keys.begin(), keys.end(), time, [](float t, const AnimationKey& k) { return t < k.time; });
   if (next == keys.begin()) return keys.front().value;
   const auto& a = *std::prev(next);
   if (next == keys.end() || property == AnimatedProperty::Active) return a.value;
@@ -188,7 +189,8 @@ AnimationController AnimationController::Parse(const nlohmann::json& document, s
   if (states == document.end()) r.Fail("", "has no \"states\"");
   r.Object(*states, "states");
   AnimationController out;
-  for (auto it = states->begin(); it != states->end(); ++it) out.states.emplace(it.key(), r.State(it.key(), it.value()));
+  for (auto it = states->begin(); it != states->end(); ++it)
+    out.states.emplace(it.key(), r.State(it.key(), it.value()));
   if (auto it = document.find("default"); it != document.end()) {
     if (!it->is_string()) r.Fail("default", "expected the name of a state, found " + JsonTypeName(*it));
     out.defaultState = it->get<std::string>();

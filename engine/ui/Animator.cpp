@@ -1,10 +1,10 @@
 // Animator: loading the file, the playhead, applying tracks and firing events.
 #include "engine/ui/Animator.h"
-#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -187,9 +187,7 @@ void Animator::ReportOnce(const AnimationClip& clip, std::size_t track, const st
 }
 
 void Animator::Describe(TypeBuilder<Animator>& type) {
-  type.Field("controller", &Animator::controller)
-      .Field("speed", &Animator::speed)
-      .Method("Play", &Animator::Play);
+  type.Field("controller", &Animator::controller).Field("speed", &Animator::speed).Method("Play", &Animator::Play);
 }
 
 }  // namespace engine

@@ -70,8 +70,8 @@ class Animator : public Behaviour {
   const AnimationClip* clip_ = nullptr;  // points into states_
   bool playing_ = false;
   bool justStarted_ = false;
-  double playhead_ = 0;       // seconds since the state started, counting every pass of a loop
-  double eventCursor_ = -1;   // events up to this playhead position have fired
+  double playhead_ = 0;           // seconds since the state started, counting every pass of a loop
+  double eventCursor_ = -1;       // events up to this playhead position have fired
   std::uint64_t generation_ = 0;  // increases with every Play: an event that plays stops the rest
   std::set<std::pair<std::string, std::size_t>> reported_;
 };

@@ -32,8 +32,7 @@ void ContentSizeFitter::OnEnable() { LayoutPass::MarkResized(*gameObject()); }
 void ContentSizeFitter::OnDisable() { LayoutPass::MarkResized(*gameObject()); }
 
 void ContentSizeFitter::Describe(TypeBuilder<ContentSizeFitter>& type) {
-  type.Field("horizontalFit", &ContentSizeFitter::horizontalFit)
-      .Field("verticalFit", &ContentSizeFitter::verticalFit);
+  type.Field("horizontalFit", &ContentSizeFitter::horizontalFit).Field("verticalFit", &ContentSizeFitter::verticalFit);
 }
 
 }  // namespace engine

@@ -1,10 +1,10 @@
 // Raycasts and the press / drag / release sequence, with drags and the wheel handed to ScrollRects.
 #include "engine/ui/EventDispatcher.h"
-#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Button.h"
@@ -80,8 +80,9 @@ SceneObject* EventDispatcher::Raycast(Vector2 point) const {
     const auto pointerEvents = Live<PointerEvents>(*o);
     if (selectables.empty() && pointerEvents.empty()) continue;
     // The nearest handler takes the press, or blocks it when it does not take input now.
-    const bool takes = std::any_of(selectables.begin(), selectables.end(), [](auto* s) { return s->IsInteractable(); }) ||
-                       (!pointerEvents.empty() && CanvasGroup::InteractableAt(*o));
+    const bool takes =
+        std::any_of(selectables.begin(), selectables.end(), [](auto* s) { return s->IsInteractable(); }) ||
+        (!pointerEvents.empty() && CanvasGroup::InteractableAt(*o));
     return takes ? o : nullptr;
   }
   return nullptr;

@@ -9,8 +9,7 @@ namespace engine {
 void PointerEvents::OnDisable() { EventDispatcher::ForgetPressed(gameObject()); }
 
 void PointerEvents::Describe(TypeBuilder<PointerEvents>& type) {
-  type.Field("onPointerDown", &PointerEvents::onPointerDown)
-      .Field("onPointerUp", &PointerEvents::onPointerUp);
+  type.Field("onPointerDown", &PointerEvents::onPointerDown).Field("onPointerUp", &PointerEvents::onPointerUp);
 }
 
 }  // namespace engine

@@ -1,10 +1,10 @@
 // ScrollRect: bounds, wheel, drag, glide and spring-back, one axis at a time.
 #include "engine/ui/ScrollRect.h"
-#include "engine/core/Context.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Context.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/EventDispatcher.h"

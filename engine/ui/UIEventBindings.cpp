@@ -22,9 +22,8 @@ const char* KindName(ArgKind kind) {
 }
 
 bool Contains(const std::vector<std::unique_ptr<SceneObject>>& list, const SceneObject* object) {
-  return std::any_of(list.begin(), list.end(), [object](const auto& o) {
-    return o.get() == object || Contains(o->children(), object);
-  });
+  return std::any_of(list.begin(), list.end(),
+                     [object](const auto& o) { return o.get() == object || Contains(o->children(), object); });
 }
 
 bool ContainsComponent(const std::vector<std::unique_ptr<SceneObject>>& list, const Component* component) {
@@ -44,10 +43,18 @@ std::string Describe(const UIEventBinding& b) {
 std::optional<MessageArg> Convert(const nlohmann::json& j, ArgKind kind) {
   switch (kind) {
     case ArgKind::None: return std::nullopt;
-    case ArgKind::Bool: if (j.is_boolean()) return MessageArg(j.get<bool>()); break;
-    case ArgKind::Int: if (j.is_number_integer()) return MessageArg(j.get<int>()); break;
-    case ArgKind::Float: if (j.is_number()) return MessageArg(j.get<float>()); break;
-    case ArgKind::String: if (j.is_string()) return MessageArg(j.get<std::string>()); break;
+    case ArgKind::Bool:
+      if (j.is_boolean()) return MessageArg(j.get<bool>());
+      break;
+    case ArgKind::Int:
+      if (j.is_number_integer()) return MessageArg(j.get<int>());
+      break;
+    case ArgKind::Float:
+      if (j.is_number()) return MessageArg(j.get<float>());
+      break;
+    case ArgKind::String:
+      if (j.is_string()) return MessageArg(j.get<std::string>());
+      break;
   }
   return std::nullopt;
 }
@@ -88,8 +95,7 @@ void UIEventBindings::Check(UIEventBinding& b, const nlohmann::json* arg) const 
     if (method->arg == ArgKind::None)
       throw FieldError(where + " takes no argument, but the binding gives " + JsonTypeName(*arg));
     auto converted = Convert(*arg, method->arg);
-    if (!converted)
-      throw FieldError(where + " takes " + KindName(method->arg) + ", found " + JsonTypeName(*arg));
+    if (!converted) throw FieldError(where + " takes " + KindName(method->arg) + ", found " + JsonTypeName(*arg));
     b.arg = std::move(*converted);
     return;
   }
@@ -115,8 +121,7 @@ void UIEventBindings::Load(const nlohmann::json& j, LoadContext& ctx) {
       if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
         throw FieldError(which + "unknown key '" + it.key() + "' (expected target, component, method, arg)");
     for (const char* key : {"target", "component", "method"})
-      if (!e.contains(key) || !e[key].is_string())
-        throw FieldError(which + "\"" + key + "\" must be a text");
+      if (!e.contains(key) || !e[key].is_string()) throw FieldError(which + "\"" + key + "\" must be a text");
     bindings_[i].method = e["method"].get<std::string>();
     // Checked once every object of the file exists.
     ctx.Defer([this, i, e, which, &ctx] {
@@ -174,8 +179,8 @@ void UIEventBindings::Invoke(const MessageArg& value) const {
         break;
       }
     if (!receiver) {
-      Log::Error("UI event: object '" + b.target->path() + "' has no component " + b.component->name +
-                 " for method '" + b.method + "'");
+      Log::Error("UI event: object '" + b.target->path() + "' has no component " + b.component->name + " for method '" +
+                 b.method + "'");
       continue;
     }
     const auto* method = b.component->FindMethod(b.method);

@@ -20,8 +20,8 @@ struct Affine2 {
   Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // This transform after `o` (o first, then this).
   Affine2 operator*(const Affine2& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   friend bool operator==(const Affine2&, const Affine2&) = default;
 };
@@ -31,9 +31,9 @@ struct UiDrawItem {
   const Graphic* graphic = nullptr;  // an Image or a Text
   Rect rect;                         // before the transform
   Affine2 transform;
-  float alpha = 1.0f;                // canvas groups; the graphic's colour alpha comes on top
+  float alpha = 1.0f;  // canvas groups; the graphic's colour alpha comes on top
   bool hasClip = false;
-  Rect clip;                         // in layout space (masks ignore rotation), when hasClip
+  Rect clip;  // in layout space (masks ignore rotation), when hasClip
 };
 
 class UiRenderer {

@@ -42,9 +42,7 @@ Affine2 WorldTransform(const SceneObject& object) {
   return m;
 }
 
-bool NodeVisible(const UiNode& node) {
-  return node.alpha > 0 && !node.ClipsAway(RectTransform::RectOf(*node.object));
-}
+bool NodeVisible(const UiNode& node) { return node.alpha > 0 && !node.ClipsAway(RectTransform::RectOf(*node.object)); }
 
 }  // namespace
 
@@ -88,8 +86,7 @@ void UiSystem::LayoutAndDraw() {
   // Scrolling after layout: the clamp sees the content's size of this frame.
   const auto scrollRects = ScrollRect::Live();
   for (auto* s : scrollRects)
-    if (std::find(ScrollRect::Live().begin(), ScrollRect::Live().end(), s) != ScrollRect::Live().end())
-      s->Step(dt);
+    if (std::find(ScrollRect::Live().begin(), ScrollRect::Live().end(), s) != ScrollRect::Live().end()) s->Step(dt);
   if (renderer_ && draw) renderer_->Draw(BuildDrawList());
 }
 

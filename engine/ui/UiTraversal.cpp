@@ -56,8 +56,8 @@ UiNode Inherited(const SceneObject& object) {
 // their objects and the rects from the screen, so the two may differ by rounding: the test leaves
 // a margin that grows with the coordinates, and whatever it keeps is tested exactly afterwards.
 float CullMargin(Vector2 origin, const Rect& clip) {
-  const float scale = std::max({std::abs(origin.x), std::abs(origin.y), std::abs(clip.x), std::abs(clip.y),
-                                clip.width, clip.height});
+  const float scale =
+      std::max({std::abs(origin.x), std::abs(origin.y), std::abs(clip.x), std::abs(clip.y), clip.width, clip.height});
   return 1.0f + scale * 1e-4f;
 }
 

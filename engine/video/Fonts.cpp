@@ -24,8 +24,8 @@ std::string FcMatch(const std::string& pattern) {
 
 }  // namespace
 
-std::string FindFontFile(const std::string& fileName, const std::string& pattern, const std::vector<std::string>& folders,
-                         FontFallback fallback) {
+std::string FindFontFile(const std::string& fileName, const std::string& pattern,
+                         const std::vector<std::string>& folders, FontFallback fallback) {
   namespace fs = std::filesystem;
   std::error_code ec;
   for (const auto& folder : folders) {
@@ -35,7 +35,8 @@ std::string FindFontFile(const std::string& fileName, const std::string& pattern
   if (fallback == FontFallback::FcMatch) {
     const std::string matched = FcMatch(pattern);
     // fc-match always answers with some font; only the one asked for keeps the look.
-    if (!matched.empty() && fs::path(matched).filename() == fileName && fs::is_regular_file(matched, ec)) return matched;
+    if (!matched.empty() && fs::path(matched).filename() == fileName && fs::is_regular_file(matched, ec))
+      return matched;
   }
   const std::string expected = folders.empty() ? fileName : (fs::path(folders.front()) / fileName).string();
   throw VideoError("font " + fileName + " not found: expected " + expected +

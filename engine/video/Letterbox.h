@@ -8,9 +8,9 @@
 namespace engine {
 
 struct Letterbox {
-  float scale = 1;       // window units per layout unit
-  Vector2 offset;        // the screen's top-left corner in the window
-  Vector2 screen;        // the emulated screen in layout units
+  float scale = 1;  // window units per layout unit
+  Vector2 offset;   // the screen's top-left corner in the window
+  Vector2 screen;   // the emulated screen in layout units
 
   // The fit of `screen` inside `window` (both width, height). A degenerate size gives scale 1.
   static Letterbox Fit(Vector2 window, Vector2 screen);

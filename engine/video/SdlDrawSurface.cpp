@@ -32,9 +32,9 @@ constexpr int kMaxRaster = 4096;
 // The most threads that rasterise a frame's new SVGs together (the main thread among them).
 constexpr unsigned kMaxRasterThreads = 16;
 
+using sdl::RasteriseSvg;
 using sdl::SurfacePtr;
 using sdl::TexturePtr;
-using sdl::RasteriseSvg;
 struct FontDeleter {
   void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
 };
@@ -173,18 +173,19 @@ class SdlDrawSurface::Impl {
         if (!jobs[i].surface) jobs[i].error = IMG_GetError();
       }
     };
-    const unsigned threads =
-        std::min({static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMaxRasterThreads});
+    const unsigned threads = std::min(
+        {static_cast<unsigned>(jobs.size()), std::max(1u, std::thread::hardware_concurrency()), kMaxRasterThreads});
     {
       std::vector<std::jthread> helpers;
       try {
         // SDL keeps per-thread state (its error text) that only SDL_TLSCleanup frees on a thread
         // SDL did not start, so each helper cleans up before it ends.
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([&work] {
-          NameThisThread("sb-raster");
-          work();
-          SDL_TLSCleanup();
-        });
+        for (unsigned t = 1; t < threads; ++t)
+          helpers.emplace_back([&work] {
+            NameThisThread("sb-raster");
+            work();
+            SDL_TLSCleanup();
+          });
       } catch (const std::system_error&) {
         // No more threads to be had: those running and this one share the work.
       }
@@ -316,8 +317,9 @@ class SdlDrawSurface::Impl {
 
   CachedTexture* TextTexture(const TextStyle& style) {
     if (style.text.empty() || style.fontSize <= 0) return nullptr;
-    const std::string key = std::to_string(style.fontSize) + (style.bold ? "b" : "r") + std::to_string(style.wrapWidth) +
-                            "|" + std::to_string(static_cast<int>(style.align)) + "|" + style.text;
+    const std::string key = std::to_string(style.fontSize) + (style.bold ? "b" : "r") +
+                            std::to_string(style.wrapWidth) + "|" + std::to_string(static_cast<int>(style.align)) +
+                            "|" + style.text;
     if (const auto it = texts_.find(key); it != texts_.end()) {
       it->second.lastUsed = frame_;
       return &it->second;
@@ -330,7 +332,7 @@ class SdlDrawSurface::Impl {
     // recoloured text reuses its texture.
     const SDL_Color white{255, 255, 255, 255};
     SurfacePtr surface(TTF_RenderUTF8_Blended_Wrapped(font, style.text.c_str(), white,
-                                                     static_cast<Uint32>(std::max(0, style.wrapWidth))));
+                                                      static_cast<Uint32>(std::max(0, style.wrapWidth))));
     if (!surface) {
       ReportOnce("text \"" + style.text + "\"", TTF_GetError());
       return nullptr;

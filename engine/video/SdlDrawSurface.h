@@ -2,9 +2,9 @@
 // software renderer on a plain surface (headless), with the same code for both. Pictures load with
 // SDL_image: an SVG is rasterised once per size it is drawn at, cached by file and size (the new
 // ones of a frame side by side on a few threads), another format decoded once per file; a picture's
-// natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf in the UI fonts, cached by text,
-// size, weight, wrap width and alignment. Main thread only; the renderer is not owned and must
-// outlive the surface.
+// natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf in
+// the UI fonts, cached by text, size, weight, wrap width and alignment. Main thread only; the renderer is not owned and
+// must outlive the surface.
 #pragma once
 
 #include <cstddef>

@@ -32,7 +32,8 @@ void WritePng(const std::string& file, const ScreenPixels& pixels) {
   const auto folder = std::filesystem::path(file).parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) throw VideoError("screenshot " + file + " cannot be written: folder " + folder.string() + ": " + ec.message());
+  if (ec)
+    throw VideoError("screenshot " + file + " cannot be written: folder " + folder.string() + ": " + ec.message());
   // SDL only reads the pixels here, but its surface API takes them as writable.
   SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.rgba.data()), pixels.width,
                                                         pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32));
@@ -122,9 +123,7 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          in.kind = WindowInputKind::Redraw;
-          return in;
+        case SDL_WINDOWEVENT_MAXIMIZED: in.kind = WindowInputKind::Redraw; return in;
         case SDL_WINDOWEVENT_CLOSE: in.kind = WindowInputKind::Quit; return in;
         default: return std::nullopt;
       }

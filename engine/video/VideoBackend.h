@@ -32,12 +32,12 @@ enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Text, 
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {
   WindowInputKind kind = WindowInputKind::Redraw;
-  Vector2 position;      // Press, Move: in layout units
-  bool dragging = false; // Move: the primary button is held
-  float wheel = 0;       // Wheel: notches, positive = away from the user
-  Key key{};             // KeyDown, KeyUp
-  std::string text;      // Text: what was typed, UTF-8
-  bool focused = true;   // Focus
+  Vector2 position;       // Press, Move: in layout units
+  bool dragging = false;  // Move: the primary button is held
+  float wheel = 0;        // Wheel: notches, positive = away from the user
+  Key key{};              // KeyDown, KeyUp
+  std::string text;       // Text: what was typed, UTF-8
+  bool focused = true;    // Focus
   friend bool operator==(const WindowInput&, const WindowInput&) = default;
 };
 

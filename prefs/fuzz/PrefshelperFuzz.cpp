@@ -47,18 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.SetString("k", entry);
   store.CommitPending();
 
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetIntArray(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetIntArray(k, v); });
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetFloatArray(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetFloatArray(k, v); });
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetVector2Array(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetVector2Array(k, v); });
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetVector3Array(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetVector3Array(k, v); });
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetQuaternionArray(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetQuaternionArray(k, v); });
-  RoundTrip(store, entry, [](const std::string& k) { return Prefshelper::GetColorArray(k); },
-            [](const std::string& k, const auto& v) { return Prefshelper::SetColorArray(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetIntArray(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetIntArray(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetFloatArray(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetFloatArray(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetVector2Array(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetVector2Array(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetVector3Array(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetVector3Array(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetQuaternionArray(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetQuaternionArray(k, v); });
+  RoundTrip(
+      store, entry, [](const std::string& k) { return Prefshelper::GetColorArray(k); },
+      [](const std::string& k, const auto& v) { return Prefshelper::SetColorArray(k, v); });
 
   const auto bools = Prefshelper::GetBoolArray("k");
   Check(bools.size() <= static_cast<std::size_t>(Prefshelper::kMaxBoolCount));

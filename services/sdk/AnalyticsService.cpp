@@ -54,8 +54,9 @@ void DataPrivacy::FetchPrivacyUrl(std::function<void(const std::string&)> onSucc
   detail::Deliver([onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
     const auto& settings = detail::Get().settings;
     if (settings.privacyFetchFails || settings.dataPrivacyUrl.empty()) {
-      if (onFailure) onFailure(settings.privacyFetchFails ? "the data-privacy service did not answer"
-                                                          : "no data-privacy address is set");
+      if (onFailure)
+        onFailure(settings.privacyFetchFails ? "the data-privacy service did not answer"
+                                             : "no data-privacy address is set");
       return;
     }
     if (onSuccess) onSuccess(settings.dataPrivacyUrl);

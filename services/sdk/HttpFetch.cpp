@@ -99,7 +99,8 @@ FetchOutcome FetchUrl(const std::string& url, double timeoutSeconds, std::size_t
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     out.kind = FetchOutcome::Kind::TimedOut;
     out.error = "timed out";
-  } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) {
+  } else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+             code == CURLE_COULDNT_RESOLVE_PROXY) {
     out.kind = FetchOutcome::Kind::Unreachable;
     out.error = curl_easy_strerror(code);
   } else if (code != CURLE_OK) {

@@ -109,7 +109,8 @@ engine::Task<void> ServicesPlatform::InitializeAsync() {
   detail::Deliver([source]() mutable {
     detail::State& s = detail::Get();
     if (s.settings.initialisationFails) {
-      source.SetException(std::make_exception_ptr(ServicesInitializationException("services platform failed to start")));
+      source.SetException(
+          std::make_exception_ptr(ServicesInitializationException("services platform failed to start")));
       return;
     }
     if (!s.initialized) {

@@ -9,8 +9,8 @@
 #include "sound/Tonwick.h"
 #include "support/AppFixture.h"
 
-using Vintrel::Tonwick::Tonwick;
 using engine::Key;
+using Vintrel::Tonwick::Tonwick;
 
 namespace {
 
@@ -161,7 +161,8 @@ TEST_F(BoardKeysTest, PanelOverTheBoardTakesDigitsAndTypingButNotSpace) {
   Type("bo");
   EXPECT_EQ(Sounds(), 0u);
   EXPECT_FALSE(BoxOpen());
-  const int loop = Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
+  const int loop =
+      Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
   TapKey(Key::Space);
   EXPECT_FALSE(Tonwick::IsSFXPlaying(loop));
 }

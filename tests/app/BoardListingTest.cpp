@@ -1,7 +1,6 @@
 // Reading a board folder: its tabs and order, what is left out and why, the icon keys, initials,
 // colours and the favourites' key prefix.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,13 +22,13 @@ struct OrderCase {
   const char* after;
 };
 const OrderCase kOrderCases[] = {
-    {"2", "10"},              // numbers by value, not by their first digit
+    {"2", "10"},  // numbers by value, not by their first digit
     {"track 9b", "track 10a"},
-    {"apple", "Bell"},        // letters ignore case
-    {"x01", "x1"},            // equal values: byte order decides, so the order is total
-    {"a", "a1"},              // a prefix first
-    {"9", "a"},               // digits before letters, as in plain byte order
-    {"Z", "z"},               // names that tie otherwise compare byte by byte
+    {"apple", "Bell"},                                  // letters ignore case
+    {"x01", "x1"},                                      // equal values: byte order decides, so the order is total
+    {"a", "a1"},                                        // a prefix first
+    {"9", "a"},                                         // digits before letters, as in plain byte order
+    {"Z", "z"},                                         // names that tie otherwise compare byte by byte
     {"99999999999999999999", "100000000000000000000"},  // longer than any integer type
 };
 
@@ -50,10 +49,10 @@ struct KeyCase {
 const KeyCase kKeyCases[] = {
     {"", "air horn.wav", "air horn.wav"},
     {"Drums", "kick.wav", "Drums|kick.wav"},
-    {"", "a|b.wav", "a%7Cb.wav"},            // the separator of a name is escaped
+    {"", "a|b.wav", "a%7Cb.wav"},  // the separator of a name is escaped
     {"a|b", "c.wav", "a%7Cb|c.wav"},
-    {"", "100%.wav", "100%25.wav"},          // and the escape character itself
-    {"", "\xFF\xFE.wav", "%FF%FE.wav"},      // bytes that are not UTF-8
+    {"", "100%.wav", "100%25.wav"},      // and the escape character itself
+    {"", "\xFF\xFE.wav", "%FF%FE.wav"},  // bytes that are not UTF-8
     {"", "line\nbreak.wav", "line%0Abreak.wav"},
     {"Käse", "\"quoted\" 'name'.wav", "Käse|\"quoted\" 'name'.wav"},
     {"", "-dash.wav", "-dash.wav"},
@@ -79,8 +78,8 @@ struct InitialsCase {
   const char* initials;
 };
 const InitialsCase kInitialsCases[] = {
-    {"air horn", "AH"}, {"boing", "B"}, {"big_bad-wolf", "BB"}, {"10 boing", "B"},
-    {"01 02", "00"},    {"élan vital", "éV"}, {"", "?"},  {" - ", "?"},
+    {"air horn", "AH"},   {"boing", "B"}, {"big_bad-wolf", "BB"}, {"10 boing", "B"}, {"01 02", "00"},
+    {"élan vital", "éV"}, {"", "?"},      {" - ", "?"},
 };
 
 TEST(BoardListingTest, InitialsComeFromTheFirstTwoWordsPreferringWordsOverNumbers) {
@@ -176,7 +175,7 @@ TEST(BoardListingTest, EntriesThatCannotBeTabsOrFilesAreLeftOutWithTheirReason) 
   fs::create_directory_symlink(".", dir.path() / "again");    // the board's own folder
   fs::create_directories(dir.path() / "Tab" / "Deeper");
   testsupport::WriteText(dir.path() / "Tab" / "b.wav", "");
-  fs::create_directory_symlink("Tab", dir.path() / "Tab link");  // a second way into "Tab"
+  fs::create_directory_symlink("Tab", dir.path() / "Tab link");   // a second way into "Tab"
   ASSERT_EQ(mkfifo((dir.path() / "pipe.wav").c_str(), 0600), 0);  // opening it would block
 
   const auto listing = ListBoardFolder(dir.path());
@@ -215,7 +214,8 @@ TEST(BoardListingTest, AFolderThatCannotBeReadIsAnErrorNamingIt) {
 
 TEST(BoardListingTest, NamesOfAnyBytesGiveValidLabelsAndDistinctKeys) {
   testsupport::TempDir dir;
-  const std::vector<std::string> names{"a b.wav", "\"q\" 'q'.wav", "é.wav", "-dash.wav", "\xFF.wav", "a|b.wav", "a%7Cb.wav"};
+  const std::vector<std::string> names{"a b.wav",  "\"q\" 'q'.wav", "é.wav",    "-dash.wav",
+                                       "\xFF.wav", "a|b.wav",       "a%7Cb.wav"};
   for (const auto& name : names) testsupport::WriteText(dir.path() / name, "");
   const auto listing = ListBoardFolder(dir.path());
   ASSERT_EQ(listing.tabs.size(), 1u);

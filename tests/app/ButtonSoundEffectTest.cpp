@@ -37,9 +37,9 @@ struct HoldCase {
 // Steps of 1/4 and 1/64 s are exact in binary, so "exactly one second" is exactly 1.0.
 const HoldCase kHoldCases[] = {
     {0.25, 0.25f, false},
-    {1.0, 0.25f, false},        // exactly 1.0 s is still a tap
+    {1.0, 0.25f, false},  // exactly 1.0 s is still a tap
     {1.0, 1.0f / 64, false},
-    {1.25, 0.25f, true},        // only more than 1.0 s is a hold
+    {1.25, 0.25f, true},  // only more than 1.0 s is a hold
     {1.0 + 1.0 / 64, 1.0f / 64, true},
 };
 

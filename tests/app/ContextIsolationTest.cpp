@@ -37,7 +37,7 @@ TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   first.profile = engine::DeviceProfile::Tablet();
   StartEngine(first);
   ads::sdk::AdSdk::UseNetwork(std::make_shared<ads::sdk::SimulatedAdNetwork>(ads::sdk::NetworkSettings{},
-                                                                              ads::sdk::SimulatedAdNetwork::Options{}));
+                                                                             ads::sdk::SimulatedAdNetwork::Options{}));
   services::sdk::ServicesSettings services;
   services.remoteConfigUrl = "file:///nonexistent/remote-config.json";
   services.analyticsPrivacyUrl = "https://example.org/analytics";
@@ -104,8 +104,6 @@ TEST_F(ContextIsolationTest, ASecondRuntimeSeesNothingOfTheFirst) {
   EXPECT_EQ(engine::Time::time(), 0.0);
 }
 
-TEST(ContextIsolation, StaticValuesNeedALiveContext) {
-  EXPECT_THROW(GameController::SFXVol = 1.0f, std::logic_error);
-}
+TEST(ContextIsolation, StaticValuesNeedALiveContext) { EXPECT_THROW(GameController::SFXVol = 1.0f, std::logic_error); }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Favourites: toggling, the favourites grid, the stored form and its durability.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,9 +129,9 @@ TEST_F(FavouritesTest, FavouritesSurviveARestartAndALargerStoredCountAppendsEmpt
 struct StoredCountCase {
   const char* what;
   std::function<void(engine::PreferenceStore&)> writeCount;
-  std::size_t size;                    // of the loaded list
-  std::vector<std::string> first;      // its first entries
-  std::vector<std::string> logged;     // fragments of the one error expected; empty: no error
+  std::size_t size;                 // of the loaded list
+  std::vector<std::string> first;   // its first entries
+  std::vector<std::string> logged;  // fragments of the one error expected; empty: no error
 };
 
 // Names are stored at 0, 1, 2 and 10 (a gap, and an index that sorts before 2 as text), beside
@@ -152,10 +151,16 @@ TEST_F(FavouritesTest, AStoredCountAboveAnyRealListOrNotANumberIsDamageAndOnlySt
       {"a real count", [](S& s) { s.SetInt("FavsCount", 2); }, 2, {"c", "f"}, {}},
       {"missing names read as empty", [](S& s) { s.SetInt("FavsCount", 4); }, 4, {"c", "f", "a", ""}, {}},
       {"the largest real count", [](S& s) { s.SetInt("FavsCount", 65536); }, 65536, {"c", "f", "a", ""}, {}},
-      {"just above it", [](S& s) { s.SetInt("FavsCount", 65537); }, 4, {"c", "f", "a", "b"},
+      {"just above it",
+       [](S& s) { s.SetInt("FavsCount", 65537); },
+       4,
+       {"c", "f", "a", "b"},
        {"\"FavsCount\"", "65537", "damaged"}},
-      {"the largest int", [](S& s) { s.SetInt("FavsCount", std::numeric_limits<std::int32_t>::max()); }, 4,
-       {"c", "f", "a", "b"}, {"\"FavsCount\"", "2147483647", "damaged"}},
+      {"the largest int",
+       [](S& s) { s.SetInt("FavsCount", std::numeric_limits<std::int32_t>::max()); },
+       4,
+       {"c", "f", "a", "b"},
+       {"\"FavsCount\"", "2147483647", "damaged"}},
       // Read as no favourites, the next save would write over the names.
       {"a text", [](S& s) { s.SetString("FavsCount", "2"); }, 4, {"c", "f", "a", "b"}, {"'FavsCount'", "holds a text"}},
   };

@@ -116,9 +116,9 @@ TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
 TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {
   fs::remove_all(folder_);
   fs::create_directories(folder_);
-  const std::pair<const char*, int> files[] = {{"a.wav", testsupport::kWav},   {"b.flac", testsupport::kFlac},
-                                               {"c.ogg", testsupport::kOgg},   {"d.opus", testsupport::kOpus},
-                                               {"e.mp3", testsupport::kMp3},   {"f.aiff", testsupport::kAiff}};
+  const std::pair<const char*, int> files[] = {{"a.wav", testsupport::kWav}, {"b.flac", testsupport::kFlac},
+                                               {"c.ogg", testsupport::kOgg}, {"d.opus", testsupport::kOpus},
+                                               {"e.mp3", testsupport::kMp3}, {"f.aiff", testsupport::kAiff}};
   for (const auto& [name, format] : files) testsupport::WriteTone(folder_ / name, format, 0.3, 0.5f, 48000);
   StartBoard();
   EXPECT_EQ(Shown(), (Grid{{"a.wav", "b.flac", "c.ogg"}, {"d.opus", "e.mp3", "f.aiff"}}));
@@ -201,7 +201,8 @@ TEST_F(FolderBoardTest, ATapPlaysTheFileAndAHoldMakesAFavouriteThatOutlivesARest
 }
 
 TEST_F(FolderBoardTest, ARefreshKeepsTheTabTheFavouritesAndTheScroll) {
-  for (int i = 0; i < 30; ++i) testsupport::WriteTone(folder_ / "Drums" / ("hit " + std::to_string(i) + ".wav"), testsupport::kWav, 0.05);
+  for (int i = 0; i < 30; ++i)
+    testsupport::WriteTone(folder_ / "Drums" / ("hit " + std::to_string(i) + ".wav"), testsupport::kWav, 0.05);
   StartBoard();
   TapTab("Drums");
   Panel()->ToggleFavsIcon("Drums|kick.wav");
@@ -258,7 +259,8 @@ const BadInputCase kBadInputCases[] = {
      },
      "lasts 601 s; a board plays files of up to 600 s",
      {{"2 bell.wav", "10 boing.flac"}}},
-    {"every file gone", [](const fs::path& folder) {
+    {"every file gone",
+     [](const fs::path& folder) {
        for (const char* name : {"2 bell.wav", "10 boing.flac", "air horn.ogg", "Drums/kick.wav", "Drums/snare.flac"})
          fs::remove(folder / name);
      },

@@ -12,17 +12,14 @@ struct MatchCase {
   bool matches;
 };
 const MatchCase kMatchCases[] = {
-    {"Air horn", "", true},
-    {"Air horn", "HORN", true},
-    {"Air horn", "hron", false},
-    {"Straße", "STRASSE", true},              // ß folds to ss
-    {"CAFÉ", "caf\u00e9", true},              // precomposed é
-    {"Café", "cafe\u0301", true},             // e + combining acute, as some keyboards send it
-    {"Café", "cafe", false},                  // an accent is not dropped
-    {"ΟΔΥΣΣΕΥΣ", "οδυσσευς", true},           // final sigma folds like any sigma
-    {"Ｓｉｒｅｎ", "siren", true},            // full-width letters
-    {"Привет", "ПРИВ", true},
-    {"bad \xFF byte", "bad", true},           // a malformed label still matches around it
+    {"Air horn", "", true},         {"Air horn", "HORN", true},
+    {"Air horn", "hron", false},    {"Straße", "STRASSE", true},     // ß folds to ss
+    {"CAFÉ", "caf\u00e9", true},                                     // precomposed é
+    {"Café", "cafe\u0301", true},                                    // e + combining acute, as some keyboards send it
+    {"Café", "cafe", false},                                         // an accent is not dropped
+    {"ΟΔΥΣΣΕΥΣ", "οδυσσευς", true},                                  // final sigma folds like any sigma
+    {"Ｓｉｒｅｎ", "siren", true},                                   // full-width letters
+    {"Привет", "ПРИВ", true},       {"bad \xFF byte", "bad", true},  // a malformed label still matches around it
 };
 
 TEST(NameFilterTest, MatchesFoldedSubstrings) {
@@ -38,11 +35,11 @@ struct TypedCase {
 };
 const TypedCase kTypedCases[] = {
     {"boing", "boing"},
-    {"a1b2", "ab"},              // digits play icons
-    {"air horn", "airhorn"},     // Space stops the sounds
+    {"a1b2", "ab"},           // digits play icons
+    {"air horn", "airhorn"},  // Space stops the sounds
     {"\u00e9\u00df\u4e2d", "\u00e9\u00df\u4e2d"},
-    {"a\u3000b\t\n", "ab"},      // ideographic space and controls
-    {"x\xFF\xC3y", "xy"},        // malformed bytes type nothing
+    {"a\u3000b\t\n", "ab"},  // ideographic space and controls
+    {"x\xFF\xC3y", "xy"},    // malformed bytes type nothing
     {"", ""},
 };
 
@@ -61,8 +58,8 @@ const BackspaceCase kBackspaceCases[] = {
     {"abc", "ab"},
     {"a", ""},
     {"", ""},
-    {"ca\u00e9", "ca"},                              // two bytes, one character
-    {"cae\u0301", "ca"},                             // e + accent go together
+    {"ca\u00e9", "ca"},   // two bytes, one character
+    {"cae\u0301", "ca"},  // e + accent go together
     {"\u4e2d\u6587", "\u4e2d"},
     {"x\U0001F468\u200D\U0001F469\u200D\U0001F467", "x"},  // one family emoji of five code points
 };

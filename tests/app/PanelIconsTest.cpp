@@ -14,11 +14,11 @@ struct CellCase {
   float cell;
 };
 const CellCase kCellCases[] = {
-    {1080, 420, 240.0f},        // 2.57 in: w / 4.5
-    {1536, 264, 256.0f},        // 5.82 in: w / 6, whole number
-    {1000, 160, 166.0f},        // 6.25 in: truncated, not 166.67
-    {640, 160, 640 / 4.5f},     // exactly 4.0 in: still w / 4.5
-    {641, 160, 106.0f},         // just wider than 4.0 in: the whole-number sixth
+    {1080, 420, 240.0f},     // 2.57 in: w / 4.5
+    {1536, 264, 256.0f},     // 5.82 in: w / 6, whole number
+    {1000, 160, 166.0f},     // 6.25 in: truncated, not 166.67
+    {640, 160, 640 / 4.5f},  // exactly 4.0 in: still w / 4.5
+    {641, 160, 106.0f},      // just wider than 4.0 in: the whole-number sixth
 };
 
 TEST(PanelIconsCellTest, CellSizeFollowsPhysicalWidth) {

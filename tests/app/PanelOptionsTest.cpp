@@ -168,12 +168,8 @@ TEST_F(PanelOptionsTest, WhichButtonsClick) {
     bool quits;
   };
   const Case cases[] = {
-      {"ShowFacebook", true, false},
-      {"RateApp", true, false},
-      {"ShareApp", true, false},
-      {"ExitOptions", true, false},
-      {"DisplayPrivacy", false, false},
-      {"QuitApp", false, true},
+      {"ShowFacebook", true, false}, {"RateApp", true, false},         {"ShareApp", true, false},
+      {"ExitOptions", true, false},  {"DisplayPrivacy", false, false}, {"QuitApp", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);

@@ -36,9 +36,14 @@ TEST_F(PlatformHelperTest, GetVersionReadsTheSelectedPlatformsVersion) {
   p->iosVersion = "4.4";
   p->windowsVersion = "5.5";
   const VersionCase cases[] = {
-      {Platform::GOOGLE, "1.1"}, {Platform::AMAZON, "2.2"},        {Platform::APPLETV, "3.3"},
-      {Platform::IOS, "4.4"},    {Platform::WINDOWS_STORE, "5.5"}, {Platform::MAC, std::nullopt},
-      {Platform::NOTSPECIFIED, std::nullopt}, {static_cast<Platform>(42), std::nullopt},
+      {Platform::GOOGLE, "1.1"},
+      {Platform::AMAZON, "2.2"},
+      {Platform::APPLETV, "3.3"},
+      {Platform::IOS, "4.4"},
+      {Platform::WINDOWS_STORE, "5.5"},
+      {Platform::MAC, std::nullopt},
+      {Platform::NOTSPECIFIED, std::nullopt},
+      {static_cast<Platform>(42), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.platform));

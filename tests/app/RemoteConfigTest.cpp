@@ -88,8 +88,8 @@ const VersionCase kVersionCases[] = {
     {"1.5", R"({"AppVersion": "1.5", "RandomAdsFactor": 7})", false, 7},
     {"1.5", R"({"AppVersion": "1.4", "RandomAdsFactor": 7})", false, 7},
     {"1.10", R"({"AppVersion": "1.9", "RandomAdsFactor": 7})", true, 7},  // 1.9 > 1.1
-    {"1.5", R"({"AppVersion": "1.6"})", true, 0},                          // no "RandomAdsFactor": 0
-    {"1.5", R"({"RandomAdsFactor": 7})", false, 20},                       // no "AppVersion": nothing applied
+    {"1.5", R"({"AppVersion": "1.6"})", true, 0},                         // no "RandomAdsFactor": 0
+    {"1.5", R"({"RandomAdsFactor": 7})", false, 20},                      // no "AppVersion": nothing applied
     {"1.5", R"({"AppVersion": "", "RandomAdsFactor": 7})", false, 20},
     {"1.5", R"({"AppVersion": "1.5.1", "RandomAdsFactor": 7})", false, 20},
     {"", R"({"AppVersion": "1.6", "RandomAdsFactor": 7})", false, 20},  // no version for this platform

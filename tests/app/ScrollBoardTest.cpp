@@ -17,7 +17,9 @@ class ScrollBoardTest : public AppFixture {
     Seconds(0.3);
   }
   float Top(const char* name) { return engine::RectTransform::RectOf(*Find(name)).y; }
-  engine::Rect Viewport() { return engine::RectTransform::RectOf(Find("MainUI")->transform().Find("Viewport")->gameObject()); }
+  engine::Rect Viewport() {
+    return engine::RectTransform::RectOf(Find("MainUI")->transform().Find("Viewport")->gameObject());
+  }
 };
 
 TEST_F(ScrollBoardTest, WheelScrollsDownAndStopsAtTheEnds) {

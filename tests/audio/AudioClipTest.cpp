@@ -1,8 +1,5 @@
 // Tests of AudioClip: decoding the formats libsndfile offers, resampling to the mixer rate
 // (length and timing kept), the stereo layout, and errors that name the file.
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/ClipDecoder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,14 +7,16 @@
 #include <fstream>
 #include <numbers>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipDecoder.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace engine {
 namespace {
 
-using ::testing::HasSubstr;
 using test::TempDir;
 using test::WriteSoundFile;
+using ::testing::HasSubstr;
 
 struct DecodeCase {
   const char* label;
@@ -44,7 +43,7 @@ TEST_P(AudioClipDecodeTest, DecodesToStereoAtTheMixerRateKeepingLengthAndLevels)
   if (!sf_format_check(&probe)) GTEST_SKIP() << "this libsndfile cannot write " << c.label;
 
   constexpr double kLeft = 0.25;
-  constexpr double kRight = -0.5;  // twice as loud and of opposite phase
+  constexpr double kRight = -0.5;       // twice as loud and of opposite phase
   const int sourceFrames = c.rate / 2;  // half a second
   std::vector<float> pcm;
   for (int i = 0; i < sourceFrames; ++i) {
@@ -86,18 +85,12 @@ constexpr double kFrame = 1.0 / 48000;
 INSTANTIATE_TEST_SUITE_P(
     Formats, AudioClipDecodeTest,
     ::testing::Values(
-        DecodeCase{"WAV 16-bit mono 44100 Hz", "mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
-                   44100, 1e-4, kFrame},
-        DecodeCase{"WAV float stereo 48000 Hz", "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2,
-                   48000, 1e-6, 0.0},
-        DecodeCase{"FLAC stereo 22050 Hz", "stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2,
-                   22050, 1e-3, kFrame},
-        DecodeCase{"Ogg Vorbis mono 44100 Hz", "mono.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1,
-                   44100, 0.02, 0.03},
-        DecodeCase{"Ogg Opus stereo 48000 Hz", "stereo.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2,
-                   48000, 0.02, 0.03},
-        DecodeCase{"MP3 mono 44100 Hz", "mono.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1,
-                   44100, 0.02, 0.06}),
+        DecodeCase{"WAV 16-bit mono 44100 Hz", "mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 1e-4, kFrame},
+        DecodeCase{"WAV float stereo 48000 Hz", "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1e-6, 0.0},
+        DecodeCase{"FLAC stereo 22050 Hz", "stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, 1e-3, kFrame},
+        DecodeCase{"Ogg Vorbis mono 44100 Hz", "mono.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, 0.02, 0.03},
+        DecodeCase{"Ogg Opus stereo 48000 Hz", "stereo.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 0.02, 0.03},
+        DecodeCase{"MP3 mono 44100 Hz", "mono.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 0.02, 0.06}),
     [](const auto& info) {
       std::string name = info.param.fileName;
       for (char& ch : name)
@@ -110,8 +103,7 @@ TEST(AudioClipTest, ResampledSineKeepsPitchAndTiming) {
   constexpr int kRate = 44100;
   constexpr double kHz = 441.0;
   std::vector<float> pcm(kRate);
-  for (int i = 0; i < kRate; ++i)
-    pcm[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * kHz * i / kRate));
+  for (int i = 0; i < kRate; ++i) pcm[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * kHz * i / kRate));
   TempDir dir;
   const std::string path = dir.File("sine.wav");
   WriteSoundFile(path, pcm, 1, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -175,8 +167,7 @@ TEST_P(AudioClipBrokenFileTest, ThrowsAnErrorNamingTheFileAndTheReason) {
     test::WriteText(path, "these are not the samples you are looking for\n");
   } else if (name == "truncated.wav") {
     const std::string whole = dir.File("whole.wav");
-    WriteSoundFile(whole, std::vector<float>(4800, 0.1f), 1, 48000,
-                   SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteSoundFile(whole, std::vector<float>(4800, 0.1f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::ifstream in(whole, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     test::WriteText(path, bytes.substr(0, 20));
@@ -195,16 +186,15 @@ TEST_P(AudioClipBrokenFileTest, ThrowsAnErrorNamingTheFileAndTheReason) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, AudioClipBrokenFileTest,
-    ::testing::Values(BrokenCase{"missing file", "missing.wav", ""},
-                      BrokenCase{"text posing as WAV", "notes.wav", ""},
-                      BrokenCase{"header cut short", "truncated.wav", ""},
-                      BrokenCase{"no frames", "empty.wav", "no audio frames"}),
-    [](const auto& info) {
-      std::string name = info.param.fileName;
-      return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Files, AudioClipBrokenFileTest,
+                         ::testing::Values(BrokenCase{"missing file", "missing.wav", ""},
+                                           BrokenCase{"text posing as WAV", "notes.wav", ""},
+                                           BrokenCase{"header cut short", "truncated.wav", ""},
+                                           BrokenCase{"no frames", "empty.wav", "no audio frames"}),
+                         [](const auto& info) {
+                           std::string name = info.param.fileName;
+                           return name.substr(0, name.find('.'));
+                         });
 
 // An opened clip knows its length from the header before it is decoded, and the decode gives the
 // samples a plain load gives, at that length; decoders on other threads do the same.

@@ -2,8 +2,6 @@
 // the end of a clip, Stop's fade and SetVolume's ramp (no step larger than the ramp allows),
 // fades that hold back no Play, voice ids, clip lifetime across threads, and that Render neither
 // allocates nor frees memory.
-#include "engine/audio/AudioEngine.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -19,11 +17,12 @@
 #include <set>
 #include <thread>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/audio/ClipDecoder.h"
 #include "engine/core/Log.h"
-#include "tests/audio/AudioTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
+#include "tests/audio/AudioTestSupport.h"
 
 // Counts heap traffic made by the current thread while counting is switched on.
 namespace {
@@ -104,8 +103,7 @@ TEST_F(AudioEngineTest, AVoiceReachesTheOutputScaledByVolumeAndEveryGroupGain) {
   for (const GainCase& c : cases) {
     ASSERT_TRUE(mixer_->SetFloat("MasterVol", c.masterDb));
     ASSERT_TRUE(mixer_->SetFloat("SFXVol", c.sfxDb));
-    const VoiceId id = engine_.Play(ConstantClip(0.5f, -0.25f, 64), c.group ? Group(c.group) : nullptr,
-                                    c.volume);
+    const VoiceId id = engine_.Play(ConstantClip(0.5f, -0.25f, 64), c.group ? Group(c.group) : nullptr, c.volume);
     ASSERT_NE(id, kNoVoice);
     const auto out = Render(64);
     for (int i = 0; i < 64; ++i) {
@@ -194,8 +192,7 @@ TEST_F(AudioEngineTest, IsPlayingTurnsFalseAsSoonAsTheRenderHasPassedTheEnd) {
     for (int b = 0; b <= c.buffersWhilePlaying; ++b) {
       const auto buffer = Render(c.bufferFrames);
       out.insert(out.end(), buffer.begin(), buffer.end());
-      EXPECT_EQ(engine_.IsPlaying(id), b < c.buffersWhilePlaying)
-          << c.clipFrames << " frames, after buffer " << b;
+      EXPECT_EQ(engine_.IsPlaying(id), b < c.buffersWhilePlaying) << c.clipFrames << " frames, after buffer " << b;
     }
     // Past the clip's end the output is silent.
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -319,8 +316,7 @@ TEST_F(AudioEngineTest, StoppingALowSineMidCycleStepsNoMoreThanTheSineItself) {
     SCOPED_TRACE(stopFrame);
     const VoiceId id = engine_.Play(sine, nullptr, 1.0f);
     std::vector<float> out = Render(stopFrame);
-    for (int i = 0; i < stopFrame * 2; ++i)
-      ASSERT_EQ(out[i], sine->samples()[i]) << "before the stop, sample " << i;
+    for (int i = 0; i < stopFrame * 2; ++i) ASSERT_EQ(out[i], sine->samples()[i]) << "before the stop, sample " << i;
     engine_.Stop(id);
     const auto after = Render(engine_.rampFrames() + 16);
     out.insert(out.end(), after.begin(), after.end());
@@ -408,7 +404,7 @@ TEST_F(AudioEngineTest, TheEngineKeepsClipsAliveAndReleasesThemOnlyOnTheMainThre
     engine_.Stop(engine_.Play(std::move(b), nullptr, 1.0f));
   }
   EXPECT_FLOAT_EQ(Render(8)[0], 0.25f);  // the caller let go; the engine still holds the clip
-  Render(16);                             // past the end, and the stop has been seen
+  Render(16);                            // past the end, and the stop has been seen
   EXPECT_FALSE(ended.expired()) << "freed by Render";
   EXPECT_FALSE(stopped.expired()) << "freed by Render";
   EXPECT_EQ(engine_.heldVoices(), 2);
@@ -440,8 +436,7 @@ TEST_F(AudioEngineTest, PlayRejectsWhatItCannotMix) {
     EXPECT_THAT(e.what(), ::testing::HasSubstr("'slow' is at 44100 Hz"));
   }
   const auto other = AudioMixer::Parse(kMixerJson, "other mixer");
-  EXPECT_THROW(engine_.Play(ConstantClip(0, 0, 8), other->groups()[0], 1.0f),
-               std::invalid_argument);
+  EXPECT_THROW(engine_.Play(ConstantClip(0, 0, 8), other->groups()[0], 1.0f), std::invalid_argument);
   EXPECT_EQ(engine_.heldVoices(), 0);
 }
 
@@ -457,8 +452,7 @@ TEST_F(AudioEngineTest, RenderNeitherAllocatesNorFreesMemory) {
   // limiter at work, all inside Render.
   ASSERT_TRUE(mixer_->SetFloat("MasterVol", 10.0f));
   std::vector<VoiceId> ids;
-  for (int i = 0; i < 8; ++i)
-    ids.push_back(engine_.Play(ConstantClip(0.1f, 0.1f, 300 + 100 * i), Group("SFX"), 1.0f));
+  for (int i = 0; i < 8; ++i) ids.push_back(engine_.Play(ConstantClip(0.1f, 0.1f, 300 + 100 * i), Group("SFX"), 1.0f));
   engine_.Stop(ids[0]);
   tAllocations = tDeallocations = 0;
   tCountHeap = true;
@@ -595,8 +589,8 @@ TEST_F(AudioEngineTest, AClipsGainAppliesOnTopOfTheVolumeAndIsTakenWhenThePlaySt
   };
   const ClipGainCase cases[] = {
       {1.0f, 0.4f, 0.2f},
-      {1.6f, 1.0f, 0.8f},   // above 1: louder than the file, still below the limiter
-      {1.6f, 2.0f, 0.8f},   // the volume stays within 0..1; the gain does not
+      {1.6f, 1.0f, 0.8f},  // above 1: louder than the file, still below the limiter
+      {1.6f, 2.0f, 0.8f},  // the volume stays within 0..1; the gain does not
       {0.25f, 0.5f, 0.0625f},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,6 @@
 // Tests of AudioLimiter: quiet audio passes bit for bit (also once a loud passage has released),
 // nothing whatever its level reaches the ceiling or changes sign, the knee is soft, and a
 // number that is not finite becomes silence.
-#include "engine/audio/AudioLimiter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include "engine/audio/AudioLimiter.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,5 @@
 // Tests of AudioMixer: the mixer file (tree, paths, exposed parameters, errors), path matching,
 // and the dB parameters with their linear group gains.
-#include "engine/audio/AudioMixer.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/audio/AudioMixer.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace engine {
@@ -66,8 +65,8 @@ class AudioMixerTest : public ::testing::Test {
 
 TEST_F(AudioMixerTest, LoadsTheTreeInTreeOrderWithPathsAndParents) {
   EXPECT_EQ(mixer_->name(), "Test");
-  EXPECT_THAT(Paths(mixer_->groups()), ElementsAre("Master", "Master/SFX", "Master/SFX/UI",
-                                                   "Master/SFX/Steps", "Master/Music"));
+  EXPECT_THAT(Paths(mixer_->groups()),
+              ElementsAre("Master", "Master/SFX", "Master/SFX/UI", "Master/SFX/Steps", "Master/Music"));
   const AudioMixerGroup* ui = Group("Master/SFX/UI");
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(ui->name(), "UI");
@@ -107,11 +106,11 @@ TEST_F(AudioMixerTest, FindMatchingGroupsMatchesWholeComponentRunsInTreeOrder) {
       {"SFX/UI", {"Master/SFX/UI"}},
       {"Music", {"Master/Music"}},
       {"/Music/", {"Master/Music"}},
-      {"FX", {}},            // part of a name is not a component
+      {"FX", {}},  // part of a name is not a component
       {"Mast", {}},
-      {"SFX/Master", {}},    // components in the wrong order
-      {"Master/UI", {}},     // not adjacent
-      {"music", {}},         // names are case-sensitive
+      {"SFX/Master", {}},  // components in the wrong order
+      {"Master/UI", {}},   // not adjacent
+      {"music", {}},       // names are case-sensitive
       {"", {"Master", "Master/SFX", "Master/SFX/UI", "Master/SFX/Steps", "Master/Music"}},
   };
   for (const MatchCase& c : cases)
@@ -127,9 +126,9 @@ struct DecibelCase {
 
 TEST_F(AudioMixerTest, SetFloatStoresDecibelsAndSetsTheLinearGain) {
   const DecibelCase cases[] = {
-      {0.0f, 0.0f, 1.0f},       {-6.0f, -6.0f, 0.501187f}, {-20.0f, -20.0f, 0.1f},
-      {10.0f, 10.0f, 3.162278f},  // positive values amplify
-      {45.0f, 20.0f, 10.0f},      // kept within the range
+      {0.0f, 0.0f, 1.0f},       {-6.0f, -6.0f, 0.501187f},
+      {-20.0f, -20.0f, 0.1f},   {10.0f, 10.0f, 3.162278f},  // positive values amplify
+      {45.0f, 20.0f, 10.0f},                                // kept within the range
       {-200.0f, -80.0f, 1e-4f}, {-INFINITY, -80.0f, 1e-4f},
   };
   for (const DecibelCase& c : cases) {
@@ -168,8 +167,7 @@ TEST(AudioMixerFileTest, NameDefaultsToTheFileStem) {
 TEST(AudioMixerFileTest, TheAppMixerHasTheThreeVolumes) {
   // The app's mixer file lives in resources/mixers once installed there.
   std::string path = SOUNDBOARD_RESOURCE_DIR "/mixers/Main.mixer.json";
-  if (!std::filesystem::exists(path))
-    path = SOUNDBOARD_TEST_SOURCE_DIR "/../../engine/audio/Main.mixer.json";
+  if (!std::filesystem::exists(path)) path = SOUNDBOARD_TEST_SOURCE_DIR "/../../engine/audio/Main.mixer.json";
   const auto mixer = AudioMixer::Load(path);
   EXPECT_EQ(mixer->name(), "Main");
   EXPECT_THAT(mixer->ExposedNames(), ElementsAre("MasterVol", "SFXVol", "MusicVol"));
@@ -215,23 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadMixerCase{"a number no double holds", R"({"groups": [{"name": "M"}], "x": 1e999})", "not valid JSON"},
         BadMixerCase{"top level is an array", "[]", "JSON object"},
         BadMixerCase{"no groups", R"({"name": "X"})", "groups: missing"},
-        BadMixerCase{"groups is not an array", R"({"groups": {"name": "Master"}})",
-                     "expected an array of groups"},
+        BadMixerCase{"groups is not an array", R"({"groups": {"name": "Master"}})", "expected an array of groups"},
         BadMixerCase{"empty groups", R"({"groups": []})", "at least one group"},
-        BadMixerCase{"group without a name", R"({"groups": [{"children": []}]})",
-                     "groups[0].name"},
+        BadMixerCase{"group without a name", R"({"groups": [{"children": []}]})", "groups[0].name"},
         BadMixerCase{"name with a slash", R"({"groups": [{"name": "A/B"}]})", "'A/B'"},
-        BadMixerCase{"duplicate siblings",
-                     R"({"groups": [{"name": "M", "children": [{"name": "S"}, {"name": "S"}]}]})",
+        BadMixerCase{"duplicate siblings", R"({"groups": [{"name": "M", "children": [{"name": "S"}, {"name": "S"}]}]})",
                      "duplicate group 'M/S'"},
-        BadMixerCase{"children not an array",
-                     R"({"groups": [{"name": "M", "children": {"name": "S"}}]})",
+        BadMixerCase{"children not an array", R"({"groups": [{"name": "M", "children": {"name": "S"}}]})",
                      "groups[0].children"},
-        BadMixerCase{"misspelt key", R"({"groups": [{"name": "M", "childs": []}]})",
-                     "groups[0].childs: unknown key"},
+        BadMixerCase{"misspelt key", R"({"groups": [{"name": "M", "childs": []}]})", "groups[0].childs: unknown key"},
         BadMixerCase{"exposed to an unknown group",
-                     R"({"groups": [{"name": "M"}], "exposed": [{"name": "V", "group": "SFX"}]})",
-                     "no group 'SFX'"},
+                     R"({"groups": [{"name": "M"}], "exposed": [{"name": "V", "group": "SFX"}]})", "no group 'SFX'"},
         BadMixerCase{"ambiguous group reference",
                      R"({"groups": [{"name": "M", "children": [
                           {"name": "A", "children": [{"name": "X"}]},
@@ -256,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "outside"}),
     [](const auto& info) {
       std::string name;
-      for (const char* p = info.param.label; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.label; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
 

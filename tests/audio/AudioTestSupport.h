@@ -20,8 +20,8 @@ namespace engine::test {
 using TempDir = testsupport::TempDir;
 
 // Writes interleaved float samples in the given libsndfile format; fails the test on error.
-inline void WriteSoundFile(const std::string& path, const std::vector<float>& interleaved,
-                           int channels, int rate, int format) {
+inline void WriteSoundFile(const std::string& path, const std::vector<float>& interleaved, int channels, int rate,
+                           int format) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -62,8 +62,7 @@ inline void WriteText(const std::string& path, const std::string& text) {
 }
 
 // A stereo clip at `rate` whose every frame is (left, right).
-inline std::shared_ptr<const AudioClip> ConstantClip(float left, float right, int frames,
-                                                     int rate = 48000) {
+inline std::shared_ptr<const AudioClip> ConstantClip(float left, float right, int frames, int rate = 48000) {
   std::vector<float> pcm;
   for (int i = 0; i < frames; ++i) {
     pcm.push_back(left);
@@ -73,8 +72,7 @@ inline std::shared_ptr<const AudioClip> ConstantClip(float left, float right, in
 }
 
 // A stereo clip whose frame i is (i + 1, -(i + 1)) * scale: every frame tells where it came from.
-inline std::shared_ptr<const AudioClip> RampClip(int frames, float scale = 1.0f / 4096,
-                                                 int rate = 48000) {
+inline std::shared_ptr<const AudioClip> RampClip(int frames, float scale = 1.0f / 4096, int rate = 48000) {
   std::vector<float> pcm;
   for (int i = 0; i < frames; ++i) {
     pcm.push_back(static_cast<float>(i + 1) * scale);

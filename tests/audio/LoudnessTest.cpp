@@ -2,8 +2,6 @@
 // answer for silence, the measurement cache (stamps, its file, a damaged file), and the normaliser
 // on clips decoded by the decoder: measured once, taken from the cache after, measured again when
 // the file changes.
-#include "engine/audio/Loudness.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 
 #include "audio/AudioTestSupport.h"
 #include "engine/audio/ClipDecoder.h"
+#include "engine/audio/Loudness.h"
 #include "support/LogCapture.h"
 
 namespace engine {
@@ -53,10 +52,8 @@ TEST(LoudnessTest, IntegratedLoudnessOfKnownSignals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const double measured = IntegratedLoudness(c.stereo, 48000);
-    if (std::isinf(c.lufs))
-      EXPECT_EQ(measured, c.lufs);
-    else
-      EXPECT_NEAR(measured, c.lufs, 0.2);
+    if (std::isinf(c.lufs)) EXPECT_EQ(measured, c.lufs);
+    else EXPECT_NEAR(measured, c.lufs, 0.2);
   }
 }
 

@@ -1,7 +1,5 @@
 // Tests of OfflineAudioDevice: whole buffers never ahead of the clock, where a sound started
 // between two AdvanceTo calls begins, recording, and the WAV written from it.
-#include "engine/audio/OfflineAudioDevice.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/audio/OfflineAudioDevice.h"
 #include "engine/core/Log.h"
-#include "tests/audio/AudioTestSupport.h"
 #include "support/LogCapture.h"
+#include "tests/audio/AudioTestSupport.h"
 
 namespace engine {
 namespace {
@@ -34,17 +33,15 @@ TEST(OfflineAudioDeviceTest, AdvanceToRendersWholeBuffersNeverAheadOfTheClock) {
       {"256-frame buffers",
        256,
        {{0.0, 0},
-        {255.0 / 48000, 0},        // not a whole buffer yet
-        {256.0 / 48000, 256},      // exactly one
-        {0.3, 14336},              // 14400 frames of clock: 56 whole buffers
-        {0.1, 14336},              // the clock going back renders nothing
+        {255.0 / 48000, 0},    // not a whole buffer yet
+        {256.0 / 48000, 256},  // exactly one
+        {0.3, 14336},          // 14400 frames of clock: 56 whole buffers
+        {0.1, 14336},          // the clock going back renders nothing
         {14591.0 / 48000, 14336},
         {14592.0 / 48000, 14592},  // on the boundary
         {-1.0, 14592},
         {NAN, 14592}}},
-      {"100-frame buffers",
-       100,
-       {{0.0021, 100}, {0.01, 400}, {1.0, 48000}}},
+      {"100-frame buffers", 100, {{0.0021, 100}, {0.01, 400}, {1.0, 48000}}},
   };
   for (const ClockCase& c : cases) {
     AudioEngine engine(48000);
@@ -73,15 +70,14 @@ TEST(OfflineAudioDeviceTest, RendersNothingWhileStopped) {
 }
 
 struct StartCase {
-  double seconds;          // the frame time at which the sound is started
-  std::int64_t boundary;   // where its first sample must land
+  double seconds;         // the frame time at which the sound is started
+  std::int64_t boundary;  // where its first sample must land
 };
 
 // The frame loop calls AdvanceTo(t) first, then handles input that plays a sound: the sound's
 // first sample is the first sample of the next buffer to be rendered.
 TEST(OfflineAudioDeviceTest, ASoundStartedAfterAdvanceToBeginsAtTheNextBufferBoundary) {
-  const StartCase cases[] = {{0.0, 0}, {256.0 / 48000, 256}, {300.0 / 48000, 256},
-                             {1000.0 / 48000, 768}, {0.5, 23808}};
+  const StartCase cases[] = {{0.0, 0}, {256.0 / 48000, 256}, {300.0 / 48000, 256}, {1000.0 / 48000, 768}, {0.5, 23808}};
   for (const StartCase& c : cases) {
     AudioEngine engine(48000);
     OfflineAudioDevice device(engine, 256, OfflineRecording::Keep);
@@ -202,10 +198,8 @@ TEST_P(OfflineAudioDeviceWavTest, AStreamedWavIsByteForByteTheOneWrittenAtTheEnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OfflineAudioDeviceWavTest,
-                         ::testing::Values(WavCase{"float", WavSampleFormat::Float32,
-                                                   SF_FORMAT_FLOAT, 0.0f},
-                                           WavCase{"pcm16", WavSampleFormat::Pcm16,
-                                                   SF_FORMAT_PCM_16, 1.0f / 32768}),
+                         ::testing::Values(WavCase{"float", WavSampleFormat::Float32, SF_FORMAT_FLOAT, 0.0f},
+                                           WavCase{"pcm16", WavSampleFormat::Pcm16, SF_FORMAT_PCM_16, 1.0f / 32768}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A streamed recording keeps nothing in memory but the render buffer, however long the run; one
@@ -255,7 +249,7 @@ TEST(OfflineAudioDeviceTest, AStreamedRecordingEndsAtItsSizeLimitAndSaysSo) {
   const test::SoundFile file = test::ReadSoundFile(path);
   ASSERT_EQ(file.samples.size(), 2000u);
   EXPECT_NEAR(file.samples[1998], 1000.0f / 4096, 1.0f / 32768);  // the 1000th frame of the ramp
-  EXPECT_EQ(FileBytes(path).size(), 44u + 1000 * 4);  // the header's sizes match the data
+  EXPECT_EQ(FileBytes(path).size(), 44u + 1000 * 4);              // the header's sizes match the data
 }
 
 TEST(OfflineAudioDeviceTest, WriteWavFailuresNameThePath) {

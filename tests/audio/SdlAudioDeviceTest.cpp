@@ -1,8 +1,6 @@
 // Tests of SdlAudioDevice on SDL's dummy output (no sound card needed): the opened format,
 // that its callback drives the engine, that SDL's thread sleeps while nothing sounds and wakes
 // for the next Play, and that an unusable driver becomes AudioDeviceError.
-#include "engine/audio/SdlAudioDevice.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/SdlAudioDevice.h"
 #include "support/TempDir.h"
 #include "support/TestInChild.h"
 #include "support/WaitFor.h"
@@ -34,8 +33,8 @@ class SdlAudioDeviceTest : public ::testing::Test {
 };
 
 std::shared_ptr<const AudioClip> Tone(int frames) {
-  return AudioClip::FromSamples("tone", std::vector<float>(2 * static_cast<std::size_t>(frames), 0.25f), 2,
-                                48000, 48000);
+  return AudioClip::FromSamples("tone", std::vector<float>(2 * static_cast<std::size_t>(frames), 0.25f), 2, 48000,
+                                48000);
 }
 
 TEST_F(SdlAudioDeviceTest, OpensStereoAtTheEngineRateAndItsCallbackRendersTheEngine) {

@@ -1,11 +1,11 @@
 // Tests of SpscQueue: capacity rounding, full and empty behaviour, order across wrap-around,
 // and an ordered hand-over between a producer and a consumer thread.
-#include "engine/audio/SpscQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <thread>
+
+#include "engine/audio/SpscQueue.h"
 
 namespace engine {
 namespace {

@@ -3,12 +3,12 @@
 // favourite and stop-all do what the window would.
 #include <gtest/gtest.h>
 
+#include "BoardFixture.h"
 #include "app/BoardListing.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
 #include "control/BoardCommands.h"
 #include "sound/Tonwick.h"
-#include "BoardFixture.h"
 #include "support/SoundFolder.h"
 
 using control::Reply;

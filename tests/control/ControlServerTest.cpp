@@ -2,7 +2,6 @@
 // client; what a client does wrong (a bad or endless line, a line cut short, hanging, a flood) is
 // answered or dropped without holding up anyone else.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -212,7 +211,8 @@ TEST_F(ControlServerTest, ReplacesAStaleSocketButNothingElse) {
     close(fd);
   }
   EXPECT_EQ(control::SendRequest(stale, {Verb::List, ""}).kind, control::ClientResult::Kind::NoBoard);
-  control::ControlServer replaced(loop_, stale, [&](control::ControlServer::Ticket t, Request) { replaced.Answer(t, Reply::Ok()); });
+  control::ControlServer replaced(loop_, stale,
+                                  [&](control::ControlServer::Ticket t, Request) { replaced.Answer(t, Reply::Ok()); });
   EXPECT_EQ(control::SendRequest(stale, {Verb::List, ""}).kind, control::ClientResult::Kind::Answered);
 
   const auto file = dir_.path() / "notes.txt";

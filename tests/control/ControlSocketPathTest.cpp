@@ -1,7 +1,6 @@
 // Where the control socket lives: one per data folder however it is spelled, in the runtime
 // folder when that is usable, else in a private folder of the temporary folder.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +42,8 @@ TEST(ControlSocketPath, FallsBackToAPrivateTemporaryFolderAndSaysWhy) {
   testsupport::TempDir dir(testsupport::TempName::Short);
   const fs::path open = dir.path() / "open";
   fs::create_directory(open);
-  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::replace);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
   const fs::path deep = dir.path() / std::string(100, 'r');
   fs::create_directory(deep);
   fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
@@ -52,12 +52,9 @@ TEST(ControlSocketPath, FallsBackToAPrivateTemporaryFolderAndSaysWhy) {
     std::optional<std::string> runtimeDir;
     const char* notice;
   } cases[] = {
-      {"unset", std::nullopt, "not set"},
-      {"empty", std::string(), "not set"},
-      {"relative", std::string("run"), "absolute"},
-      {"missing", (dir.path() / "missing").string(), "cannot be read"},
-      {"open to the group", open.string(), "0700"},
-      {"too long for a socket", deep.string(), "too long"},
+      {"unset", std::nullopt, "not set"},           {"empty", std::string(), "not set"},
+      {"relative", std::string("run"), "absolute"}, {"missing", (dir.path() / "missing").string(), "cannot be read"},
+      {"open to the group", open.string(), "0700"}, {"too long for a socket", deep.string(), "too long"},
   };
   const fs::path expected = dir.path() / ("soundboard-" + std::to_string(geteuid()));
   for (const auto& c : cases) {

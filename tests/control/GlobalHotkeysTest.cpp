@@ -43,8 +43,8 @@ TEST(GlobalHotkeys, BindingsLeaveOutBadAndTakenChordsAndSayWhy) {
   std::vector<std::string> problems;
   const auto bindings =
       control::BindingsFrom({{"airhorn", "f5"}, {"boing", "F5"}, {"coin", "Meta+Q"}, {"drum", "Ctrl+F5"}}, &problems);
-  EXPECT_EQ(bindings, (std::vector<control::HotkeyBinding>{{"airhorn", {0, Key::F5}},
-                                                           {"drum", {control::kCtrl, Key::F5}}}));
+  EXPECT_EQ(bindings,
+            (std::vector<control::HotkeyBinding>{{"airhorn", {0, Key::F5}}, {"drum", {control::kCtrl, Key::F5}}}));
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("boing"), std::string::npos);
   EXPECT_NE(problems[0].find("airhorn"), std::string::npos);

@@ -3,8 +3,8 @@
 // command to bind is shown.
 #include <gtest/gtest.h>
 
-#include "control/HotkeyBinder.h"
 #include "BoardFixture.h"
+#include "control/HotkeyBinder.h"
 
 using control::HotkeyBinder;
 using engine::Key;
@@ -45,7 +45,8 @@ TEST_F(HotkeyBinderTest, AFunctionKeyOverAnIconBindsItAndMovesFromTheIconThatHad
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.back(), expected);
   ASSERT_EQ(grabs.bound.size(), 1u);
-  EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"b", {0, Key::F9}}, {"c", {control::kCtrl, Key::F9}}}));
+  EXPECT_EQ(grabs.bound.back(),
+            (std::vector<control::HotkeyBinding>{{"b", {0, Key::F9}}, {"c", {control::kCtrl, Key::F9}}}));
   EXPECT_EQ(PopUps(), 1u);
   EXPECT_TRUE(engine::Log::Contains("F9 plays b"));
 
@@ -65,8 +66,8 @@ TEST_F(HotkeyBinderTest, KeysOffTheIconsAndOtherKeysBindNothing) {
   Frame();
   EXPECT_FALSE(binder->TakeKey(Key::F2));
   KeyOver({-50, -50}, Key::F9);               // off the screen
-  KeyOver(CentreOf(Find("b")), Key::A);        // not a function key
-  KeyOver(CentreOf(Find("b")), Key::Delete);   // b has no hotkey to remove
+  KeyOver(CentreOf(Find("b")), Key::A);       // not a function key
+  KeyOver(CentreOf(Find("b")), Key::Delete);  // b has no hotkey to remove
   EXPECT_EQ(binder->hotkeys(), (HotkeyBinder::Hotkeys{{"a", "F2"}}));
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(grabs.bound.empty());

@@ -86,8 +86,8 @@ TEST_F(EngineTest, FrameRunsItsStepsInOrder) {
   engine.Post([] { gTrace.push_back("2.posted"); });
   gTrace.clear();
   engine.RunFrame(1 / 60.f);  // the routine was started before this frame: this is its next frame
-  const std::vector<std::string> first = {"1.events", "2.posted", "t.Start", "4.ui", "t.Update",
-                                          "6.routine", "8.draw", "9.endOfFrame", "10.commit"};
+  const std::vector<std::string> first = {"1.events",  "2.posted", "t.Start",      "4.ui",     "t.Update",
+                                          "6.routine", "8.draw",   "9.endOfFrame", "10.commit"};
   EXPECT_EQ(gTrace, first);
   gTrace.clear();
   engine.RunFrame(1 / 60.f);
@@ -122,8 +122,8 @@ struct WaitCase {
   int resumeFrame;  // frame count at resumption, started before frame 1
 };
 const WaitCase kWaitCases[] = {
-    {0.0, 1},    // a zero wait still yields to a later frame
-    {0.1, 6},    // 6 x 1/60 reaches 0.1 despite rounding
+    {0.0, 1},  // a zero wait still yields to a later frame
+    {0.1, 6},  // 6 x 1/60 reaches 0.1 despite rounding
     {0.5, 30},
     {1.0 / 60, 1},
 };
@@ -292,7 +292,10 @@ TEST(EventTest, SubscribersMayUnsubscribeWhileRaised) {
   Event<int> e;
   int sum = 0;
   Event<int>::Handle h2 = 0;
-  e.Subscribe([&](int v) { sum += v; e.Unsubscribe(h2); });
+  e.Subscribe([&](int v) {
+    sum += v;
+    e.Unsubscribe(h2);
+  });
   h2 = e.Subscribe([&](int v) { sum += 10 * v; });
   e.Raise(1);  // snapshot: both run
   e.Raise(1);

@@ -2,7 +2,6 @@
 // the workers carry their name, and Stop asks a running job to stop, drops the queued ones and
 // joins. Jobs are held with latches and flags, never with sleeps.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <algorithm>

@@ -67,7 +67,7 @@ class BoardLoudnessEndToEndTest : public ::testing::Test {
     const std::string wavPath = (dir_ / "out.wav").string();
     const auto run =
         e2e::Run(dir_, "--headless --seed 3 --ads-config none --data-dir " + (dir_ / "data").string() + " --board " +
-                 board_.string() + " --script " + script.string() + " --audio-out " + wavPath + extra);
+                           board_.string() + " --script " + script.string() + " --audio-out " + wavPath + extra);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const auto wav = e2e::ReadWav(wavPath);
     EXPECT_EQ(wav.channels, 2);

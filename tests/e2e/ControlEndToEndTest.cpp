@@ -4,7 +4,6 @@
 // (1), a plain second start is still refused, and a board killed outright leaves a socket that the
 // next one replaces.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -52,8 +51,9 @@ class ControlEndToEndTest : public ::testing::Test {
   // Starts a headless board on the data folder with `script`, its output in app.log.
   void StartBoard(const std::string& script, const std::string& extra = "") {
     std::ofstream(dir_ / "script.txt") << script;
-    app_ = e2e::Start(dir_, "--headless --seed 1 --ads-config none --data-dir " + data().string() + " --script " +
-                                (dir_ / "script.txt").string() + " " + extra,
+    app_ = e2e::Start(dir_,
+                      "--headless --seed 1 --ads-config none --data-dir " + data().string() + " --script " +
+                          (dir_ / "script.txt").string() + " " + extra,
                       "app");
   }
   // Waits until the board answers `list`.

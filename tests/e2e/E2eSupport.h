@@ -30,8 +30,7 @@ struct RunResult {
 };
 
 inline testsupport::ChildOptions ShellOptions(const std::filesystem::path& scratch, const std::string& command,
-                                              const std::string& name, const std::filesystem::path& workDir,
-                                              Env env) {
+                                              const std::string& name, const std::filesystem::path& workDir, Env env) {
   testsupport::ChildOptions options;
   options.scratch = scratch;
   options.name = name;
@@ -46,8 +45,8 @@ inline testsupport::ChildOptions ShellOptions(const std::filesystem::path& scrat
 // folder), with `env` over the user's environment.
 inline RunResult RunShell(const std::filesystem::path& scratch, const std::string& command,
                           const std::filesystem::path& workDir = {}, Env env = {}) {
-  const auto run = testsupport::RunChild("/bin/sh", ShellOptions(scratch, command, "command", workDir, std::move(env)),
-                                         kRunSeconds);
+  const auto run =
+      testsupport::RunChild("/bin/sh", ShellOptions(scratch, command, "command", workDir, std::move(env)), kRunSeconds);
   RunResult result{run.exitCode, run.out};
   if (run.exitCode == -1) result.output += "[the run " + run.status + "]\n";
   return result;

@@ -25,8 +25,9 @@ TEST(FavouritesEndToEndTest, AHeldIconIsAFavouriteAfterARestart) {
   const auto& dir = scratch.path();
   const auto data = (dir / "data").string();
   const auto first = dir / "hold.txt";
-  std::ofstream(first) << "wait 0.2\ntap \"Continue\"\nwait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\nscreenshot "
-                       << (dir / "success.png").string() << "\nquit\n";
+  std::ofstream(first)
+      << "wait 0.2\ntap \"Continue\"\nwait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\nscreenshot "
+      << (dir / "success.png").string() << "\nquit\n";
   auto run = e2e::Run(dir, "--headless --seed 1 --ads-config none --data-dir " + data + " --script " + first.string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
 

@@ -81,8 +81,8 @@ void RunCase(const BoardCase& c) {
   const auto script = scratch / "run.txt";
   std::ofstream(script) << "wait 0.2\ntap \"Continue\"\nwait 0.5\n"
                         << (c.shown.empty() ? "" : "expect \"" + c.shown + "\"\n") << "quit\n";
-  const auto run = e2e::Run(scratch, "--headless --seed 1 --ads-config none --data-dir " +
-                                         ShellQuoted((scratch / "data").string()) +
+  const auto run =
+      e2e::Run(scratch, "--headless --seed 1 --ads-config none --data-dir " + ShellQuoted((scratch / "data").string()) +
                             " --script " + ShellQuoted(script.string()) + " --board=" + ShellQuoted(folder.string()));
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_NE(run.output.find(c.logged), std::string::npos) << run.output;

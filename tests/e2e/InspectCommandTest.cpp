@@ -13,9 +13,8 @@ TEST(InspectCommandTest, PipedOutputIsPlainAndASetPrintsTheChangedLayout) {
   EXPECT_EQ(plain.exitCode, 0) << plain.output;
   EXPECT_EQ(plain.output.find('\x1b'), std::string::npos);
 
-  const auto edited =
-      e2e::Run(scratch.path(),
-               "inspect --scene soundboard PlatformHelper --set platform=AMAZON --set googleVersion=2.5");
+  const auto edited = e2e::Run(
+      scratch.path(), "inspect --scene soundboard PlatformHelper --set platform=AMAZON --set googleVersion=2.5");
   ASSERT_EQ(edited.exitCode, 0) << edited.output;
   const auto after = edited.output.find("After --set platform=AMAZON --set googleVersion=2.5:");
   ASSERT_NE(after, std::string::npos) << edited.output;

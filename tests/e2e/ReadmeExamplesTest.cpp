@@ -32,9 +32,9 @@ std::string FirstWord(const std::string& line) {
 // A block holds script steps when its first line that is neither blank nor a comment starts with
 // a command.
 bool HoldsScriptSteps(const std::string& block) {
-  static const std::set<std::string> kCommands = {"wait",   "tap",        "hold", "press",      "release", "key", "clock", "background", "foreground",
-                                                  "expect", "expect-not", "dump", "screenshot", "quit",
-                                                  "type"};
+  static const std::set<std::string> kCommands = {"wait",       "tap",   "hold",       "press",      "release",
+                                                  "key",        "clock", "background", "foreground", "expect",
+                                                  "expect-not", "dump",  "screenshot", "quit",       "type"};
   std::istringstream lines(block);
   for (std::string line; std::getline(lines, line);) {
     const std::string word = FirstWord(line);
@@ -176,7 +176,8 @@ TEST(ReadmeExamplesTest, EveryMakeInstallCommandInstallsAsWritten) {
     SCOPED_TRACE(opening + prefix);
     ++shown;
     const testsupport::TempDir home;
-    const std::string script = "P=" + prefix + "; '" SOUNDBOARD_CMAKE "' --install '" SOUNDBOARD_BUILD_DIR
+    const std::string script = "P=" + prefix +
+                               "; '" SOUNDBOARD_CMAKE "' --install '" SOUNDBOARD_BUILD_DIR
                                "' --prefix \"$P\" && \"$P/bin/soundboard\" --version";
     const auto install = e2e::RunShell(home.path(), script);
     EXPECT_EQ(install.exitCode, 0) << install.output;

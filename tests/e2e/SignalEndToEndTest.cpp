@@ -52,10 +52,10 @@ TEST_P(SignalEndToEndTest, EndsTheRunAsAQuitDoes) {
   const auto script = dir_.path() / "script.txt";
   // The second wait for a command is the one the signal cuts short.
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nawait-command 120\nawait-command 120\nquit\n";
-  testsupport::ChildProcess board(SOUNDBOARD_BINARY,
-                                  Options({"--headless", "--seed", "1", "--ads-config", "none", "--data-dir",
-                                           data_.string(), "--script", script.string()},
-                                          "board"));
+  testsupport::ChildProcess board(
+      SOUNDBOARD_BINARY, Options({"--headless", "--seed", "1", "--ads-config", "none", "--data-dir", data_.string(),
+                                  "--script", script.string()},
+                                 "board"));
   ASSERT_TRUE(testsupport::WaitFor([&] { return Command({"list"}) == 0; }, 60)) << board.err();
   std::string answer;
   ASSERT_EQ(Command({"favourite", "boing"}, &answer), 0) << answer;

@@ -13,13 +13,14 @@ TEST(TapLatencyTest, FirstSoundStartsWithinOneBufferOfTheRelease) {
   const auto& dir = scratch.path();
   const auto wavPath = (dir / "out.wav").string();
   const auto run = e2e::Run(dir, "--headless --seed 7 --ads-config none --log-level debug --data-dir " +
-                                     (dir / "data").string() + " --script " +
-                            std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/tap.txt --audio-out " + wavPath);
+                                     (dir / "data").string() + " --script " + std::string(SOUNDBOARD_TEST_SOURCE_DIR) +
+                                     "/fixtures/tap.txt --audio-out " + wavPath);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   // The last release is the icon's; the first closed the consent panel.
   const std::regex released("released at ([0-9.]+) s");
   double releasedAt = -1;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), released); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), released); it != std::sregex_iterator();
+       ++it)
     releasedAt = std::stod((*it)[1]);
   ASSERT_GE(releasedAt, 0) << run.output;
 

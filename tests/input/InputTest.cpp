@@ -26,10 +26,11 @@ TEST(KeyNames, ReadInAnyCaseAndRoundTrip) {
     std::optional<Key> key;
   };
   const Case cases[] = {
-      {"Escape", Key::Escape}, {"escape", Key::Escape}, {"RETURN", Key::Return}, {"Space", Key::Space},
-      {"Backspace", Key::Backspace}, {"F12", Key::F12}, {"a", Key::A}, {"Num0", Key::Num0},
-      {"0", Key::Num0}, {"7", Key::Num7}, {"10", std::nullopt},
-      {"", std::nullopt}, {"Esc", std::nullopt}, {"F13", std::nullopt}, {"Escape ", std::nullopt},
+      {"Escape", Key::Escape}, {"escape", Key::Escape},       {"RETURN", Key::Return},
+      {"Space", Key::Space},   {"Backspace", Key::Backspace}, {"F12", Key::F12},
+      {"a", Key::A},           {"Num0", Key::Num0},           {"0", Key::Num0},
+      {"7", Key::Num7},        {"10", std::nullopt},          {"", std::nullopt},
+      {"Esc", std::nullopt},   {"F13", std::nullopt},         {"Escape ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyFromName(c.name), c.key) << '"' << c.name << '"';
   for (int i = 0; i < kKeyCount; ++i) {

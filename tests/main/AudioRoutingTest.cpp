@@ -33,7 +33,8 @@ TEST(AudioRoutingTest, TheCommandLineWinsAndOnlyListedNamesAreOpened) {
     ChooseOutputDevice("USB headset", "Headphones", names);
     ADD_FAILURE() << "an unknown output was taken";
   } catch (const AudioRoutingError& e) {
-    EXPECT_STREQ(e.what(), "--audio-device: no output named \"USB headset\"; the outputs are:\n  Speakers\n  Headphones");
+    EXPECT_STREQ(e.what(),
+                 "--audio-device: no output named \"USB headset\"; the outputs are:\n  Speakers\n  Headphones");
   }
   EXPECT_THROW(ChooseOutputDevice("Speakers", std::nullopt, {}), AudioRoutingError);
 }

@@ -36,10 +36,13 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 }
 
 TEST(CommandLine, EveryOptionIsRead) {
-  const auto r = Parse({"--scene", "boards/mine.json", "--device", "1000x1600@160", "--headless", "--script",
-                        "steps.txt", "--audio-out", "out/run.WAV", "--screenshot", "shot.png", "--data-dir", "/tmp/d",
-                        "--log-level", "debug", "--seed", "4294967295", "--audio-buffer", "512", "--continuous",
-                        "--no-normalise", "--ads-config", "none", "--services-config", "svc.json", "--remote-config", "none"});
+  const auto r = Parse({"--scene",        "boards/mine.json", "--device",  "1000x1600@160",
+                        "--headless",     "--script",         "steps.txt", "--audio-out",
+                        "out/run.WAV",    "--screenshot",     "shot.png",  "--data-dir",
+                        "/tmp/d",         "--log-level",      "debug",     "--seed",
+                        "4294967295",     "--audio-buffer",   "512",       "--continuous",
+                        "--no-normalise", "--ads-config",     "none",      "--services-config",
+                        "svc.json",       "--remote-config",  "none"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -75,7 +78,8 @@ TEST(CommandLine, TheSoundOptionsAreRead) {
   EXPECT_FALSE(plain.options->listAudioDevices);
   EXPECT_FALSE(plain.options->virtualMic);
   EXPECT_TRUE(plain.options->monitor);
-  const auto r = Parse({"--audio-device", "Built-in Audio Analog Stereo", "--virtual-mic", "--mic-through", "--no-monitor"});
+  const auto r =
+      Parse({"--audio-device", "Built-in Audio Analog Stereo", "--virtual-mic", "--mic-through", "--no-monitor"});
   ASSERT_TRUE(r.options) << r.error;
   EXPECT_EQ(r.options->audioDevice, "Built-in Audio Analog Stereo");
   EXPECT_TRUE(r.options->virtualMic);
@@ -118,29 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--device", "100x@3"}, "--device"},
                       BadArgs{{"--log-level", "loud"}, "--log-level: expected debug, info, error or off, got 'loud'"},
                       BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"},
-                      BadArgs{{"--seed", "12abc"}, "--seed"},
-                      BadArgs{{"--seed", "4294967296"}, "--seed"},
+                      BadArgs{{"--seed", "12abc"}, "--seed"}, BadArgs{{"--seed", "4294967296"}, "--seed"},
                       BadArgs{{"--audio-buffer", "0"}, "--audio-buffer: expected a number of frames from 16"},
                       BadArgs{{"--audio-buffer", "many"}, "--audio-buffer"},
                       BadArgs{{"--audio-out", "run.mp3"}, "--audio-out: expected a file name ending in .wav"},
-                      BadArgs{{"--audio-out", ".wav"}, "--audio-out"},
-                      BadArgs{{"--script", ""}, "--script"},
+                      BadArgs{{"--audio-out", ".wav"}, "--audio-out"}, BadArgs{{"--script", ""}, "--script"},
                       BadArgs{{"--data-dir", ""}, "--data-dir"},
                       BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
                       BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
                       BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
                       BadArgs{{"--resources", ""}, "--resources: expected a folder"},
                       BadArgs{{"--resources", "/no/such/folder"}, "--resources: /no/such/folder is not a folder"},
-                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"}, "CommandLineTest.cpp is not a folder"},
-                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR}, SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
+                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"},
+                              "CommandLineTest.cpp is not a folder"},
+                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR},
+                              SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
                       BadArgs{{"--audio-device", ""}, "--audio-device: expected a device name"},
                       BadArgs{{"--mic-through"}, "--mic-through: only with --virtual-mic"},
                       BadArgs{{"--no-monitor", "--audio-device", "Speakers"}, "--no-monitor: only with --virtual-mic"},
-                      BadArgs{{"--scene"}, "--scene"},
-                      BadArgs{{"--board", ""}, "--board: expected a folder"},
-                      BadArgs{{"--board", "sounds", "--scene", "soundboard"}, "--board: a folder's board takes the place of the scene"},
-                      BadArgs{{"--frobnicate"}, "--frobnicate"},
-                      BadArgs{{"extra"}, "extra"}));
+                      BadArgs{{"--scene"}, "--scene"}, BadArgs{{"--board", ""}, "--board: expected a folder"},
+                      BadArgs{{"--board", "sounds", "--scene", "soundboard"},
+                              "--board: a folder's board takes the place of the scene"},
+                      BadArgs{{"--frobnicate"}, "--frobnicate"}, BadArgs{{"extra"}, "extra"}));
 
 TEST(CommandLine, BoardTakesAnyFolderNameAsOneArgument) {
   for (const std::string folder : {"sounds", "my sounds/with 'quotes'", "-dash", "/tmp/é"}) {
@@ -160,8 +163,9 @@ TEST(CommandLine, VersionAndHelpExitZeroWithOutput) {
   const auto help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir",
-                           "--log-level", "--seed", "--audio-buffer", "--continuous", "--resources", "--no-normalise", "10 s of game time"})
+  for (const char* word :
+       {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir", "--log-level",
+        "--seed", "--audio-buffer", "--continuous", "--resources", "--no-normalise", "10 s of game time"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 
@@ -185,7 +189,8 @@ TEST(CommandLine, DefaultFoldersFollowTheXdgVariables) {
       {"xdg set", Folders("/x/data", "/x/cache", "/home/u"), "/x/data/soundboard", "/x/cache/soundboard/demo.wav"},
       {"xdg unset", Folders(std::nullopt, std::nullopt, "/home/u"), "/home/u/.local/share/soundboard",
        "/home/u/.cache/soundboard/demo.wav"},
-      {"xdg empty", Folders("", "", "/home/u"), "/home/u/.local/share/soundboard", "/home/u/.cache/soundboard/demo.wav"},
+      {"xdg empty", Folders("", "", "/home/u"), "/home/u/.local/share/soundboard",
+       "/home/u/.cache/soundboard/demo.wav"},
       {"xdg relative is ignored", Folders("rel/data", "rel/cache", "/home/u"), "/home/u/.local/share/soundboard",
        "/home/u/.cache/soundboard/demo.wav"},
   };

@@ -2,7 +2,6 @@
 // scratch folder, working in it): exit codes, what it prints, the WAV and the scene dump it writes. Also the mode
 // plan that picks headless, demo script and audio file from the command line and the display.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,8 +46,13 @@ class BinaryTest : public ::testing::Test {
   }
 
   std::vector<std::string> Headless(const std::string& script) {
-    return {"--headless", "--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/" + script,
-            "--data-dir", (dir / "data").string()};
+    return {"--headless",
+            "--scene",
+            kFixtures + "/plain.json",
+            "--script",
+            kFixtures + "/scripts/" + script,
+            "--data-dir",
+            (dir / "data").string()};
   }
 
   // A 16-bit stereo WAV with some audio frames.
@@ -78,7 +82,8 @@ TEST_F(BinaryTest, VersionAndBadOption) {
 TEST_F(BinaryTest, ScriptedRunWritesAudioAndDumpAndQuits) {
   auto args = Headless("good.txt");
   const auto wav = dir / "out" / "run.wav";
-  args.insert(args.end(), {"--audio-out", wav.string(), "--screenshot", "end.png", "--seed", "7", "--device", "tablet"});
+  args.insert(args.end(),
+              {"--audio-out", wav.string(), "--screenshot", "end.png", "--seed", "7", "--device", "tablet"});
   const auto run = Run(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Wrote the audio of this run to " + wav.string() + "\n");
@@ -109,23 +114,39 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
   const auto badServices = (dir / "services.json").string();
   std::ofstream(badServices) << R"({"timeoutSeconds": 0})";
   const std::vector<FailureCase> cases = {
-      {"bad script line", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"}, 2,
+      {"bad script line",
+       {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/bad.txt"},
+       2,
        "script " + kFixtures + "/scripts/bad.txt line 4: unknown command 'jump'"},
-      {"missing script", {"--scene", kFixtures + "/plain.json", "--script", "nowhere.txt"}, 2,
+      {"missing script",
+       {"--scene", kFixtures + "/plain.json", "--script", "nowhere.txt"},
+       2,
        "script nowhere.txt: cannot be read"},
-      {"wait beyond a day", {"--scene", kFixtures + "/plain.json", "--script", endless}, 2,
+      {"wait beyond a day",
+       {"--scene", kFixtures + "/plain.json", "--script", endless},
+       2,
        "script " + endless + " line 2: wait: at most 86400 seconds"},
-      {"script folder", {"--scene", kFixtures + "/plain.json", "--script", kFixtures}, 2,
+      {"script folder",
+       {"--scene", kFixtures + "/plain.json", "--script", kFixtures},
+       2,
        "script " + kFixtures + ": is a folder, not a script file"},
-      {"failed expectation", {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/fails.txt"}, 3,
+      {"failed expectation",
+       {"--scene", kFixtures + "/plain.json", "--script", kFixtures + "/scripts/fails.txt"},
+       3,
        "line 3: expect \"Nope\" failed: no visible text contains it (visible texts: \"Play\", \"Ready\")"},
       {"missing scene", {"--scene", "no-such-board"}, 1, "scene \"no-such-board\" not found"},
       {"scene folder", {"--scene", kFixtures}, 1, "scene " + kFixtures + " is a folder, not a scene file"},
-      {"bad ad settings", {"--scene", kFixtures + "/plain.json", "--ads-config", badAds}, 1,
+      {"bad ad settings",
+       {"--scene", kFixtures + "/plain.json", "--ads-config", badAds},
+       1,
        "--ads-config: ad network settings " + badAds + ": \"formats.banner.fill\": expected"},
-      {"missing ad settings", {"--scene", kFixtures + "/plain.json", "--ads-config", "nowhere.json"}, 1,
+      {"missing ad settings",
+       {"--scene", kFixtures + "/plain.json", "--ads-config", "nowhere.json"},
+       1,
        "ad network settings nowhere.json: cannot be read"},
-      {"bad services settings", {"--scene", kFixtures + "/plain.json", "--services-config", badServices}, 1,
+      {"bad services settings",
+       {"--scene", kFixtures + "/plain.json", "--services-config", badServices},
+       1,
        "--services-config: services settings " + badServices + ": \"timeoutSeconds\": expected"},
   };
   for (const auto& c : cases) {
@@ -155,11 +176,11 @@ TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
   const auto data = dir / "data";
   fs::create_directories(data);
   const auto holder = testsupport::StartTestInChild(dir / "holder", {{kLockedFolder, data.string()}});
-  ASSERT_TRUE(testsupport::WaitFor(
-      [&] { return holder->out().find("locked\n") != std::string::npos || holder->Ended(); }, 60));
+  ASSERT_TRUE(
+      testsupport::WaitFor([&] { return holder->out().find("locked\n") != std::string::npos || holder->Ended(); }, 60));
   ASSERT_FALSE(holder->Ended()) << holder->Describe() << ":\n" << holder->out();
-  const std::vector<std::string> args = {"--headless", "--scene", kFixtures + "/plain.json", "--data-dir",
-                                         data.string(), "--log-level", "off"};
+  const std::vector<std::string> args = {
+      "--headless", "--scene", kFixtures + "/plain.json", "--data-dir", data.string(), "--log-level", "off"};
   const auto refused = Run(args);
   EXPECT_EQ(refused.exitCode, 1) << refused.err;
   EXPECT_NE(refused.err.find("data folder " + data.string() + " is in use by another running soundboard (process " +
@@ -189,8 +210,10 @@ TEST_F(BinaryTest, WithoutDisplayRunsHeadlessAndWritesTheDefaultAudio) {
                        {{"XDG_CACHE_HOME", (dir / "cache").string()}, {"XDG_DATA_HOME", (dir / "xdgdata").string()}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto wav = dir / "cache" / "soundboard" / "demo.wav";
-  EXPECT_EQ(run.out, "No display found: running the default board headless with the demo script.\n"
-                     "Wrote the audio of this run to " + wav.string() + "\n");
+  EXPECT_EQ(run.out,
+            "No display found: running the default board headless with the demo script.\n"
+            "Wrote the audio of this run to " +
+                wav.string() + "\n");
   ExpectPcm16Wav(wav);
   EXPECT_TRUE(fs::exists(dir / "xdgdata" / "soundboard" / "preferences.db"));
 }

@@ -14,6 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/sdk/AdSdk.h"
+#include "ads/sdk/WallClock.h"
+#include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -24,9 +27,6 @@
 #include "engine/ui/Text.h"
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
-#include "ads/sdk/AdSdk.h"
-#include "control/BoardCommands.h"
-#include "ads/sdk/WallClock.h"
 #include "support/EngineFixture.h"
 #include "support/TempDir.h"
 
@@ -99,18 +99,15 @@ TEST_P(Taps, ReachTheButtonsClick) {
   EXPECT_EQ(counter->hits, GetParam().hits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScriptRunner, Taps,
-    ::testing::Values(TapCase{"tap Play", {"Play"}},
-                      TapCase{"tap Board/Play", {"Play"}},
-                      TapCase{"tap Board/Play/Label", {"Play"}},  // a press on the label goes to its button
-                      TapCase{"tap @540,660", {"Play"}},
-                      TapCase{"tap @5,5", {}},                    // nothing there
-                      TapCase{"tap \"Play\"", {"Play"}},
-                      TapCase{"tap \"Twin\"", {"TwinB"}},         // the topmost of three by canvas order
-                      TapCase{"hold Play 0.5", {"Play"}},
-                      TapCase{"press Play\nrelease", {"Play"}},
-                      TapCase{"tap Play\ntap \"Play\"", {"Play", "Play"}}));
+INSTANTIATE_TEST_SUITE_P(ScriptRunner, Taps,
+                         ::testing::Values(TapCase{"tap Play", {"Play"}}, TapCase{"tap Board/Play", {"Play"}},
+                                           TapCase{"tap Board/Play/Label",
+                                                   {"Play"}},  // a press on the label goes to its button
+                                           TapCase{"tap @540,660", {"Play"}}, TapCase{"tap @5,5", {}},  // nothing there
+                                           TapCase{"tap \"Play\"", {"Play"}},
+                                           TapCase{"tap \"Twin\"", {"TwinB"}},  // the topmost of three by canvas order
+                                           TapCase{"hold Play 0.5", {"Play"}}, TapCase{"press Play\nrelease", {"Play"}},
+                                           TapCase{"tap Play\ntap \"Play\"", {"Play", "Play"}}));
 
 TEST_F(ScriptRunnerTest, PressKeepsTheButtonDownUntilRelease) {
   ScriptRunner runner(*rt, ParseScript("press \"Play\"\nwait 1\nrelease\n", "test.txt"));

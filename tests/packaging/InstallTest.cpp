@@ -20,8 +20,8 @@ using packaging::Quoted;
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto install = Shell(Quoted(SOUNDBOARD_CMAKE) + " --install " + Quoted(SOUNDBOARD_BUILD_DIR) + " --prefix " +
-                               Quoted(prefix_));
+    const auto install =
+        Shell(Quoted(SOUNDBOARD_CMAKE) + " --install " + Quoted(SOUNDBOARD_BUILD_DIR) + " --prefix " + Quoted(prefix_));
     ASSERT_EQ(install.exitCode, 0) << install.output;
   }
 

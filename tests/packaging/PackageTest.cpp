@@ -32,8 +32,9 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
 
   const auto info = shell("dpkg-deb --info " + Quoted(deb));
   ASSERT_EQ(info.exitCode, 0) << info.output;
-  const std::vector<std::string> fields = {"Package: soundboard\n", std::string("Version: ") + SOUNDBOARD_PROJECT_VERSION + "\n",
-                                          "Section: sound\n", "Maintainer: ", "Description: "};
+  const std::vector<std::string> fields = {"Package: soundboard\n",
+                                           std::string("Version: ") + SOUNDBOARD_PROJECT_VERSION + "\n",
+                                           "Section: sound\n", "Maintainer: ", "Description: "};
   for (const auto& field : fields)
     EXPECT_NE(info.output.find(field), std::string::npos) << field << " in\n" << info.output;
   const auto depends = info.output.find("Depends: ");
@@ -64,8 +65,7 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
 #ifdef SOUNDBOARD_MAN_PAGE
   files.push_back("./usr/share/man/man1/soundboard.1.gz");
 #endif
-  for (const auto& file : files)
-    EXPECT_NE(contents.output.find(file), std::string::npos) << file;
+  for (const auto& file : files) EXPECT_NE(contents.output.find(file), std::string::npos) << file;
 
   const auto unpacked = root / "unpacked";
   const auto extract = shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(unpacked));

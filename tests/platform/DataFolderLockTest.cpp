@@ -1,8 +1,6 @@
 // The data-folder lock: a second claim on a folder in use is refused, naming the folder and the
 // holder, and the folder is free again once the holder lets go. (The binary's refusal, and a start
 // after the holder was killed, are in tests/main/ProgramTest.cpp.)
-#include "engine/platform/DataFolderLock.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/DataFolderLock.h"
 #include "support/TempDir.h"
 
 namespace engine {

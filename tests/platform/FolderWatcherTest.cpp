@@ -2,8 +2,6 @@
 // sees (a file made, renamed, removed, moved in and out; a folder made with files in it, then moved
 // away), bursts reported in few changes with nothing lost, and folder trees that must not hurt (a
 // symbolic link loop, 10,000 files). Changes are awaited with a generous bound, never timed.
-#include "engine/platform/FolderWatcher.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/platform/FolderWatcher.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 

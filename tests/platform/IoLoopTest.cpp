@@ -1,7 +1,5 @@
 // The I/O loop: every kind of source reaches its callback on the loop's thread, and a source that
 // has been removed never runs again, however its removal meets a callback that is running.
-#include "engine/platform/IoLoop.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +10,7 @@
 #include <atomic>
 #include <future>
 
+#include "engine/platform/IoLoop.h"
 #include "support/WaitFor.h"
 
 extern char** environ;
@@ -67,8 +66,8 @@ TEST(IoLoopTest, DescriptorsTimersSignalsChildrenAndTasksRunOnTheLoopThread) {
   Signal(e.fd);
   loop.ArmTimer(timer, 0.01);
   kill(getpid(), SIGHUP);
-  EXPECT_TRUE(testsupport::WaitFor(
-      [&] { return readable == 1 && fired == 1 && caught == 1 && ended == 0 && tasks == 1; }, 20));
+  EXPECT_TRUE(
+      testsupport::WaitFor([&] { return readable == 1 && fired == 1 && caught == 1 && ended == 0 && tasks == 1; }, 20));
   EXPECT_FALSE(offThread);
   // The child was reaped: no zombie is left, and its source went by itself.
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);

@@ -71,21 +71,36 @@ TEST_F(PopupTest, StaticShowOverloadsPassNamesAndCallbacksInOrder) {
     const char* what;
     std::function<void()> show;
     Labels labels;
-    int press;                 // the button pressed afterwards
+    int press;                      // the button pressed afterwards
     std::vector<std::string> runs;  // what that press runs
   };
   const std::vector<Case> cases = {
       {"title and message only", [] { Bramble::Show("T", "M"); }, {"OK", std::nullopt, std::nullopt}, 1, {}},
-      {"one name", [&] { Bramble::Show("T", "M", "Update", record("update")); },
-       {"Update", std::nullopt, std::nullopt}, 1, {"update"}},
+      {"one name",
+       [&] { Bramble::Show("T", "M", "Update", record("update")); },
+       {"Update", std::nullopt, std::nullopt},
+       1,
+       {"update"}},
       {"two names: the first press of button2 runs the first callback",
-       [&] { Bramble::Show("T", "M", "A", "B", record("a"), record("b")); }, {"B", "A", std::nullopt}, 2, {"a"}},
+       [&] { Bramble::Show("T", "M", "A", "B", record("a"), record("b")); },
+       {"B", "A", std::nullopt},
+       2,
+       {"a"}},
       {"two names: button1 runs the second callback",
-       [&] { Bramble::Show("T", "M", "A", "B", record("a"), record("b")); }, {"B", "A", std::nullopt}, 1, {"b"}},
-      {"three names", [&] { Bramble::Show("T", "M", "A", "B", "C", record("a"), record("b"), record("c")); },
-       {"C", "B", "A"}, 3, {"a"}},
+       [&] { Bramble::Show("T", "M", "A", "B", record("a"), record("b")); },
+       {"B", "A", std::nullopt},
+       1,
+       {"b"}},
+      {"three names",
+       [&] { Bramble::Show("T", "M", "A", "B", "C", record("a"), record("b"), record("c")); },
+       {"C", "B", "A"},
+       3,
+       {"a"}},
       {"an empty callback only closes",
-       [&] { Bramble::Show("T", "M", "A", "B", Bramble::Callback(), record("b")); }, {"B", "A", std::nullopt}, 2, {}},
+       [&] { Bramble::Show("T", "M", "A", "B", Bramble::Callback(), record("b")); },
+       {"B", "A", std::nullopt},
+       2,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,10 +275,11 @@ TEST_F(PopupTest, SceneFilePlacesABrambleByStyleName) {
 }
 
 TEST_F(PopupTest, WindowClassesShareFieldsAndMethodsInTheRegistry) {
-  const std::vector<std::string> expectedFields = {"textTitle", "textMessage", "button1", "button2",
+  const std::vector<std::string> expectedFields = {"textTitle", "textMessage", "button1",  "button2",
                                                    "button3",   "canvas",      "animator", "eventSystem"};
-  const std::vector<std::string> methods = {"SetTitle", "SetMessage", "Button1Click",      "Button2Click", "Button3Click",
-                                            "FadeIn",   "FadeOut",    "EnableEventSystem", "DestroyObject"};
+  const std::vector<std::string> methods = {"SetTitle",     "SetMessage",        "Button1Click",
+                                            "Button2Click", "Button3Click",      "FadeIn",
+                                            "FadeOut",      "EnableEventSystem", "DestroyObject"};
   for (const char* type : {"BrambleAndroid", "BrambleIOS", "BrambleWindows"}) {
     SCOPED_TRACE(type);
     const auto* info = engine::TypeRegistry::Global().Find(type);

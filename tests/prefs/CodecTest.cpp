@@ -19,8 +19,14 @@ std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end
 TEST(Base64Test, EncodesTheStandardVectorsWithPadding) {
   // The test vectors of the Base64 standard, plus bytes that use "+" and "/".
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},
   };
   for (const auto& [plain, encoded] : cases) {
     SCOPED_TRACE(encoded);

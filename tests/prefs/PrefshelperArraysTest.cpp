@@ -46,15 +46,22 @@ const Vector2 kVec2[] = {{1.5f, -2}};
 const std::string kAbC[] = {"ab", "c"};
 
 const RecordCase kRecords[] = {
-    {"ints {1, 2}", [] { return Prefshelper::SetIntArray("k", kInts12); },
-     {0x01, 0x01, 0, 0, 0, 0x02, 0, 0, 0}, "AQEAAAACAAAA"},
-    {"bools {true, false, true}", [] { return Prefshelper::SetBoolArray("k", {true, false, true}); },
-     {0x02, 0x03, 0, 0, 0, 0x05}, "AgMAAAAF"},
+    {"ints {1, 2}",
+     [] { return Prefshelper::SetIntArray("k", kInts12); },
+     {0x01, 0x01, 0, 0, 0, 0x02, 0, 0, 0},
+     "AQEAAAACAAAA"},
+    {"bools {true, false, true}",
+     [] {
+       return Prefshelper::SetBoolArray("k", {true, false, true});
+     },
+     {0x02, 0x03, 0, 0, 0, 0x05},
+     "AgMAAAAF"},
     {"texts ab, c", [] { return Prefshelper::SetStringArray("k", kAbC); }, {0x03, 0x02, 0x01}, "AwIB|abc"},
-    {"floats {1.5}", [] { return Prefshelper::SetFloatArray("k", kFloat15); }, {0x00, 0, 0, 0xC0, 0x3F},
-     "AAAAwD8="},
-    {"vector2s {(1.5, -2)}", [] { return Prefshelper::SetVector2Array("k", kVec2); },
-     {0x04, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0}, "BAAAwD8AAADA"},
+    {"floats {1.5}", [] { return Prefshelper::SetFloatArray("k", kFloat15); }, {0x00, 0, 0, 0xC0, 0x3F}, "AAAAwD8="},
+    {"vector2s {(1.5, -2)}",
+     [] { return Prefshelper::SetVector2Array("k", kVec2); },
+     {0x04, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0},
+     "BAAAwD8AAADA"},
     {"ints {}", [] { return Prefshelper::SetIntArray("k", {}); }, {0x01}, "AQ=="},
     {"bools {}", [] { return Prefshelper::SetBoolArray("k", {}); }, {0x02, 0, 0, 0, 0}, "AgAAAAA="},
     {"texts {}", [] { return Prefshelper::SetStringArray("k", std::vector<std::string>{}); }, {0x03}, "Aw==|"},
@@ -219,9 +226,9 @@ TEST_F(PrefshelperArraysTest, TextLimitsAndAbsentEntriesLeaveThePreviousEntry) {
 }
 
 TEST_F(PrefshelperArraysTest, TextLengthsCountUtf16CodeUnits) {
-  const std::string eAcute = "\xc3\xa9";           // 1 unit, 2 bytes
-  const std::string euro = "\xe2\x82\xac";         // 1 unit, 3 bytes
-  const std::string grin = "\xf0\x9f\x98\x80";     // 2 units (a surrogate pair), 4 bytes
+  const std::string eAcute = "\xc3\xa9";        // 1 unit, 2 bytes
+  const std::string euro = "\xe2\x82\xac";      // 1 unit, 3 bytes
+  const std::string grin = "\xf0\x9f\x98\x80";  // 2 units (a surrogate pair), 4 bytes
   const std::vector<std::string> texts{eAcute + "t" + eAcute, euro, grin + "!"};
   ASSERT_TRUE(Prefshelper::SetStringArray("u", texts));
   EXPECT_EQ(RecordBytes("u"), (Bytes{3, 3, 1, 3}));
@@ -275,7 +282,8 @@ TEST_F(PrefshelperArraysTest, ShowArrayTypeNamesTheRecordsType) {
   Prefshelper::SetBoolArray("bools", {true});
   Prefshelper::ShowArrayType("bools");
   Prefshelper::ShowArrayType("missing");  // reads as the empty text: nothing to say
-  EXPECT_EQ(Infos(), (std::vector<std::string>{"colors is a Color array", "odd is a 200 array", "bools is a Bool array"}));
+  EXPECT_EQ(Infos(),
+            (std::vector<std::string>{"colors is a Color array", "odd is a 200 array", "bools is a Bool array"}));
   EXPECT_TRUE(Errors().empty());
 
   Prefshelper::SetStringArray("texts", kAbC);

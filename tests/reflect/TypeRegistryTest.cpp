@@ -129,11 +129,9 @@ struct EnumCase {
   const char* error;  // null: loads
 };
 const EnumCase kLoudnessCases[] = {
-    {"Loud", Loudness::Loud, nullptr},
-    {"Quiet", Loudness::Quiet, nullptr},
+    {"Loud", Loudness::Loud, nullptr},      {"Quiet", Loudness::Quiet, nullptr},
     {1, Loudness::Loud, nullptr},  // a number is the value with that number
-    {"loud", {}, "unknown value \"loud\""},
-    {true, {}, "expected a name or a number, found true"},
+    {"loud", {}, "unknown value \"loud\""}, {true, {}, "expected a name or a number, found true"},
 };
 
 TEST_F(TypeRegistryTest, EnumFieldsGoByTheNamesDeclaredNextToTheEnum) {
@@ -215,9 +213,20 @@ struct ValueCase {
   json value;
 };
 const ValueCase kValueCases[] = {
-    {"b", true},        {"i", -7},         {"f", 0.1},           {"s", "text"},        {"maybe", nullptr},
-    {"maybe", "x"},     {"named", "Loud"}, {"named", 1},         {"unnamed", 1},       {"list", {"a", "b"}},
-    {"v2", {1.5, -2}},  {"v3", {1, 2, 3}}, {"colour", "#FF000080"}, {"colour", {0.1, 0.2, 0.3}},  // 3 numbers: opaque
+    {"b", true},
+    {"i", -7},
+    {"f", 0.1},
+    {"s", "text"},
+    {"maybe", nullptr},
+    {"maybe", "x"},
+    {"named", "Loud"},
+    {"named", 1},
+    {"unnamed", 1},
+    {"list", {"a", "b"}},
+    {"v2", {1.5, -2}},
+    {"v3", {1, 2, 3}},
+    {"colour", "#FF000080"},
+    {"colour", {0.1, 0.2, 0.3}},  // 3 numbers: opaque
 };
 
 // A value read once and set on a component, and a field copied from one component to another,

@@ -109,8 +109,11 @@ std::function<std::vector<std::string>(const Folders&)> RemoteConfig(const std::
 const std::vector<BadInput>& Rows() {
   static const std::vector<BadInput> rows = {
       // ---- Scenes ----
-      {"missing scene", [](const Folders&) { return std::vector<std::string>{"--scene", "no-such-board"}; }, 1,
-       "scene \"no-such-board\" not found", false},
+      {"missing scene",
+       [](const Folders&) {
+         return std::vector<std::string>{"--scene", "no-such-board"};
+       },
+       1, "scene \"no-such-board\" not found", false},
       {"scene that is not JSON",
        [](const Folders& f) {
          Write(f.root / "broken.json", "{ \"objects\": [ ");
@@ -121,12 +124,12 @@ const std::vector<BadInput>& Rows() {
       // ---- Templates, clips, mixers, animations, pictures ----
       {"missing icon template", Board("PanelIcons", "buttons1", json{"boing", "no-such-icon", "laser"}), 0,
        "Buttons/no-such-icon", true},
-      {"icon template that is not JSON", Damaged("Buttons/boing.json", "{ \"name\": "), 0, "{dir}/overlay/Buttons/boing.json",
-       true},
-      {"missing clip", Board("Tonwick", "sfxClips", json{{"keys", {"iconclick"}}, {"values", {"clips/no-such-clip"}}}), 1,
-       "clips/no-such-clip", false},
-      {"clip that is no audio", Damaged("clips/boing.wav", "RIFF....WAVEnot really"), 0, "{dir}/overlay/clips/boing.wav",
-       true},
+      {"icon template that is not JSON", Damaged("Buttons/boing.json", "{ \"name\": "), 0,
+       "{dir}/overlay/Buttons/boing.json", true},
+      {"missing clip", Board("Tonwick", "sfxClips", json{{"keys", {"iconclick"}}, {"values", {"clips/no-such-clip"}}}),
+       1, "clips/no-such-clip", false},
+      {"clip that is no audio", Damaged("clips/boing.wav", "RIFF....WAVEnot really"), 0,
+       "{dir}/overlay/clips/boing.wav", true},
       {"missing mixer", Board("Tonwick", "audioMixer", "mixers/no-such-mixer"), 1, "mixers/no-such-mixer", false},
       {"mixer that is not JSON", Damaged("mixers/Main.json", "[1, 2"), 1,
        "field 'audioMixer': mixer file '{dir}/overlay/mixers/Main.json': not valid JSON", false},
@@ -200,8 +203,10 @@ const std::vector<BadInput>& Rows() {
       {"link with a scheme the app does not open", Board("PanelOptions", "facebookUrl", "file:///etc/passwd"), 0,
        "file:///etc/passwd", true},
       {"remote configuration address with another scheme",
-       [](const Folders&) { return std::vector<std::string>{"--remote-config", "ftp://example.org/config.json"}; }, 0,
-       "the fetch from ftp://example.org/config.json failed: Unsupported protocol", true},
+       [](const Folders&) {
+         return std::vector<std::string>{"--remote-config", "ftp://example.org/config.json"};
+       },
+       0, "the fetch from ftp://example.org/config.json failed: Unsupported protocol", true},
       // ---- Boards made from a folder ----
       {"folder board with a file that is not audio",
        [](const Folders& f) {
@@ -218,8 +223,10 @@ const std::vector<BadInput>& Rows() {
        },
        0, "Board nothing: 0 sounds in 0 tabs", true},
       {"folder board that does not exist",
-       [](const Folders& f) { return std::vector<std::string>{"--board", (f.root / "no-such-folder").string()}; }, 2,
-       "--board: the folder {dir}/no-such-folder does not exist", false},
+       [](const Folders& f) {
+         return std::vector<std::string>{"--board", (f.root / "no-such-folder").string()};
+       },
+       2, "--board: the folder {dir}/no-such-folder does not exist", false},
       {"folder board that is a file",
        [](const Folders& f) {
          Write(f.root / "a-file", "plain");
@@ -231,7 +238,8 @@ const std::vector<BadInput>& Rows() {
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -254,8 +262,8 @@ struct Outcome {
 
 Outcome RunRow(const Folders& f, const std::vector<std::string>& extra) {
   Write(f.root / "script.txt", kScript);
-  std::vector<std::string> args = {"soundboard", "--headless", "--seed", "1", "--ads-config", "none",
-                                   "--script", (f.root / "script.txt").string()};
+  std::vector<std::string> args = {"soundboard",   "--headless", "--seed",   "1",
+                                   "--ads-config", "none",       "--script", (f.root / "script.txt").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   // The row's own data folder and remote configuration, else the defaults of the table.
   const auto given = [&](const char* option) { return std::find(extra.begin(), extra.end(), option) != extra.end(); };
@@ -294,7 +302,8 @@ TEST(BadInputTest, EachBadInputNamesItsFileKeepsTheStoredDataAndEndsAsItShould) 
   for (const auto& row : Rows()) {
     SCOPED_TRACE(row.what);
     if (row.meaninglessAsRoot && root) {
-      std::cout << "[ skipped  ] " << row.what << ": running as root, which reads and writes regardless of permissions\n";
+      std::cout << "[ skipped  ] " << row.what
+                << ": running as root, which reads and writes regardless of permissions\n";
       continue;
     }
     testsupport::TempDir dir("soundboard_bad_input");
@@ -317,7 +326,8 @@ TEST(BadInputTest, EachBadInputNamesItsFileKeepsTheStoredDataAndEndsAsItShould) 
 
     EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.shown;
     const auto message = Replace(row.message, "{dir}", dir.path().string());
-    EXPECT_NE(outcome.shown.find(message), std::string::npos) << "expected \"" << message << "\" in:\n" << outcome.shown;
+    EXPECT_NE(outcome.shown.find(message), std::string::npos) << "expected \"" << message << "\" in:\n"
+                                                              << outcome.shown;
     EXPECT_EQ(outcome.ranToTheEnd, row.runsOn) << outcome.shown;
 
     for (const auto& [file, bytes] : othersBefore) EXPECT_EQ(storetest::ReadBytes(file), bytes) << file;

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
 #include "app/PanelIcons.h"
+#include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "reliability/ReliabilitySupport.h"
 #include "store/StoreTestSupport.h"
@@ -49,9 +49,7 @@ constexpr const char* kPopupOk = "@838,1150";
 std::string RandomScript(std::mt19937& rng, int steps) {
   std::ostringstream s;
   s << "wait 0.3\n";
-  auto cell = [&] {
-    return "@" + std::to_string(kColumns[rng() % 3]) + "," + std::to_string(kRows[rng() % 5]);
-  };
+  auto cell = [&] { return "@" + std::to_string(kColumns[rng() % 3]) + "," + std::to_string(kRows[rng() % 5]); };
   std::uniform_real_distribution<double> holdLength(1.05, 1.5);
   for (int i = 0; i < steps; ++i) {
     const unsigned pick = rng() % 20;
@@ -185,8 +183,10 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
     std::ofstream(script) << RandomScript(rng, 120);
     const auto log = dir.path() / "log.txt";
     testsupport::ChildOptions options;
-    options.args = {"--headless", "--seed", std::to_string(rng()), "--ads-config", "none", "--remote-config", "none",
-                    "--data-dir", data.string(), "--script", script.string(), "--log-level", "debug"};
+    options.args = {
+        "--headless", "--seed",     std::to_string(rng()), "--ads-config", "none",          "--remote-config",
+        "none",       "--data-dir", data.string(),         "--script",     script.string(), "--log-level",
+        "debug"};
     options.scratch = dir.path();
     options.name = "app";
     // Kills land anywhere from the start-up (store not open yet) to well into the script.
@@ -216,9 +216,8 @@ TEST(CrashSafetyTest, KilledAtRandomMomentsTheStoreKeepsEveryReportedCommit) {
         savedSinceCommit = false;
         ++reported;
       } else {
-        ASSERT_TRUE(OneToggleApart(saved, list))
-            << "a save of " << Describe(list) << " is no single toggle of " << Describe(saved)
-            << ": the run did not start from the stored list";
+        ASSERT_TRUE(OneToggleApart(saved, list)) << "a save of " << Describe(list) << " is no single toggle of "
+                                                 << Describe(saved) << ": the run did not start from the stored list";
         saved = list;
         savedSinceCommit = true;
       }

@@ -19,8 +19,8 @@
 #include <iterator>
 #include <random>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "ads/sdk/AdSdk.h"
 #include "ads/sdk/NetworkSettings.h"
@@ -89,7 +89,8 @@ class SoakTest : public AppFixture {
     const auto* tonwick = Tonwick::Instance();
     ASSERT_NE(tonwick, nullptr);
     const std::size_t live = tonwick->sfxObjects.size() + tonwick->musicObjects.size();
-    const std::size_t objects = Find("AudioContainerSFX")->children().size() + Find("AudioContainerMusic")->children().size();
+    const std::size_t objects =
+        Find("AudioContainerSFX")->children().size() + Find("AudioContainerMusic")->children().size();
     maxChannels_ = std::max(maxChannels_, live);
     ASSERT_LE(live, kMaxChannels) << "at " << engine::Time::time() << " s";
     ASSERT_EQ(objects, live) << "channel objects that their manager no longer tracks, at " << engine::Time::time()
@@ -232,14 +233,17 @@ TEST_F(SoakTest, AnHourOfRandomUseKeepsChannelsObjectsAndMemoryBounded) {
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
   const auto live = LiveObjects();
   std::vector<std::string> extra, missing;
-  std::set_difference(live.begin(), live.end(), baselineObjects.begin(), baselineObjects.end(), std::back_inserter(extra));
-  std::set_difference(baselineObjects.begin(), baselineObjects.end(), live.begin(), live.end(), std::back_inserter(missing));
+  std::set_difference(live.begin(), live.end(), baselineObjects.begin(), baselineObjects.end(),
+                      std::back_inserter(extra));
+  std::set_difference(baselineObjects.begin(), baselineObjects.end(), live.begin(), live.end(),
+                      std::back_inserter(missing));
   EXPECT_EQ(live.size(), baselineObjects.size()) << "scene objects outlive their use";
-  EXPECT_TRUE(extra.empty() && missing.empty()) << "objects that were not there at the start: " << ::testing::PrintToString(extra)
-                                                << "; gone since: " << ::testing::PrintToString(missing);
-  std::cout << "[ soak     ] " << minutes << " simulated minutes, " << actions << " actions, " << rt->engine().frameCount()
-            << " frames, at most " << maxChannels_ << " channels; resident " << residentAfterMinute / 1024
-            << " KiB after the first minute, peak " << residentPeak / 1024 << " KiB\n";
+  EXPECT_TRUE(extra.empty() && missing.empty())
+      << "objects that were not there at the start: " << ::testing::PrintToString(extra)
+      << "; gone since: " << ::testing::PrintToString(missing);
+  std::cout << "[ soak     ] " << minutes << " simulated minutes, " << actions << " actions, "
+            << rt->engine().frameCount() << " frames, at most " << maxChannels_ << " channels; resident "
+            << residentAfterMinute / 1024 << " KiB after the first minute, peak " << residentPeak / 1024 << " KiB\n";
 }
 
 }  // namespace

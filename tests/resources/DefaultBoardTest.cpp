@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "app/AppTypes.h"
+#include "app/GameController.h"
 #include "app/PanelIcons.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Screen.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/Screen.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/RectTransform.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
-#include "app/GameController.h"
 #include "support/EngineFixture.h"
 
 namespace {

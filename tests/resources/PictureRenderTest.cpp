@@ -1,6 +1,8 @@
 // The packaged pictures through the image loader the app draws with (SDL2_image, which rasterises
 // SVG): each loads, is square, has solid paint, and leaves its corners clear so that the round
 // badges and rounded shapes sit on the background without a box around them. Main thread only.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 namespace {
 

@@ -173,7 +173,8 @@ TEST(SoundTemplates, EachIsASoundButtonWithAPictureAndAClip) {
 
 TEST(ResourceReferences, EveryReferenceNamesAnObjectOfItsOwnFile) {
   std::vector<std::pair<fs::path, json>> documents;
-  documents.emplace_back(kResources / "scenes" / "soundboard.json", ReadJson(kResources / "scenes" / "soundboard.json"));
+  documents.emplace_back(kResources / "scenes" / "soundboard.json",
+                         ReadJson(kResources / "scenes" / "soundboard.json"));
   for (const auto& file : TemplateFiles()) documents.emplace_back(file, ReadJson(file));
 
   for (const auto& [file, document] : documents) {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/resources/ResourceFields.h"
-#include "engine/core/Context.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "support/TempDir.h"
@@ -92,7 +92,8 @@ TEST_F(ResourcesTest, SceneFieldNamingAFileOutsideIsAnErrorNamingFileObjectAndFi
   engine::Engine engine;
   const std::string outside = dir.File("outside/secret.png");
   const engine::SceneAsset asset{"board.json", nlohmann::json::parse(R"({"objects": [{"name": "Board", "children": [
-      {"name": "Icon", "components": [{"type": "Picture", "sprite": ")" + outside + R"("}]}]}]})")};
+      {"name": "Icon", "components": [{"type": "Picture", "sprite": ")" +
+                                                                     outside + R"("}]}]}]})")};
   try {
     engine::LoadScene(asset);
     FAIL() << "no error";

@@ -7,20 +7,18 @@
 // events, and the window's screen reads back as drawn. The live cases act when the loop falls asleep
 // (its idle hook) or each time it looks while busy (the runtime's busy check), both on the main
 // thread; SDL is pointed at its off-screen driver by its hints, not by the test's environment.
-#include <gtest/gtest.h>
-
-#include <thread>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -241,14 +239,15 @@ class SdlHints {
 // (and fails the test) instead of hanging. SDL_PushEvent may be called from any thread.
 class QuitGuard {
  public:
-  explicit QuitGuard(double seconds) : thread_([this, seconds] {
-      std::unique_lock lock(mutex_);
-      if (cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; })) return;
-      fired_ = true;
-      SDL_Event e{};
-      e.type = SDL_QUIT;
-      SDL_PushEvent(&e);
-    }) {}
+  explicit QuitGuard(double seconds)
+      : thread_([this, seconds] {
+          std::unique_lock lock(mutex_);
+          if (cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; })) return;
+          fired_ = true;
+          SDL_Event e{};
+          e.type = SDL_QUIT;
+          SDL_PushEvent(&e);
+        }) {}
   ~QuitGuard() { Stop(); }
   void Stop() {
     {

@@ -92,22 +92,28 @@ struct BadCase {
 
 TEST_F(SceneLoaderTest, BadFilesNameFileObjectAndFieldAndLeaveNothingBehind) {
   const BadCase cases[] = {
-      {"unknown component", R"({"objects": [{"name": "A", "children": [{"name": "B",
+      {"unknown component",
+       R"({"objects": [{"name": "A", "children": [{"name": "B",
           "components": [{"type": "Nope"}]}]}]})",
        {"test.json", "A/B", "Nope"}},
-      {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "colour": 1}]}]})",
+      {"unknown field",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "colour": 1}]}]})",
        {"test.json", "'A'", "colour"}},
-      {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": "x"}]}]})",
+      {"wrong type",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": "x"}]}]})",
        {"test.json", "'A'", "count", "integer"}},
-      {"broken reference", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
+      {"broken reference",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder",
           "target": "@A/Missing"}]}]})",
        {"test.json", "'A'", "target", "@A/Missing"}},
-      {"reference to wrong component", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
+      {"reference to wrong component",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder",
           "peer": "@B"}]}, {"name": "B"}]})",
        {"test.json", "peer", "'B'"}},
       {"no objects", R"({"things": []})", {"test.json", "objects"}},
       {"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", {"test.json", "colour"}},
-      {"broken reference before a good one in a child", R"({"objects": [{"name": "Alpha", "components": [
+      {"broken reference before a good one in a child",
+       R"({"objects": [{"name": "Alpha", "components": [
           {"type": "Holder", "target": "@Alpha/Gone"}], "children": [{"name": "Beta",
           "components": [{"type": "Holder", "target": "@Alpha"}]}]}]})",
        {"test.json: object 'Alpha', component Holder, field 'target': reference \"@Alpha/Gone\""}},
@@ -315,8 +321,7 @@ TEST_F(SceneLoaderTest, ACopyOfALiveTreeIsTheCopyItsSavedTextLoads) {
        R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Holder"}]}]},
            {"name": "Other", "components": [{"type": "Holder", "count": 1}, {"type": "Holder", "count": 2}]}])",
        [](SceneObject& row) {
-         row.GetComponent<Holder>()->peer =
-             static_cast<Holder*>(SceneObject::Find("Other")->components()[1].get());
+         row.GetComponent<Holder>()->peer = static_cast<Holder*>(SceneObject::Find("Other")->components()[1].get());
        }},
       {"a reference to an object no longer in the scene",
        R"([{"name": "Grid", "children": [{"name": "Row", "components": [{"type": "Holder", "target": "@Other/X"}]}]},

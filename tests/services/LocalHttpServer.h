@@ -22,7 +22,8 @@ class LocalHttpServer {
   enum class Mode { Reply, Silent };
 
   // Replies with `status` and `body` (Mode::Reply) or never answers (Mode::Silent).
-  LocalHttpServer(Mode mode, int status = 200, std::string body = "") : mode_(mode), status_(status), body_(std::move(body)) {
+  LocalHttpServer(Mode mode, int status = 200, std::string body = "")
+      : mode_(mode), status_(status), body_(std::move(body)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener_ < 0) throw std::runtime_error("socket failed");
     const int yes = 1;
@@ -65,8 +66,9 @@ class LocalHttpServer {
         held_.push_back(fd);  // closed only when the server goes
         continue;
       }
-      const std::string reply = "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Type: application/json\r\n" +
-                                "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+      const std::string reply =
+          "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Type: application/json\r\n" +
+          "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
       std::size_t sent = 0;
       while (sent < reply.size()) {
         const auto n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

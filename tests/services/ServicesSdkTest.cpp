@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "services/LocalHttpServer.h"
 #include "services/sdk/AnalyticsService.h"
 #include "services/sdk/RemoteConfigService.h"
 #include "services/sdk/Services.h"
 #include "support/EngineFixture.h"
 #include "support/WaitFor.h"
-#include "services/LocalHttpServer.h"
 
 namespace {
 
@@ -242,7 +242,8 @@ TEST_F(ServicesSdkTest, ConsentCheckFailureAndPrivacyFetch) {
   EXPECT_THROW(AnalyticsService::OptOut(), ConsentCheckException);
   EXPECT_THROW(AnalyticsService::ProvideOptInConsent("x", true), ConsentCheckException);
   std::string success, failure;
-  DataPrivacy::FetchPrivacyUrl([&](const std::string& url) { success = url; }, [&](const std::string& e) { failure = e; });
+  DataPrivacy::FetchPrivacyUrl([&](const std::string& url) { success = url; },
+                               [&](const std::string& e) { failure = e; });
   Frame();
   EXPECT_THROW(check.Result(), ConsentCheckException);
   EXPECT_EQ(success, "https://privacy.example.org/me");
@@ -251,7 +252,8 @@ TEST_F(ServicesSdkTest, ConsentCheckFailureAndPrivacyFetch) {
   settings.privacyFetchFails = true;
   Start(settings);
   success.clear();
-  DataPrivacy::FetchPrivacyUrl([&](const std::string& url) { success = url; }, [&](const std::string& e) { failure = e; });
+  DataPrivacy::FetchPrivacyUrl([&](const std::string& url) { success = url; },
+                               [&](const std::string& e) { failure = e; });
   Frame();
   EXPECT_TRUE(success.empty());
   EXPECT_FALSE(failure.empty());

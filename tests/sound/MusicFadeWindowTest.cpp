@@ -2,9 +2,8 @@
 // steps every displayed frame and completes while nothing else moves; once it ends the loop idles,
 // asleep until the track's end. Runs on a real window of SDL's off-screen video driver, chosen by
 // SDL's hints (the test's environment is left alone).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
+#include "SoundTestSupport.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "engine/video/SdlVideo.h"
-#include "SoundTestSupport.h"
 
 namespace sound_test {
 namespace {

@@ -3,9 +3,6 @@
 // clips made in memory; a scratch folder with sound files. Single-threaded test use only.
 #pragma once
 
-#include "support/EngineFixture.h"
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -29,6 +26,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "sound/Tonwick.h"
+#include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace sound_test {
 

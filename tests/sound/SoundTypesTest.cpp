@@ -193,8 +193,7 @@ TEST_F(SceneFiles, ALibraryOfReferencesIsRebuiltAfterTheyResolve) {
   // Saved back as references, each beside its own key.
   const auto saved = engine::SaveObject(*roots[0])["components"][0]["table"];
   ASSERT_EQ(saved["keys"].size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_EQ(saved["values"][i], saved["keys"][i] == "a" ? "@A" : "@B/Child");
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(saved["values"][i], saved["keys"][i] == "a" ? "@A" : "@B/Child");
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(TonwickMusicTest, LoopingPassesRepeatTheirFadesAndStartAtThePlayVolume) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     calls.clear();
-    const int id = Tonwick::PlayMusicWithFade(MakeClip("track", 1.0), c.fadeIn, c.fadeOut, 0.8f, LoopAudio::On,
-                                              Record(calls));
+    const int id =
+        Tonwick::PlayMusicWithFade(MakeClip("track", 1.0), c.fadeIn, c.fadeOut, 0.8f, LoopAudio::On, Record(calls));
     for (int pass = 1; pass <= 3; ++pass) {
       SCOPED_TRACE(pass);
       // Frames until the pass's callback, watching the volume stay within 0..0.8 + one step.
@@ -248,7 +248,7 @@ TEST_F(TonwickMusicOutputTest, FadesOfTwoSecondsOnAThirtySecondTrackAreHeardAsSt
     double at;
     float level;
   };
-  const Point points[] = {{0.5, 0.25f}, {1.0, 0.5f}, {1.5, 0.75f}, {2.2, 1.0f},  {15.0, 1.0f},
+  const Point points[] = {{0.5, 0.25f}, {1.0, 0.5f},   {1.5, 0.75f}, {2.2, 1.0f},  {15.0, 1.0f},
                           {27.9, 1.0f}, {28.5, 0.75f}, {29.0, 0.5f}, {29.5, 0.25f}};
   for (const auto& p : points) {
     SCOPED_TRACE(p.at);
@@ -263,7 +263,6 @@ TEST_F(TonwickMusicOutputTest, FadesOfTwoSecondsOnAThirtySecondTrackAreHeardAsSt
   for (std::size_t i = 2; i < rec.size(); i += 2) largest = std::max(largest, std::abs(rec[i] - rec[i - 2]));
   EXPECT_LE(largest, bound);
 }
-
 
 // As on a real device, a play of a clip still decoding starts once it is decoded: its fades and its
 // end count from the frame that the decoder's post brings, not from the play, so its end is not cut

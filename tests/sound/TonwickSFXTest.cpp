@@ -127,8 +127,7 @@ TEST_F(TonwickFixture, StaticOverloadsFillInVolumeAndLoop) {
       {"clip", [](auto ac, auto cb) { return Tonwick::PlaySFX(ac, cb); }, 1.0f, false},
       {"clip+loop", [](auto ac, auto cb) { return Tonwick::PlaySFX(ac, LoopAudio::On, cb); }, 1.0f, true},
       {"clip+vol", [](auto ac, auto cb) { return Tonwick::PlaySFX(ac, 0.25f, cb); }, 0.25f, false},
-      {"clip+vol+loop", [](auto ac, auto cb) { return Tonwick::PlaySFX(ac, 0.25f, LoopAudio::On, cb); }, 0.25f,
-       true},
+      {"clip+vol+loop", [](auto ac, auto cb) { return Tonwick::PlaySFX(ac, 0.25f, LoopAudio::On, cb); }, 0.25f, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,15 +237,15 @@ TEST_P(ChannelAdmission, ANewSoundEffect) {
   EXPECT_EQ(calls.size(), sfxIds.size() + 1 - (c.evictsOldestSfx ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pool, ChannelAdmission,
-    ::testing::Values(AdmissionCase{"FifteenEffectsLeaveRoom", 15, 0, false, false},
-                      AdmissionCase{"SixteenEffectsLoseTheOldest", 16, 0, true, false},
-                      AdmissionCase{"SixteenTracksLoseTheOldestTrack", 0, 16, false, true},
-                      AdmissionCase{"FifteenEffectsAndATrackLoseTheOldestEffect", 15, 1, true, false},
-                      AdmissionCase{"AnEffectAndFifteenTracksLoseTheEffect", 1, 15, true, false},
-                      AdmissionCase{"TenEffectsAndFiveTracksLeaveRoom", 10, 5, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pool, ChannelAdmission,
+                         ::testing::Values(AdmissionCase{"FifteenEffectsLeaveRoom", 15, 0, false, false},
+                                           AdmissionCase{"SixteenEffectsLoseTheOldest", 16, 0, true, false},
+                                           AdmissionCase{"SixteenTracksLoseTheOldestTrack", 0, 16, false, true},
+                                           AdmissionCase{"FifteenEffectsAndATrackLoseTheOldestEffect", 15, 1, true,
+                                                         false},
+                                           AdmissionCase{"AnEffectAndFifteenTracksLoseTheEffect", 1, 15, true, false},
+                                           AdmissionCase{"TenEffectsAndFiveTracksLeaveRoom", 10, 5, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A stopped or evicted play's routine must not act on a later play that drew the same id.
 TEST_F(TonwickFixture, AStaleRoutineLeavesALaterPlayWithTheSameIdAlone) {
@@ -447,13 +446,13 @@ TEST_P(RejectedPlay, EvictsNothingDrawsNoIdAndLogs) {
 inline constexpr const char* kMusicOnlyMixer =
     R"({ "groups": [ { "name": "Master", "children": [ { "name": "Music" } ] } ] })";
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RejectedPlay,
-    ::testing::Values(RejectCase{"NoClip", false, kMixerJson, "Tonwick: PlaySFX without a clip"},
-                      RejectCase{"NoSfxGroup", true, kMusicOnlyMixer,
-                                 "Tonwick: the mixer has no group matching \"SFX\""},
-                      RejectCase{"NoMixer", true, nullptr, "Tonwick: the mixer has no group matching \"SFX\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, RejectedPlay,
+                         ::testing::Values(RejectCase{"NoClip", false, kMixerJson, "Tonwick: PlaySFX without a clip"},
+                                           RejectCase{"NoSfxGroup", true, kMusicOnlyMixer,
+                                                      "Tonwick: the mixer has no group matching \"SFX\""},
+                                           RejectCase{"NoMixer", true, nullptr,
+                                                      "Tonwick: the mixer has no group matching \"SFX\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The end of a play is timed by the clip's length, so a source that cannot sound still retires.
 TEST_F(TonwickFixture, APlayTheAudioEngineRefusesStillEndsWithItsClip) {

@@ -25,8 +25,8 @@ void ReadTheServerAndLoadAndUnloadAModule() {
   ASSERT_EQ(sinks.size(), 2u);
   EXPECT_EQ(sinks[1].name, "headphones");
   EXPECT_EQ(sinks[1].description, "Headphones");
-  const auto index = connection->LoadModule(
-      "module-null-sink", "sink_name=probe sink_properties='device.description=\"A probe\" x.y=z'");
+  const auto index = connection->LoadModule("module-null-sink",
+                                            "sink_name=probe sink_properties='device.description=\"A probe\" x.y=z'");
   bool found = false;
   for (const auto& source : connection->Sources()) {
     if (source.name != "probe.monitor") continue;

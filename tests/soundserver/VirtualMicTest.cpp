@@ -3,7 +3,6 @@
 // (a gone owner's) and which stay (a running owner's, anything not ours), and the microphones
 // refused because they would feed the board back.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,7 +128,8 @@ TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
     std::string chosen;
     std::string loopback;  // empty: none to the person's output
   };
-  const Case cases[] = {{true, "", "sink=speakers "}, {true, "headphones", "sink=headphones "}, {false, "headphones", ""}};
+  const Case cases[] = {
+      {true, "", "sink=speakers "}, {true, "headphones", "sink=headphones "}, {false, "headphones", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen + (c.monitor ? " monitored" : " not monitored"));
     FakeServer server;
@@ -150,7 +150,8 @@ TEST(VirtualMicTest, AGoneOwnersLeftoversGoLoopbacksFirstAndNothingElseIsTouched
   // A crashed run's modules (owner 9:9 has gone), oldest first, beside a stranger's loopback.
   server.Add("module-null-sink", "sink_name=soundboard_board sink_properties='soundboard.owner=9:9'");
   server.Add("module-remap-source", "source_name=Soundboard source_properties='soundboard.owner=9:9'");
-  server.Add("module-loopback", "source=soundboard_board.monitor sink=speakers sink_input_properties='soundboard.owner=9:9'");
+  server.Add("module-loopback",
+             "source=soundboard_board.monitor sink=speakers sink_input_properties='soundboard.owner=9:9'");
   server.Add("module-loopback", "source=mic sink=speakers");
 
   auto mic = Make(server);
@@ -158,7 +159,8 @@ TEST(VirtualMicTest, AGoneOwnersLeftoversGoLoopbacksFirstAndNothingElseIsTouched
   EXPECT_EQ(server.unloads, (std::vector<std::string>{"module-loopback", "module-remap-source", "module-null-sink"}));
   EXPECT_NE(server.Find("module-loopback", "source=mic sink=speakers"), nullptr) << "a stranger's module went";
   const auto sources = server.Sources();
-  EXPECT_EQ(std::count_if(sources.begin(), sources.end(), [](const ServerDevice& s) { return s.name == "Soundboard"; }), 1);
+  EXPECT_EQ(std::count_if(sources.begin(), sources.end(), [](const ServerDevice& s) { return s.name == "Soundboard"; }),
+            1);
 }
 
 TEST(VirtualMicTest, ARunningBoardsMicrophoneIsLeftAloneAndRefused) {
@@ -176,7 +178,8 @@ TEST(VirtualMicTest, RefusesWhatWouldFeedBackOrClashAndLeavesNothingBehind) {
     bool micThrough;
   };
   const Case cases[] = {
-      {"the default source is an output's monitor", [](FakeServer& s) { s.defaults.source = "speakers.monitor"; }, true},
+      {"the default source is an output's monitor", [](FakeServer& s) { s.defaults.source = "speakers.monitor"; },
+       true},
       {"no default source", [](FakeServer& s) { s.defaults.source = ""; }, true},
       {"the default source is a board's own",
        [](FakeServer& s) {
@@ -184,8 +187,8 @@ TEST(VirtualMicTest, RefusesWhatWouldFeedBackOrClashAndLeavesNothingBehind) {
          s.defaults.source = "board2";
        },
        true},
-      {"a stranger's source is named Soundboard", [](FakeServer& s) { s.Add("module-remap-source", "source_name=Soundboard"); },
-       false},
+      {"a stranger's source is named Soundboard",
+       [](FakeServer& s) { s.Add("module-remap-source", "source_name=Soundboard"); }, false},
       {"a module does not load", [](FakeServer& s) { s.failOn = "module-loopback"; }, false},
   };
   for (const auto& c : cases) {

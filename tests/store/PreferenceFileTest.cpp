@@ -1,20 +1,19 @@
 // The preference store on an SQLite file: commit batching, persistence of deletes, refusal of files
 // that are not stores, lock contention with a second connection and a process dying mid-run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/store/SqliteBackend.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/TestInChild.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -335,7 +334,8 @@ TEST_F(PreferenceFileTest, CommittedIsRaisedOnlyOnceTheFileHoldsTheChanges) {
   RawDb other(path_);
   store->committed().Subscribe([&](const PreferenceStore& committed, const PreferenceCommit& commit) {
     EXPECT_EQ(&committed, store.get());
-    seen.push_back({{commit.keys.begin(), commit.keys.end()}, commit.wiped,
+    seen.push_back({{commit.keys.begin(), commit.keys.end()},
+                    commit.wiped,
                     other.Query("SELECT group_concat(key, ',') FROM (SELECT key FROM prefs ORDER BY key)")});
   });
   store->SetInt("b", 1);

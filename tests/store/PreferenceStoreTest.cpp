@@ -1,8 +1,5 @@
 // Behaviour of the preference store that does not depend on the storage: typed reads and writes
 // (checked in memory and again after a file round trip), commit bookkeeping and rejected writes.
-#include "engine/store/PreferenceStore.h"
-#include "tests/store/StoreTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +7,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "engine/store/PreferenceStore.h"
+#include "tests/store/StoreTestSupport.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ struct TypedCase {
   std::function<void(PreferenceStore&)> write;
   std::string key;
   bool present;
-  std::int32_t asInt;     // GetInt(key, kIntDefault)
-  std::string asString;   // GetString(key, kTextDefault)
+  std::int32_t asInt;    // GetInt(key, kIntDefault)
+  std::string asString;  // GetString(key, kTextDefault)
 };
 
 const std::string kBinaryText("a\0b\xff", 4);
@@ -47,14 +47,39 @@ std::vector<TypedCase> TypedCases() {
       {"text with zero and high bytes, unicode key",
        [](S& s) { s.SetString("\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87/\xc3\xbc", kBinaryText); },
        "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87/\xc3\xbc", true, kIntDefault, kBinaryText},
-      {"int replaced by text", [](S& s) { s.SetInt("k", 5); s.SetString("k", "b"); }, "k", true, kIntDefault, "b"},
-      {"text replaced by int", [](S& s) { s.SetString("k", "a"); s.SetInt("k", 5); }, "k", true, 5, kTextDefault},
-      {"deleted", [](S& s) { s.SetInt("gone", 1); s.DeleteKey("gone"); }, "gone", false, kIntDefault, kTextDefault},
+      {"int replaced by text",
+       [](S& s) {
+         s.SetInt("k", 5);
+         s.SetString("k", "b");
+       },
+       "k", true, kIntDefault, "b"},
+      {"text replaced by int",
+       [](S& s) {
+         s.SetString("k", "a");
+         s.SetInt("k", 5);
+       },
+       "k", true, 5, kTextDefault},
+      {"deleted",
+       [](S& s) {
+         s.SetInt("gone", 1);
+         s.DeleteKey("gone");
+       },
+       "gone", false, kIntDefault, kTextDefault},
       {"deleting a missing key", [](S& s) { s.DeleteKey("never"); }, "never", false, kIntDefault, kTextDefault},
-      {"wiped", [](S& s) { s.SetInt("a", 1); s.SetInt("b", 2); s.DeleteAll(); }, "b", false, kIntDefault,
-       kTextDefault},
+      {"wiped",
+       [](S& s) {
+         s.SetInt("a", 1);
+         s.SetInt("b", 2);
+         s.DeleteAll();
+       },
+       "b", false, kIntDefault, kTextDefault},
       {"written again after a wipe",
-       [](S& s) { s.SetInt("a", 1); s.DeleteAll(); s.SetString("a", "again"); }, "a", true, kIntDefault, "again"},
+       [](S& s) {
+         s.SetInt("a", 1);
+         s.DeleteAll();
+         s.SetString("a", "again");
+       },
+       "a", true, kIntDefault, "again"},
   };
 }
 
@@ -107,7 +132,7 @@ TEST_F(PreferenceStoreTest, DefaultsOfTheGetters) {
 struct ReadCase {
   const char* name;
   std::function<void(const PreferenceStore&)> read;  // checks the answer
-  std::vector<std::string> errorNames;                // empty: nothing may be logged as an error
+  std::vector<std::string> errorNames;               // empty: nothing may be logged as an error
 };
 
 // A stored value of the other type still reads as the default, but never silently: a damaged or
@@ -117,9 +142,11 @@ TEST_F(PreferenceStoreTest, ReadingAKeyThatHoldsTheOtherTypeIsLoggedAsAnError) {
   store->SetString("FavsCount", "3");
   store->SetInt("favsList_0", 7);
   const std::vector<ReadCase> cases = {
-      {"int read of a text", [](const PreferenceStore& s) { EXPECT_EQ(s.GetInt("FavsCount", 5), 5); },
+      {"int read of a text",
+       [](const PreferenceStore& s) { EXPECT_EQ(s.GetInt("FavsCount", 5), 5); },
        {"'FavsCount'", "holds a text"}},
-      {"text read of an int", [](const PreferenceStore& s) { EXPECT_EQ(s.GetString("favsList_0", "d"), "d"); },
+      {"text read of an int",
+       [](const PreferenceStore& s) { EXPECT_EQ(s.GetString("favsList_0", "d"), "d"); },
        {"'favsList_0'", "holds an integer"}},
       {"int read of an int", [](const PreferenceStore& s) { EXPECT_EQ(s.GetInt("favsList_0"), 7); }, {}},
       {"text read of a text", [](const PreferenceStore& s) { EXPECT_EQ(s.GetString("FavsCount"), "3"); }, {}},

@@ -3,21 +3,20 @@
 // thread only.
 #pragma once
 
-#include <optional>
-
-#include "engine/core/Log.h"
-#include "support/TempDir.h"
-#include "support/LogCapture.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/core/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace storetest {
 
@@ -38,7 +37,6 @@ class ScratchDir : public ::testing::Test {
 // Keeps what the engine logs while it lives; the lines at error level are read with Errors().
 class LogCapture : public testsupport::LogCapture {
  public:
-
   static std::vector<std::string> Errors() {
     std::vector<std::string> out;
     for (const auto& line : engine::Log::Captured())

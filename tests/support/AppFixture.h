@@ -25,7 +25,8 @@ class AppFixture : public testsupport::EngineFixture {
 
   // Starts the runtime on a scene of the fixtures folder (or a built-in one).
   void Start(const std::string& scene, engine::RuntimeOptions options = {}, Ads ads = Ads::Off) {
-    if (options.resourceRoots.empty()) options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures");
+    if (options.resourceRoots.empty())
+      options.resourceRoots = RootsWith(std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures");
     StartEngine(std::move(options));
     if (ads == Ads::Off) WithoutAds();
     rt->LoadScene(scene);

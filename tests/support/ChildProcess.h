@@ -126,9 +126,9 @@ class ChildProcess {
   // Starts `program` (a path, or a name looked up on PATH); started() tells whether it did.
   ChildProcess(const std::string& program, const ChildOptions& options) {
     const bool together = options.output == Output::Together;
-    outFile_ = !options.outFile.empty() ? options.outFile
-                                        : options.scratch / (options.name + (together ? ".log" : ".out"));
-    errFile_ = together                  ? outFile_
+    outFile_ =
+        !options.outFile.empty() ? options.outFile : options.scratch / (options.name + (together ? ".log" : ".out"));
+    errFile_ = together                   ? outFile_
                : !options.errFile.empty() ? options.errFile
                                           : options.scratch / (options.name + ".err");
     UserFolders(options.scratch).Make();

@@ -37,7 +37,8 @@ class PrivateSoundServer {
     UserFolders(dir_).Make();
     std::ofstream(dir_ / "server.pa")
         << "load-module module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers\n"
-           "load-module module-null-sink sink_name=headphones rate=48000 sink_properties=device.description=Headphones\n"
+           "load-module module-null-sink sink_name=headphones rate=48000 "
+           "sink_properties=device.description=Headphones\n"
            "load-module module-native-protocol-unix auth-anonymous=1\n"
            "set-default-sink speakers\n"
            "set-default-source speakers.monitor\n";
@@ -110,9 +111,9 @@ class SourceRecording {
  public:
   SourceRecording(const PrivateSoundServer& server, const std::string& source, const std::filesystem::path& file)
       : file_(file) {
-    auto options = server.Options("parec", Output::Apart,
-                                  {"-d", source, "--raw", "--format=s16le", "--rate=48000", "--channels=2",
-                                   "--latency-msec=10"});
+    auto options =
+        server.Options("parec", Output::Apart,
+                       {"-d", source, "--raw", "--format=s16le", "--rate=48000", "--channels=2", "--latency-msec=10"});
     options.outFile = file;
     options.errFile = file.string() + ".log";
     parec_ = std::make_unique<ChildProcess>("parec", options);

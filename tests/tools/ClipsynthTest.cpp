@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "tools/clipsynth/ClipWav.h"
 #include "tools/clipsynth/Recipes.h"
-#include "support/TempDir.h"
 
 namespace clipsynth {
 namespace {

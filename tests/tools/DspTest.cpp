@@ -1,11 +1,11 @@
 // Tests of the clip synthesiser's DSP toolkit: oscillator pitch, filter responses, seeded noise,
 // envelopes and the finishing pass that every clip relies on.
-#include "tools/clipsynth/Dsp.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
+
+#include "tools/clipsynth/Dsp.h"
 
 namespace clipsynth {
 namespace {

@@ -2,10 +2,9 @@
 // starts, speed, the end of a state and the wrap of a loop, events, the other properties and
 // tracks that cannot apply, errors named in the log, the default state on enabling, and the
 // frames-on-demand answer. Also the animation file's errors.
-#include "UiTestSupport.h"
-
 #include <algorithm>
 
+#include "UiTestSupport.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/AnimationClip.h"
 #include "engine/ui/Animator.h"
@@ -26,8 +25,10 @@ class AnimatorTest : public UiTest {
     Load({Object("Events", {{{"type", "EventDispatcher"}}}),
           FullCanvas("UI", 0,
                      {Object("Panel",
-                             {At(0, 0, 500, 500), {{"type", "CanvasGroup"}},
-                              {{"type", "Animator"}, {"controller", "animations/Panel"}}, {{"type", "Probe"}}},
+                             {At(0, 0, 500, 500),
+                              {{"type", "CanvasGroup"}},
+                              {{"type", "Animator"}, {"controller", "animations/Panel"}},
+                              {{"type", "Probe"}}},
                              {Object("Window", {At(0, 100, 300, 300)}, {Object("Badge", {At(0, 0, 50, 50)})})}),
                       ButtonAt("Close", 600, 0, 100, 100)})});
     animator = Get("UI/Panel")->GetComponent<Animator>();
@@ -155,7 +156,7 @@ TEST_F(AnimatorTest, ScaleRotationActiveAndTracksThatCannotApply) {
     bool badgeActive;
   };
   const Case cases[] = {
-      {1, {0.5f, 0.5f}, false},  // 0 s
+      {1, {0.5f, 0.5f}, false},   // 0 s
       {7, {1.0f, 0.75f}, false},  // 0.1 s: half way to the second key; "active" steps, it does not blend
       {13, {1.5f, 1}, true},      // 0.2 s
       {19, {1.25f, 1}, true},     // 0.3 s

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "UiTestSupport.h"
-
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/EventDispatcher.h"
@@ -32,14 +31,26 @@ TEST_F(RectCacheTest, AChangeAboveMovesTheCachedRectsBelow) {
   };
   const Case cases[] = {
       {"nothing", [](SceneObject&, SceneObject&) {}, {120, 220, 360, 360}, {420, 230, 50, 50}},
-      {"the root grows", [](SceneObject& root, SceneObject&) { Rt(&root)->sizeDelta.x = 600; },
-       {120, 220, 560, 360}, {620, 230, 50, 50}},
-      {"the root's anchors move", [](SceneObject& root, SceneObject&) { Rt(&root)->anchorMin = Rt(&root)->anchorMax = {0.5f, 0}; },
-       {620, 220, 360, 360}, {920, 230, 50, 50}},
-      {"the root scrolls up", [](SceneObject& root, SceneObject&) { Rt(&root)->anchoredPosition.y -= 150; },
-       {120, 70, 360, 360}, {420, 80, 50, 50}},
-      {"the root's pivot moves", [](SceneObject& root, SceneObject&) { Rt(&root)->pivot = {1, 0}; },
-       {-280, 220, 360, 360}, {20, 230, 50, 50}},
+      {"the root grows",
+       [](SceneObject& root, SceneObject&) { Rt(&root)->sizeDelta.x = 600; },
+       {120, 220, 560, 360},
+       {620, 230, 50, 50}},
+      {"the root's anchors move",
+       [](SceneObject& root, SceneObject&) {
+         Rt(&root)->anchorMin = Rt(&root)->anchorMax = {0.5f, 0};
+       },
+       {620, 220, 360, 360},
+       {920, 230, 50, 50}},
+      {"the root scrolls up",
+       [](SceneObject& root, SceneObject&) { Rt(&root)->anchoredPosition.y -= 150; },
+       {120, 70, 360, 360},
+       {420, 80, 50, 50}},
+      {"the root's pivot moves",
+       [](SceneObject& root, SceneObject&) {
+         Rt(&root)->pivot = {1, 0};
+       },
+       {-280, 220, 360, 360},
+       {20, 230, 50, 50}},
       {"mid moves under another parent",
        [](SceneObject&, SceneObject& mid) {
          auto* other = SceneObject::Create("Other");
@@ -48,9 +59,12 @@ TEST_F(RectCacheTest, AChangeAboveMovesTheCachedRectsBelow) {
          rt->sizeDelta = {200, 200};
          mid.SetParent(other);
        },
-       {20, 20, 160, 160}, {120, 30, 50, 50}},
-      {"the root becomes a canvas", [](SceneObject& root, SceneObject&) { root.AddComponent<Canvas>(); },
-       {20, 20, 960, 1960}, {920, 30, 50, 50}},
+       {20, 20, 160, 160},
+       {120, 30, 50, 50}},
+      {"the root becomes a canvas",
+       [](SceneObject& root, SceneObject&) { root.AddComponent<Canvas>(); },
+       {20, 20, 960, 1960},
+       {920, 30, 50, 50}},
       {"the root gets a rect of its own under a plain object",
        [](SceneObject& root, SceneObject&) {
          auto* plain = SceneObject::Create("Plain");
@@ -58,7 +72,8 @@ TEST_F(RectCacheTest, AChangeAboveMovesTheCachedRectsBelow) {
          root.SetParent(holder);
          holder->AddComponent<RectTransform>()->sizeDelta = {100, 100};  // centred on the screen: (450, 950)
        },
-       {570, 1170, 360, 360}, {870, 1180, 50, 50}},
+       {570, 1170, 360, 360},
+       {870, 1180, 50, 50}},
   };
   for (const auto& c : cases) {
     auto* root = SceneObject::Create("Root");
@@ -100,23 +115,30 @@ json Board(int rows) {
     std::vector<json> icons;
     for (int i = 0; i < 3; ++i)
       icons.push_back(Object("Icon" + std::to_string(i), {{{"type", "RectTransform"}, {"sizeDelta", {120, 120}}}},
-                             {Object("Face", {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}},
+                             {Object("Face", {{{"type", "RectTransform"},
+                                               {"anchorMin", {0, 0}},
+                                               {"anchorMax", {1, 1}},
                                                {"sizeDelta", {-20, -20}}}})}));
-    rowObjects.push_back(Object("Row" + std::to_string(r),
-                                {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"sizeDelta", {0, 140}}},
-                                 {{"type", "HorizontalLayoutGroup"}, {"spacing", 10}, {"childAlignment", "MiddleCenter"}}},
-                                icons));
+    rowObjects.push_back(
+        Object("Row" + std::to_string(r),
+               {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"sizeDelta", {0, 140}}},
+                {{"type", "HorizontalLayoutGroup"}, {"spacing", 10}, {"childAlignment", "MiddleCenter"}}},
+               icons));
   }
-  return FullCanvas(
-      "UI", 0,
-      {Object("Viewport", {At(0, 100, 1000, 800), {{"type", "RectMask"}}},
-              {Object("Content",
-                      {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"pivot", {0.5, 0}},
-                        {"sizeDelta", {0, 0}}},
-                       {{"type", "VerticalLayoutGroup"}, {"padding", {0, 20, 0, 20}}, {"spacing", 8},
-                        {"childAlignment", "UpperCenter"}},
-                       {{"type", "ContentSizeFitter"}, {"verticalFit", "PreferredSize"}}},
-                      rowObjects)})});
+  return FullCanvas("UI", 0,
+                    {Object("Viewport", {At(0, 100, 1000, 800), {{"type", "RectMask"}}},
+                            {Object("Content",
+                                    {{{"type", "RectTransform"},
+                                      {"anchorMin", {0, 0}},
+                                      {"anchorMax", {1, 0}},
+                                      {"pivot", {0.5, 0}},
+                                      {"sizeDelta", {0, 0}}},
+                                     {{"type", "VerticalLayoutGroup"},
+                                      {"padding", {0, 20, 0, 20}},
+                                      {"spacing", 8},
+                                      {"childAlignment", "UpperCenter"}},
+                                     {{"type", "ContentSizeFitter"}, {"verticalFit", "PreferredSize"}}},
+                                    rowObjects)})});
 }
 
 std::map<std::string, Rect> AllRects(const Engine& engine) {
@@ -140,33 +162,34 @@ TEST_F(DirtyLayoutTest, AfterEachChangeAWholePassMovesNothingMore) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"an icon grows", [this] { Rt(Get("UI/Viewport/Content/Row1/Icon0"))->sizeDelta = {200, 180}; }},
-      {"a row's spacing", [this] {
-         Get("UI/Viewport/Content/Row2")->GetComponent<LayoutGroup>()->spacing = 40;
+      {"an icon grows",
+       [this] {
+         Rt(Get("UI/Viewport/Content/Row1/Icon0"))->sizeDelta = {200, 180};
        }},
-      {"the content's padding", [this] {
+      {"a row's spacing", [this] { Get("UI/Viewport/Content/Row2")->GetComponent<LayoutGroup>()->spacing = 40; }},
+      {"the content's padding",
+       [this] {
          Get("UI/Viewport/Content")->GetComponent<LayoutGroup>()->padding = RectOffset{5, 60, 0, 10};
        }},
       {"a row hidden", [this] { Get("UI/Viewport/Content/Row1")->SetActive(false); }},
-      {"an icon hidden, and the hidden row shown again", [this] {
+      {"an icon hidden, and the hidden row shown again",
+       [this] {
          Get("UI/Viewport/Content/Row2/Icon1")->SetActive(false);
          Get("UI/Viewport/Content/Row1")->SetActive(true);
        }},
-      {"an icon moved to another row", [this] {
-         Get("UI/Viewport/Content/Row0/Icon2")->SetParent(Get("UI/Viewport/Content/Row3"));
-       }},
+      {"an icon moved to another row",
+       [this] { Get("UI/Viewport/Content/Row0/Icon2")->SetParent(Get("UI/Viewport/Content/Row3")); }},
       {"a row destroyed", [this] { Destroy(Get("UI/Viewport/Content/Row0")); }},
-      {"a row added", [this] {
-         Instantiate(*Get("UI/Viewport/Content/Row3"), Get("UI/Viewport/Content"))->SetName("Row4");
-       }},
+      {"a row added",
+       [this] { Instantiate(*Get("UI/Viewport/Content/Row3"), Get("UI/Viewport/Content"))->SetName("Row4"); }},
       {"the viewport narrows", [this] { Rt(Get("UI/Viewport"))->sizeDelta.x = 700; }},
-      {"the fitter sizes across too", [this] {
+      {"the fitter sizes across too",
+       [this] {
          Get("UI/Viewport/Content")->GetComponent<ContentSizeFitter>()->horizontalFit = FitMode::PreferredSize;
        }},
       {"the viewport widens, the content fitted across", [this] { Rt(Get("UI/Viewport"))->sizeDelta.x = 900; }},
-      {"the content's group switched off", [this] {
-         Get("UI/Viewport/Content")->GetComponent<VerticalLayoutGroup>()->SetEnabled(false);
-       }},
+      {"the content's group switched off",
+       [this] { Get("UI/Viewport/Content")->GetComponent<VerticalLayoutGroup>()->SetEnabled(false); }},
       {"the content scrolls", [this] { Rt(Get("UI/Viewport/Content"))->anchoredPosition.y -= 90; }},
   };
   Load({Board(4)});
@@ -222,8 +245,9 @@ TEST_F(CullingTest, WhatLiesOutsideTheMaskIsNeitherDrawnNorHitAndWhatIsInsideIs)
     rows.push_back(Object("Row" + std::to_string(r), {At(0, 100.0f * r, 1000, 100), {{"type", "Image"}}}, children));
   }
   Load({Object("EventSystem", {{{"type", "EventDispatcher"}}}),
-        FullCanvas("UI", 0, {Object("Viewport", {At(0, 100, 1000, 400), {{"type", "RectMask"}}},
-                                    {Object("Content", {At(0, 0, 1000, 4000)}, rows)})})});
+        FullCanvas("UI", 0,
+                   {Object("Viewport", {At(0, 100, 1000, 400), {{"type", "RectMask"}}},
+                           {Object("Content", {At(0, 0, 1000, 4000)}, rows)})})});
   Frame();
   auto drawn = [&] {
     std::set<std::string> names;

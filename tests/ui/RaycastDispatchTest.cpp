@@ -2,7 +2,6 @@
 // handlers) and the dispatch of pointer events: clicks, pointer down/up, slider drags, and no
 // UI input at all without a current event dispatcher.
 #include "UiTestSupport.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/PointerEvents.h"
@@ -18,13 +17,14 @@ using RaycastTest = UiTest;
 TEST_F(RaycastTest, TopmostHandlerByDrawingOrderAndCanvasSorting) {
   const json dispatcher = Object("Events", {{{"type", "EventDispatcher"}}});
   // Made first but sorted above "Low"; "Tie" sorts equal to "Top" and, made later, lies above it.
-  const json top = FullCanvas("Top", 1, {ButtonAt("TopOverLow", 0, 1600, 300, 100), ButtonAt("TopUnderTie", 0, 1800, 300, 100),
-                                         ButtonAt("TopUnderOverride", 0, 1900, 300, 50), ButtonAt("TopOverNested", 500, 1900, 300, 50)});
+  const json top =
+      FullCanvas("Top", 1,
+                 {ButtonAt("TopOverLow", 0, 1600, 300, 100), ButtonAt("TopUnderTie", 0, 1800, 300, 100),
+                  ButtonAt("TopUnderOverride", 0, 1900, 300, 50), ButtonAt("TopOverNested", 500, 1900, 300, 50)});
   const json low = FullCanvas(
       "Low", 0,
-      {ButtonAt("A", 0, 0, 200, 100), ButtonAt("B", 100, 0, 200, 100),
-       ButtonAt("Under", 0, 200, 300, 100), Object("Label", {At(0, 200, 300, 100), {{"type", "Text"}, {"text", "x"}}}),
-       ButtonAt("Behind", 0, 400, 300, 100),
+      {ButtonAt("A", 0, 0, 200, 100), ButtonAt("B", 100, 0, 200, 100), ButtonAt("Under", 0, 200, 300, 100),
+       Object("Label", {At(0, 200, 300, 100), {{"type", "Text"}, {"text", "x"}}}), ButtonAt("Behind", 0, 400, 300, 100),
        Object("Ghost", {At(0, 400, 300, 100), {{"type", "CanvasGroup"}, {"blocksRaycasts", false}}},
               {ButtonAt("GhostButton", 0, 0, 300, 100)}),
        ButtonAt("BelowClip", 0, 600, 300, 100),
@@ -101,13 +101,18 @@ class DispatchTest : public UiTest {
     objects.push_back(FullCanvas(
         "UI", 0,
         {ButtonAt("Play", 0, 0, 200, 100), ButtonAt("Stop", 300, 0, 200, 100),
-         Object("Label", {At(0, 300, 200, 100), {{"type", "Text"}, {"raycastTarget", true}},
-                          {{"type", "PointerEvents"},
-                           {"onPointerDown", {{{"target", "@Log"}, {"component", "Probe"}, {"method", "Say"}, {"arg", "down"}}}},
-                           {"onPointerUp", {{{"target", "@Log"}, {"component", "Probe"}, {"method", "Say"}, {"arg", "up"}}}}}})}));
+         Object(
+             "Label",
+             {At(0, 300, 200, 100),
+              {{"type", "Text"}, {"raycastTarget", true}},
+              {{"type", "PointerEvents"},
+               {"onPointerDown", {{{"target", "@Log"}, {"component", "Probe"}, {"method", "Say"}, {"arg", "down"}}}},
+               {"onPointerUp", {{{"target", "@Log"}, {"component", "Probe"}, {"method", "Say"}, {"arg", "up"}}}}}})}));
     Load(objects);
     for (const char* name : {"Play", "Stop"}) {
-      Get(std::string("UI/") + name)->GetComponent<Button>()->onClick.AddListener([this, name] { clicks.push_back(name); });
+      Get(std::string("UI/") + name)->GetComponent<Button>()->onClick.AddListener([this, name] {
+        clicks.push_back(name);
+      });
     }
   }
   std::vector<std::string>& Calls() { return Get("Log")->GetComponent<Probe>()->calls; }
@@ -203,8 +208,11 @@ TEST_F(DispatchTest, AButtonHiddenDuringItsPressNeverClicks) {
 
 TEST_F(DispatchTest, DraggingASliderSetsItsValueFromThePointersX) {
   Load({Object("Events", {{{"type", "EventDispatcher"}}}),
-        FullCanvas("UI", 0, {Object("Volume", {At(100, 100, 400, 50), {{"type", "Image"}},
-                                               {{"type", "Slider"}, {"minValue", 0}, {"maxValue", 10}, {"wholeNumbers", true}}})})});
+        FullCanvas(
+            "UI", 0,
+            {Object("Volume", {At(100, 100, 400, 50),
+                               {{"type", "Image"}},
+                               {{"type", "Slider"}, {"minValue", 0}, {"maxValue", 10}, {"wholeNumbers", true}}})})});
   auto* slider = Get("UI/Volume")->GetComponent<Slider>();
   std::vector<float> changes;
   slider->onValueChanged.AddListener([&](float v) { changes.push_back(v); });

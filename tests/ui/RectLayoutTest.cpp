@@ -1,7 +1,6 @@
 // The rect rule (anchors, pivot, position, size delta), and the layout pass: layout groups
 // placing children, and content size fitters sizing their object bottom-up.
 #include "UiTestSupport.h"
-
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -30,14 +29,26 @@ TEST_F(RectRuleTest, AnchorsPivotPositionAndSizeDeltaInAParent) {
   const Case cases[] = {
       {"defaults: centred 100 x 100", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 100}, {450, 950, 100, 100}},
       {"top-left corner, pivot top-left", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {200, 50}, {110, 220, 200, 50}},
-      {"bottom-right corner, pivot bottom-right", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 100}, {790, 1680, 100, 100}},
+      {"bottom-right corner, pivot bottom-right",
+       {1, 1},
+       {1, 1},
+       {1, 1},
+       {-10, -20},
+       {100, 100},
+       {790, 1680, 100, 100}},
       {"positive y moves down", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 300}, {100, 100}, {450, 1250, 100, 100}},
       {"pivot top-left at the centre", {.5f, .5f}, {.5f, .5f}, {0, 0}, {0, 0}, {100, 100}, {500, 1000, 100, 100}},
       {"full stretch", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, {100, 200, 800, 1600}},
       {"stretch with margins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-100, -200}, {150, 300, 700, 1400}},
       {"stretch, shifted from the top-left pivot", {0, 0}, {1, 1}, {0, 0}, {10, 10}, {-20, -20}, {110, 210, 780, 1580}},
       {"top strip, pivot on its top edge", {0, 0}, {1, 0}, {.5f, 0}, {0, 0}, {0, 300}, {100, 200, 800, 300}},
-      {"right half, 20 narrower about a right-edge pivot", {.5f, 0}, {1, 1}, {1, .5f}, {0, 0}, {-20, 0}, {520, 200, 380, 1600}},
+      {"right half, 20 narrower about a right-edge pivot",
+       {.5f, 0},
+       {1, 1},
+       {1, .5f},
+       {0, 0},
+       {-20, 0},
+       {520, 200, 380, 1600}},
   };
   for (const auto& c : cases) {
     auto* child = SceneObject::Create(c.what, parent);
@@ -109,26 +120,54 @@ TEST_F(LayoutTest, HorizontalGroupPlacesThreeChildrenOf240) {
   const RowCase cases[] = {
       {"upper left", "UpperLeft", 0, {0, 0, 0, 0}, false, false, {0, 240, 480}, {240, 240, 240}, 0},
       {"middle centre", "MiddleCenter", 0, {0, 0, 0, 0}, false, false, {140, 380, 620}, {240, 240, 240}, 100},
-      {"upper right, spacing and padding", "UpperRight", 10, {20, 5, 30, 0}, false, false,
-       {230, 480, 730}, {240, 240, 240}, 5},
+      {"upper right, spacing and padding",
+       "UpperRight",
+       10,
+       {20, 5, 30, 0},
+       false,
+       false,
+       {230, 480, 730},
+       {240, 240, 240},
+       5},
       {"lower left", "LowerLeft", 0, {0, 0, 0, 7}, false, false, {0, 240, 480}, {240, 240, 240}, 193},
-      {"controlled and expanded: equal shares", "UpperLeft", 20, {0, 0, 0, 0}, true, true,
-       {0, 340, 680}, {320, 320, 320}, 0},
-      {"expanded only: centred in equal slots", "UpperCenter", 0, {0, 0, 0, 0}, false, true,
-       {1000.f / 6 - 120, 500 - 120, 5000.f / 6 - 120}, {240, 240, 240}, 0},
+      {"controlled and expanded: equal shares",
+       "UpperLeft",
+       20,
+       {0, 0, 0, 0},
+       true,
+       true,
+       {0, 340, 680},
+       {320, 320, 320},
+       0},
+      {"expanded only: centred in equal slots",
+       "UpperCenter",
+       0,
+       {0, 0, 0, 0},
+       false,
+       true,
+       {1000.f / 6 - 120, 500 - 120, 5000.f / 6 - 120},
+       {240, 240, 240},
+       0},
   };
   for (const auto& c : cases) {
     std::vector<json> children;
     // Children start with assorted anchors and pivots: the group decides where they go.
     children.push_back(Object("A", {{{"type", "RectTransform"}, {"sizeDelta", {240, 100}}}}));
-    children.push_back(Object("B", {{{"type", "RectTransform"}, {"anchorMin", {1, 1}}, {"anchorMax", {1, 1}},
-                                     {"pivot", {1, 0}}, {"sizeDelta", {240, 100}}}}));
+    children.push_back(Object("B", {{{"type", "RectTransform"},
+                                     {"anchorMin", {1, 1}},
+                                     {"anchorMax", {1, 1}},
+                                     {"pivot", {1, 0}},
+                                     {"sizeDelta", {240, 100}}}}));
     children.push_back(Object("C", {At(500, 500, 240, 100)}));
     Load({FullCanvas("UI", 0,
-                     {Object("Row", {At(0, 100, 1000, 300),
-                                     {{"type", "HorizontalLayoutGroup"}, {"childAlignment", c.alignment},
-                                      {"spacing", c.spacing}, {"padding", c.padding},
-                                      {"childControlWidth", c.controlWidth}, {"childForceExpandWidth", c.expandWidth}}},
+                     {Object("Row",
+                             {At(0, 100, 1000, 300),
+                              {{"type", "HorizontalLayoutGroup"},
+                               {"childAlignment", c.alignment},
+                               {"spacing", c.spacing},
+                               {"padding", c.padding},
+                               {"childControlWidth", c.controlWidth},
+                               {"childForceExpandWidth", c.expandWidth}}},
                              children)})});
     Frame();
     const char* names[] = {"A", "B", "C"};
@@ -145,11 +184,12 @@ TEST_F(LayoutTest, HorizontalGroupPlacesThreeChildrenOf240) {
 }
 
 TEST_F(LayoutTest, VerticalGroupStacksActiveChildrenTopToBottom) {
-  Load({FullCanvas("UI", 0,
-                   {Object("Column", {At(50, 0, 400, 2000), {{"type", "VerticalLayoutGroup"}, {"spacing", 10},
-                                                             {"padding", {5, 20, 0, 0}}}},
-                           {Object("A", {At(0, 0, 100, 100)}), Object("Off", {At(0, 0, 100, 999)}),
-                            Object("B", {At(0, 0, 200, 50)}), Object("C", {At(0, 0, 300, 150)})})})});
+  Load({FullCanvas(
+      "UI", 0,
+      {Object("Column",
+              {At(50, 0, 400, 2000), {{"type", "VerticalLayoutGroup"}, {"spacing", 10}, {"padding", {5, 20, 0, 0}}}},
+              {Object("A", {At(0, 0, 100, 100)}), Object("Off", {At(0, 0, 100, 999)}), Object("B", {At(0, 0, 200, 50)}),
+               Object("C", {At(0, 0, 300, 150)})})})});
   Get("UI/Column/Off")->SetActive(false);
   Frame();
   ExpectRect(RectOf("UI/Column/A"), {55, 20, 100, 100}, "A");
@@ -165,17 +205,23 @@ TEST_F(LayoutTest, ContentSizeFitterTakesThePreferredSizeOfNestedGroupsInOnePass
   auto row = [](const std::string& name, int icons) {
     std::vector<json> children;
     for (int i = 0; i < icons; ++i) children.push_back(Object("Icon" + std::to_string(i), {At(0, 0, 100, 80)}));
-    return Object(name, {At(0, 0, 10, 10), {{"type", "HorizontalLayoutGroup"}, {"spacing", 4}},
-                         {{"type", "ContentSizeFitter"}, {"horizontalFit", "PreferredSize"}, {"verticalFit", "PreferredSize"}}},
-                  children);
+    return Object(
+        name,
+        {At(0, 0, 10, 10),
+         {{"type", "HorizontalLayoutGroup"}, {"spacing", 4}},
+         {{"type", "ContentSizeFitter"}, {"horizontalFit", "PreferredSize"}, {"verticalFit", "PreferredSize"}}},
+        children);
   };
-  Load({FullCanvas(
-      "UI", 0,
-      {Object("Content",
-              {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 0}}, {"pivot", {0.5, 0}}, {"sizeDelta", {0, 0}}},
-               {{"type", "VerticalLayoutGroup"}, {"padding", {0, 10, 0, 10}}, {"spacing", 5}},
-               {{"type", "ContentSizeFitter"}, {"verticalFit", "PreferredSize"}}},
-              {row("Row0", 3), row("Row1", 2)})})});
+  Load({FullCanvas("UI", 0,
+                   {Object("Content",
+                           {{{"type", "RectTransform"},
+                             {"anchorMin", {0, 0}},
+                             {"anchorMax", {1, 0}},
+                             {"pivot", {0.5, 0}},
+                             {"sizeDelta", {0, 0}}},
+                            {{"type", "VerticalLayoutGroup"}, {"padding", {0, 10, 0, 10}}, {"spacing", 5}},
+                            {{"type", "ContentSizeFitter"}, {"verticalFit", "PreferredSize"}}},
+                           {row("Row0", 3), row("Row1", 2)})})});
   Frame();
   ExpectRect(RectOf("UI/Content/Row0"), {0, 10, 308, 80}, "first row fitted around three icons");
   ExpectRect(RectOf("UI/Content/Row1"), {0, 95, 204, 80}, "second row below it");

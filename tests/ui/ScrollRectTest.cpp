@@ -3,7 +3,6 @@
 // the clamp after the content changes size or goes away, the glide and the spring-back, a
 // horizontal strip, and what stops the pointer from reaching the list (a cover, a slider inside).
 #include "UiTestSupport.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventDispatcher.h"
@@ -25,8 +24,8 @@ class ScrollRectTest : public UiTest {
     std::vector<json> items;
     for (int i = 0; i < rows; ++i) items.push_back(ButtonAt(IconName(i), 100, i * 200.0f, 800, 200));
     for (auto& m : more) items.push_back(std::move(m));
-    json scroll{{"type", "ScrollRect"}, {"content", "@UI/Viewport/Content"}, {"viewport", "@UI/Viewport"},
-                {"inertia", false}};
+    json scroll{
+        {"type", "ScrollRect"}, {"content", "@UI/Viewport/Content"}, {"viewport", "@UI/Viewport"}, {"inertia", false}};
     for (const auto& [key, value] : settings.items()) scroll[key] = value;
     Load({Object("Events", {{{"type", "EventDispatcher"}}}),
           FullCanvas("UI", 0,
@@ -139,7 +138,8 @@ TEST_F(ScrollRectTest, ADragTakesOverThePressSoOnlyAPressThatStaysPutClicks) {
 
 TEST_F(ScrollRectTest, APressOnPointerEventsEndsOnceWhenTheDragTakesItOver) {
   LoadList(10, json::object(),
-           {Object("Caption", {At(900, 0, 100, 200), {{"type", "Text"}, {"raycastTarget", true}}, {{"type", "PointerEvents"}}})});
+           {Object("Caption",
+                   {At(900, 0, 100, 200), {{"type", "Text"}, {"raycastTarget", true}}, {{"type", "PointerEvents"}}})});
   auto* events = Get("UI/Viewport/Content/Caption")->GetComponent<PointerEvents>();
   int downs = 0, ups = 0;
   events->onPointerDown.AddListener([&] { ++downs; });
@@ -244,7 +244,8 @@ TEST_F(ScrollRectTest, AnElasticDragPastTheTopGivesLessAndSpringsBack) {
 
 TEST_F(ScrollRectTest, ACoverAboveTheListTakesTheWheelAndTheDrag) {
   LoadList(10);
-  Load({FullCanvas("Cover", 1, {Object("Shade", {At(0, 0, 1000, 2000), {{"type", "Image"}, {"color", "#00000080"}}})})});
+  Load(
+      {FullCanvas("Cover", 1, {Object("Shade", {At(0, 0, 1000, 2000), {{"type", "Image"}, {"color", "#00000080"}}})})});
   Wheel({500, 700}, -1);
   PressAndMove({{500, 700}, {500, 300}});
   Release();
@@ -260,9 +261,13 @@ TEST_F(ScrollRectTest, AHorizontalStripScrollsAcrossOnly) {
   Load({Object("Events", {{{"type", "EventDispatcher"}}}),
         FullCanvas("UI", 0,
                    {Object("Strip",
-                           {At(0, 200, 1000, 200), {{"type", "RectMask"}},
-                            {{"type", "ScrollRect"}, {"content", "@UI/Strip/Row"}, {"vertical", false},
-                             {"horizontal", true}, {"inertia", false}}},
+                           {At(0, 200, 1000, 200),
+                            {{"type", "RectMask"}},
+                            {{"type", "ScrollRect"},
+                             {"content", "@UI/Strip/Row"},
+                             {"vertical", false},
+                             {"horizontal", true},
+                             {"inertia", false}}},
                            {Object("Row", {At(0, 0, 3000, 200)}, {ButtonAt("Wide", 0, 0, 3000, 200)})})})});
   scroll_ = Get("UI/Strip")->GetComponent<ScrollRect>();
   const auto row = [this] { return RectOf("UI/Strip/Row"); };

@@ -2,7 +2,6 @@
 // name what is wrong), invoked with their arguments before the runtime listeners, skipped when
 // their target is gone, saved back; and the slider's value event.
 #include "UiTestSupport.h"
-
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 
@@ -62,16 +61,20 @@ TEST_F(UIEventTest, BadBindingsFailTheLoadNamingWhatIsWrong) {
   };
   const Case cases[] = {
       {"unknown method", Binding("@Log", "Nope"), {"method 'Nope' not found on component Probe", "Go", "onClick"}},
-      {"unregistered component", json{{"target", "@Log"}, {"component", "Ghost"}, {"method", "Ping"}},
+      {"unregistered component",
+       json{{"target", "@Log"}, {"component", "Ghost"}, {"method", "Ping"}},
        {"component type \"Ghost\" is not registered"}},
       {"missing target", Binding("@Nowhere", "Ping"), {"@Nowhere"}},
       {"argument of the wrong type", Binding("@Log", "Take", "fast"), {"method 'Take'", "takes a float", "\"fast\""}},
-      {"a number for a text", Binding("@Log", "Say", 1.5),
-       {"method 'Say'", "takes a string"}},
+      {"a number for a text", Binding("@Log", "Say", 1.5), {"method 'Say'", "takes a string"}},
       {"argument for a method without one", Binding("@Log", "Ping", true), {"method 'Ping'", "takes no argument"}},
       {"no argument for a method that needs one", Binding("@Log", "Take"), {"method 'Take'", "needs an \"arg\""}},
-      {"unknown key", json{{"target", "@Log"}, {"component", "Probe"}, {"method", "Ping"}, {"args", 1}}, {"unknown key 'args'"}},
-      {"method not a text", json{{"target", "@Log"}, {"component", "Probe"}, {"method", 3}}, {"\"method\" must be a text"}},
+      {"unknown key",
+       json{{"target", "@Log"}, {"component", "Probe"}, {"method", "Ping"}, {"args", 1}},
+       {"unknown key 'args'"}},
+      {"method not a text",
+       json{{"target", "@Log"}, {"component", "Probe"}, {"method", 3}},
+       {"\"method\" must be a text"}},
   };
   for (const auto& c : cases) {
     try {
@@ -87,8 +90,12 @@ TEST_F(UIEventTest, BadBindingsFailTheLoadNamingWhatIsWrong) {
 
 TEST_F(UIEventTest, BindingsToDestroyedTargetsAreSkippedAndFailuresStayLocal) {
   Load({Object("Log", {{{"type", "Probe"}}}), Object("Gone", {{{"type", "Probe"}}}),
-        FullCanvas("UI", 0, {Object("Go", {At(0, 0, 100, 100), {{"type", "Button"}, {"onClick", {
-            Binding("@Gone", "Ping"), Binding("@Log", "Fail"), Binding("@Log", "Ping")}}}})})});
+        FullCanvas(
+            "UI", 0,
+            {Object("Go",
+                    {At(0, 0, 100, 100),
+                     {{"type", "Button"},
+                      {"onClick", {Binding("@Gone", "Ping"), Binding("@Log", "Fail"), Binding("@Log", "Ping")}}}})})});
   auto* button = Get("UI/Go")->GetComponent<Button>();
   Destroy(Get("Gone"));
   Frame();  // the object is freed: the binding must not touch it
@@ -99,8 +106,10 @@ TEST_F(UIEventTest, BindingsToDestroyedTargetsAreSkippedAndFailuresStayLocal) {
 }
 
 TEST_F(UIEventTest, SavedBindingsPointIntoTheCopy) {
-  Load({FullCanvas("UI", 0, {Object("Card", {At(0, 0, 100, 100), {{"type", "Probe"}},
-                                             {{"type", "Button"}, {"onClick", {Binding("@UI/Card", "Take", 3)}}}})})});
+  Load({FullCanvas("UI", 0,
+                   {Object("Card", {At(0, 0, 100, 100),
+                                    {{"type", "Probe"}},
+                                    {{"type", "Button"}, {"onClick", {Binding("@UI/Card", "Take", 3)}}}})})});
   const json saved = SaveObject(*Get("UI/Card"));
   EXPECT_EQ(saved["components"][2]["onClick"],
             json::array({{{"target", "@Card"}, {"component", "Probe"}, {"method", "Take"}, {"arg", 3.0}}}));
@@ -113,9 +122,14 @@ TEST_F(UIEventTest, SavedBindingsPointIntoTheCopy) {
 
 TEST_F(UIEventTest, SliderValueEventPassesTheValueAndFiresOnlyOnChange) {
   Load({Object("Log", {{{"type", "Probe"}}}),
-        FullCanvas("UI", 0, {Object("S", {At(0, 0, 100, 10),
-                                          {{"type", "Slider"}, {"minValue", -1}, {"maxValue", 1}, {"onValueChanged", {
-                                              Binding("@Log", "Take"), Binding("@Log", "Ping"), Binding("@Log", "Say", "moved")}}}})})});
+        FullCanvas(
+            "UI", 0,
+            {Object("S", {At(0, 0, 100, 10),
+                          {{"type", "Slider"},
+                           {"minValue", -1},
+                           {"maxValue", 1},
+                           {"onValueChanged",
+                            {Binding("@Log", "Take"), Binding("@Log", "Ping"), Binding("@Log", "Say", "moved")}}}})})});
   auto* slider = Get("UI/S")->GetComponent<Slider>();
   struct Step {
     float set;
@@ -131,8 +145,7 @@ TEST_F(UIEventTest, SliderValueEventPassesTheValueAndFiresOnlyOnChange) {
     EXPECT_FLOAT_EQ(slider->value, s.value) << "SetValue(" << s.set << ")";
     if (s.passed)
       EXPECT_EQ(Calls(), (std::vector<std::string>{s.passed, "Ping", "Say(moved)"})) << "SetValue(" << s.set << ")";
-    else
-      EXPECT_TRUE(Calls().empty()) << "SetValue(" << s.set << ") changes nothing";
+    else EXPECT_TRUE(Calls().empty()) << "SetValue(" << s.set << ") changes nothing";
   }
   Calls().clear();
   slider->SetValueWithoutNotify(0.25f);

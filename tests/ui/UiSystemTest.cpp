@@ -2,7 +2,6 @@
 // alpha, masks, canvases), effective alpha, the draw list with its transforms, a frame marked to
 // draw nothing, and the types it registers for scene files.
 #include "UiTestSupport.h"
-
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
@@ -51,9 +50,10 @@ TEST_F(UiSystemTest, VisibilityAndAlpha) {
     float alpha;
   };
   const Case cases[] = {
-      {"Back/B1/B1a", true, 1},     {"Back/Faded/Half", true, 0.25f}, {"Back/Faded/Clear", false, 0},
-      {"Back/Off", false, 1},       {"Back/View/Partly", true, 1},    {"Back/View/Away", false, 1},
-      {"Back/Hidden/H1", false, 1}, {"Loose", false, 1},
+      {"Back/B1/B1a", true, 1},       {"Back/Faded/Half", true, 0.25f},
+      {"Back/Faded/Clear", false, 0}, {"Back/Off", false, 1},
+      {"Back/View/Partly", true, 1},  {"Back/View/Away", false, 1},
+      {"Back/Hidden/H1", false, 1},   {"Loose", false, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ui.IsVisible(*Get(c.path)), c.visible) << c.path;
@@ -120,12 +120,14 @@ TEST(UiTypes, RegisteredWithFieldsInOrderAndIdempotent) {
       {"RectTransform", {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta"}},
       {"Text", {"text", "fontSize", "color", "alignment", "bold", "raycastTarget"}},
       {"Slider", {"interactable", "minValue", "maxValue", "value", "wholeNumbers", "onValueChanged"}},
-      {"VerticalLayoutGroup", {"padding", "spacing", "childAlignment", "childControlWidth", "childControlHeight",
-                               "childForceExpandWidth", "childForceExpandHeight"}},
+      {"VerticalLayoutGroup",
+       {"padding", "spacing", "childAlignment", "childControlWidth", "childControlHeight", "childForceExpandWidth",
+        "childForceExpandHeight"}},
       {"Button", {"interactable", "onClick"}},
       {"EventDispatcher", {"dragThreshold"}},
-      {"ScrollRect", {"content", "viewport", "vertical", "horizontal", "scrollSensitivity", "inertia",
-                      "decelerationRate", "elasticity"}},
+      {"ScrollRect",
+       {"content", "viewport", "vertical", "horizontal", "scrollSensitivity", "inertia", "decelerationRate",
+        "elasticity"}},
       {"Animator", {"controller", "speed"}},
   };
   for (const auto& c : cases) {

@@ -53,8 +53,8 @@ inline void ExpectRect(const engine::Rect& actual, const engine::Rect& expected,
 
 // A RectTransform whose rect is (x, y, w, h) inside a parent placed the same way.
 inline json At(float x, float y, float w, float h) {
-  return {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}},
-          {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
+  return {{"type", "RectTransform"}, {"anchorMin", {0, 0}},        {"anchorMax", {0, 0}},
+          {"pivot", {0, 0}},         {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
 }
 
 inline json Object(const std::string& name, std::vector<json> components, std::vector<json> children = {}) {

@@ -2,13 +2,12 @@
 // their place over the background, text drawn inside its rect, clipping by a mask, the bounding
 // box of turned rects and pictures, canvas-group alpha, SVGs rasterised sharp at their drawn
 // size, a missing picture logged once, and the PNG a screenshot writes.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "VideoTestSupport.h"
 #include "engine/core/SceneObject.h"
@@ -30,9 +29,13 @@ class HeadlessScreenTest : public SceneTest {
 };
 
 TEST_F(HeadlessScreenTest, RectsLandOnTheirPixelsOverTheBackground) {
-  Load({Canvas({Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")}),
-                Object("Label", {At(120, 10, 70, 40), {{"type", "Text"}, {"text", "Hi"}, {"fontSize", 30},
-                                                       {"color", "#FFFFFF"}, {"alignment", "MiddleCenter"}}})})});
+  Load({Canvas(
+      {Object("Red", {At(10, 10, 100, 100), Fill("#FF0000")}), Object("Label", {At(120, 10, 70, 40),
+                                                                                {{"type", "Text"},
+                                                                                 {"text", "Hi"},
+                                                                                 {"fontSize", 30},
+                                                                                 {"color", "#FFFFFF"},
+                                                                                 {"alignment", "MiddleCenter"}}})})});
   const auto s = Capture();
   ASSERT_EQ(s.width, kWidth);
   ASSERT_EQ(s.height, kHeight);
@@ -157,9 +160,7 @@ TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
   }
 }
 
-TEST(HeadlessVideo, RejectsADegenerateSize) {
-  EXPECT_THROW(engine::HeadlessVideo(0, 100), engine::VideoError);
-}
+TEST(HeadlessVideo, RejectsADegenerateSize) { EXPECT_THROW(engine::HeadlessVideo(0, 100), engine::VideoError); }
 
 }  // namespace
 }  // namespace videotest

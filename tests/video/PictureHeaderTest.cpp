@@ -2,10 +2,9 @@
 // fallbacks, prologs, malformed ones), the header's answer against the decoder's for every picture
 // shipped and the test pictures, and the drawing surface decoding each picture only once: its size
 // comes from the header, its pixels from one raster per drawn size.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>

@@ -116,10 +116,10 @@ TEST(UiPainterGeometry, AspectFitAndPlacement) {
     Rect expected;
   };
   for (const auto& c : std::vector<FitCase>{
-           {{0, 0, 100, 100}, {40, 20}, {0, 25, 100, 50}},   // wide picture: bars above and below
+           {{0, 0, 100, 100}, {40, 20}, {0, 25, 100, 50}},     // wide picture: bars above and below
            {{0, 0, 100, 100}, {10, 40}, {37.5f, 0, 25, 100}},  // tall picture: bars left and right
-           {{10, 10, 50, 30}, {5, 3}, {10, 10, 50, 30}},      // same aspect: the box
-           {{10, 10, 50, 30}, {0, 3}, {10, 10, 50, 30}},      // degenerate picture: the box
+           {{10, 10, 50, 30}, {5, 3}, {10, 10, 50, 30}},       // same aspect: the box
+           {{10, 10, 50, 30}, {0, 3}, {10, 10, 50, 30}},       // degenerate picture: the box
        }) {
     const Rect r = engine::UiPainter::FitAspect(c.box, c.picture);
     EXPECT_NEAR(r.x, c.expected.x, 1e-3);
@@ -140,11 +140,11 @@ class UiPainterTest : public SceneTest {
 };
 
 TEST_F(UiPainterTest, ColourAlphaAndCanvasGroupsCombine) {
-  Load({Canvas({Object("Plain", {At(0, 0, 10, 10), Fill("#FF000080")}),
-                Object("Hidden", {At(0, 0, 10, 10), Fill("#00FF0000")}),
-                Object("Group", {At(0, 0, 50, 50), {{"type", "CanvasGroup"}, {"alpha", 0.5}}},
-                       {Object("Inner", {At(0, 0, 10, 10), Fill("#0000FF")})})},
-               "#FFFFFF")});
+  Load({Canvas(
+      {Object("Plain", {At(0, 0, 10, 10), Fill("#FF000080")}), Object("Hidden", {At(0, 0, 10, 10), Fill("#00FF0000")}),
+       Object("Group", {At(0, 0, 50, 50), {{"type", "CanvasGroup"}, {"alpha", 0.5}}},
+              {Object("Inner", {At(0, 0, 10, 10), Fill("#0000FF")})})},
+      "#FFFFFF")});
   Paint();
   // Background, the half-transparent red, the inner blue at the group's half alpha; the fully
   // transparent green draws nothing at all.
@@ -169,7 +169,7 @@ TEST_F(UiPainterTest, PicturesKeepTheirAspectWhenAsked) {
   ASSERT_EQ(surface.calls, (std::vector<std::string>{"fill", "picture " + wide, "picture " + wide}));
   ExpectQuad(surface.quads[1], {50, 50}, {100, 100}, 0);
   ExpectQuad(surface.quads[2], {50, 50}, {100, 50}, 0);  // 2:1 inside the square
-  EXPECT_EQ(surface.colours[2], (Color{1, 0, 0, 1}));     // the tint reaches the picture
+  EXPECT_EQ(surface.colours[2], (Color{1, 0, 0, 1}));    // the tint reaches the picture
   // The surface heard of both pictures, at their drawn sizes, before anything was drawn.
   EXPECT_EQ(surface.prepared, (std::vector<engine::PictureDraw>{{wide, {100, 100}}, {wide, {100, 50}}}));
   EXPECT_EQ(surface.callsBeforePrepare, 0u);
@@ -189,9 +189,10 @@ TEST_F(UiPainterTest, TextsSitInTheirRectsByAlignment) {
   };
   std::vector<json> texts;
   for (const auto& c : cases)
-    texts.push_back(Object(c.alignment, {At(0, 0, 100, 50),
-                                         {{"type", "Text"}, {"text", c.alignment}, {"fontSize", 12},
-                                          {"alignment", c.alignment}, {"bold", true}}}));
+    texts.push_back(Object(
+        c.alignment,
+        {At(0, 0, 100, 50),
+         {{"type", "Text"}, {"text", c.alignment}, {"fontSize", 12}, {"alignment", c.alignment}, {"bold", true}}}));
   texts.push_back(Object("Empty", {At(0, 0, 100, 50), {{"type", "Text"}, {"text", ""}}}));
   Load({Canvas(texts)});
   Paint();

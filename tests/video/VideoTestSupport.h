@@ -1,6 +1,6 @@
 // Shared pieces of the video tests: a small UI scene (engine, input and UI modules on a small
-// screen, the UI types registered, pictures from tests/video/fixtures) written as JSON objects with top-left-placed rects, and
-// helpers that read colours and bounding boxes off a read-back screen. Main thread only.
+// screen, the UI types registered, pictures from tests/video/fixtures) written as JSON objects with top-left-placed
+// rects, and helpers that read colours and bounding boxes off a read-back screen. Main thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 #include "engine/core/Log.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/Screen.h"
-#include "support/EngineFixture.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/video/VideoBackend.h"
+#include "support/EngineFixture.h"
 
 namespace videotest {
 
@@ -30,13 +30,17 @@ inline const std::string kFixtures = std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "
 
 // A RectTransform whose rect is (x, y, w, h) inside its parent's rect.
 inline json At(float x, float y, float w, float h) {
-  return {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0, 0}},
-          {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
+  return {{"type", "RectTransform"}, {"anchorMin", {0, 0}},        {"anchorMax", {0, 0}},
+          {"pivot", {0, 0}},         {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
 }
 // The same rect, turning about its centre.
 inline json CentredAt(float x, float y, float w, float h) {
-  return {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"pivot", {0.5, 0.5}},
-          {"anchoredPosition", {x + w / 2, y + h / 2}}, {"sizeDelta", {w, h}}};
+  return {{"type", "RectTransform"},
+          {"anchorMin", {0, 0}},
+          {"anchorMax", {0, 0}},
+          {"pivot", {0.5, 0.5}},
+          {"anchoredPosition", {x + w / 2, y + h / 2}},
+          {"sizeDelta", {w, h}}};
 }
 inline json Fill(const std::string& colour) { return {{"type", "Image"}, {"color", colour}}; }
 inline json Picture(const std::string& file, const std::string& colour = "#FFFFFF") {

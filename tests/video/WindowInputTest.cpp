@@ -127,8 +127,20 @@ TEST(WindowInput, SdlEventsTranslate) {
       {"uncovered", Window(SDL_WINDOWEVENT_EXPOSED), In(WindowInputKind::Redraw)},
       {"resized", Window(SDL_WINDOWEVENT_SIZE_CHANGED), In(WindowInputKind::Redraw)},
       {"close button", Window(SDL_WINDOWEVENT_CLOSE), In(WindowInputKind::Quit)},
-      {"quit", [] { SDL_Event e{}; e.type = SDL_QUIT; return e; }(), In(WindowInputKind::Quit)},
-      {"woken from another thread", [] { SDL_Event e{}; e.type = SDL_USEREVENT; return e; }(), In(WindowInputKind::Wake)},
+      {"quit",
+       [] {
+         SDL_Event e{};
+         e.type = SDL_QUIT;
+         return e;
+       }(),
+       In(WindowInputKind::Quit)},
+      {"woken from another thread",
+       [] {
+         SDL_Event e{};
+         e.type = SDL_USEREVENT;
+         return e;
+       }(),
+       In(WindowInputKind::Wake)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,10 +150,21 @@ TEST(WindowInput, SdlEventsTranslate) {
 
 TEST(WindowInput, KeyCodesMapToEngineKeys) {
   const std::vector<std::pair<SDL_Keycode, std::optional<Key>>> cases = {
-      {SDLK_a, Key::A},       {SDLK_z, Key::Z},           {SDLK_0, Key::Num0},         {SDLK_9, Key::Num9},
-      {SDLK_F1, Key::F1},     {SDLK_F12, Key::F12},       {SDLK_RETURN, Key::Return},  {SDLK_KP_ENTER, Key::Return},
-      {SDLK_AC_BACK, Key::Escape}, {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_F13, std::nullopt}, {SDLK_LSHIFT, std::nullopt},
-      {SDLK_KP_1, Key::Num1}, {SDLK_KP_9, Key::Num9}, {SDLK_KP_0, Key::Num0},
+      {SDLK_a, Key::A},
+      {SDLK_z, Key::Z},
+      {SDLK_0, Key::Num0},
+      {SDLK_9, Key::Num9},
+      {SDLK_F1, Key::F1},
+      {SDLK_F12, Key::F12},
+      {SDLK_RETURN, Key::Return},
+      {SDLK_KP_ENTER, Key::Return},
+      {SDLK_AC_BACK, Key::Escape},
+      {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_F13, std::nullopt},
+      {SDLK_LSHIFT, std::nullopt},
+      {SDLK_KP_1, Key::Num1},
+      {SDLK_KP_9, Key::Num9},
+      {SDLK_KP_0, Key::Num0},
   };
   for (const auto& [code, key] : cases) EXPECT_EQ(engine::sdl::KeyFromSdl(code), key) << SDL_GetKeyName(code);
 }
@@ -149,9 +172,15 @@ TEST(WindowInput, KeyCodesMapToEngineKeys) {
 TEST(WindowInput, HandedToTheInputModuleInOrder) {
   engine::Context context;
   engine::InputModule input;
-  const std::vector<WindowInput> events = {At(WindowInputKind::Press, 10, 20), At(WindowInputKind::Move, 15, 25, true),
-                                           In(WindowInputKind::Release), WithKey(WindowInputKind::KeyDown, Key::Escape),
-                                           Typed("b"), Typed("\xC3\xB6"), Notches(1), Focus(false), In(WindowInputKind::Redraw),
+  const std::vector<WindowInput> events = {At(WindowInputKind::Press, 10, 20),
+                                           At(WindowInputKind::Move, 15, 25, true),
+                                           In(WindowInputKind::Release),
+                                           WithKey(WindowInputKind::KeyDown, Key::Escape),
+                                           Typed("b"),
+                                           Typed("\xC3\xB6"),
+                                           Notches(1),
+                                           Focus(false),
+                                           In(WindowInputKind::Redraw),
                                            In(WindowInputKind::Quit)};
   for (const auto& e : events) engine::ApplyToInput(e, input);
   input.ReadPlatformEvents();
@@ -169,8 +198,9 @@ TEST(WindowInput, HandedToTheInputModuleInOrder) {
 TEST(WindowInput, OnlyHoverAndRedrawsNeedNoFrame) {
   EXPECT_FALSE(engine::NeedsFrame(At(WindowInputKind::Move, 1, 1, false)));
   EXPECT_FALSE(engine::NeedsFrame(In(WindowInputKind::Redraw)));
-  for (const auto& e : {At(WindowInputKind::Move, 1, 1, true), At(WindowInputKind::Press, 1, 1), In(WindowInputKind::Release),
-                        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Typed("a"), Focus(true), In(WindowInputKind::Wake)})
+  for (const auto& e :
+       {At(WindowInputKind::Move, 1, 1, true), At(WindowInputKind::Press, 1, 1), In(WindowInputKind::Release),
+        Notches(1), WithKey(WindowInputKind::KeyUp, Key::A), Typed("a"), Focus(true), In(WindowInputKind::Wake)})
     EXPECT_TRUE(engine::NeedsFrame(e)) << static_cast<int>(e.kind);
 }
 

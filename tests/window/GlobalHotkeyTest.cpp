@@ -4,7 +4,6 @@
 // focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
 // there, and the grab follows. The app's debug log tells what played.
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <fstream>
@@ -69,7 +68,8 @@ class OtherWindow {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int count = setup->max_keycode - setup->min_keycode + 1;
     auto* map = xcb_get_keyboard_mapping_reply(
-        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
     int seen = 0;
     for (int code = 0; map && code < count; ++code)
       if (xcb_get_keyboard_mapping_keysyms(map)[code * map->keysyms_per_keycode] == keysym)
@@ -117,12 +117,14 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
     if (*p.locks) X({"key", p.locks});
     X({"key", p.chord});
     (std::string(p.plays).find("boing") != std::string::npos ? boings : lasers) += 1;
-    ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == boings && Count("hotkey pressed for laser") == lasers; }, 20))
+    ASSERT_TRUE(windowtest::WaitFor(
+        [&] { return Count("hotkey pressed for boing") == boings && Count("hotkey pressed for laser") == lasers; }, 20))
         << Log();
     if (*p.locks) X({"key", p.locks});
   }
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/laser.wav") >= 1 && Count("clips/boing.wav") >= 2; }, 20))
-      << "the hotkeys' sounds did not play:\n" << Log();
+      << "the hotkeys' sounds did not play:\n"
+      << Log();
   EXPECT_EQ(std::stoul(X({"getwindowfocus"})), other.id()) << "the board took the focus";
   // Keysyms F9 and l: grabbed, so the focused window never sees them; F8 is not bound and does.
   constexpr xcb_keysym_t kF9 = 0xffc6, kL = 0x6c, kF8 = 0xffc5;

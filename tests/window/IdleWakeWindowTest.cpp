@@ -6,7 +6,6 @@
 // a frame presented before the loop sleeps again. Judged by the order of the app's log lines (only
 // whole lines of the log it appends to), never by a time.
 #include <gtest/gtest.h>
-
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -101,8 +100,9 @@ class IdleWakeWindowTest : public windowtest::XvfbTest {
   // The app in the window on `script`, with `extra` options; its log is its standard error.
   void StartApp(const std::string& script, std::vector<std::string> extra = {}) {
     std::ofstream(dir_ / "script.txt") << script;
-    std::vector<std::string> args = {"--log-level", "debug",   "--seed", "1", "--ads-config", "none",
-                                     "--data-dir",  data_.string(), "--script", (dir_ / "script.txt").string()};
+    std::vector<std::string> args = {
+        "--log-level", "debug",      "--seed",       "1",        "--ads-config",
+        "none",        "--data-dir", data_.string(), "--script", (dir_ / "script.txt").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     app_.emplace(SOUNDBOARD_BINARY, Options(args, "app"));
     ASSERT_TRUE(app_->started()) << app_->error();
@@ -195,8 +195,7 @@ TEST_F(IdleWakeWindowTest, AFileAddedAndAClipDecodedLateReachTheSleepingBoard) {
   ASSERT_NE(decoded, kNone) << "the finished decode never reached the sleeping app:\n" << LogText();
   const Lines lines = Log();
   const std::size_t waiting = Find(lines, "zz long.wav' is still decoding", listed);
-  ASSERT_NE(waiting, kNone) << "the clip was decoded before it was played: the test needs a longer one\n"
-                            << LogText();
+  ASSERT_NE(waiting, kNone) << "the clip was decoded before it was played: the test needs a longer one\n" << LogText();
   ASSERT_LT(waiting, decoded);
   EXPECT_NE(Find(lines, "loop: asleep", waiting), kNone);
   EXPECT_LT(Find(lines, "loop: asleep", waiting), decoded)

@@ -4,7 +4,6 @@
 // server's sources; the microphone mixed through; a SIGKILLed run's devices cleaned up by the next
 // start, never doubled; SIGTERM removing them; and the starts that are refused.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>
@@ -71,8 +70,8 @@ class VirtualMicWindowTest : public ::testing::Test {
   // run), its log in Log(name).
   ChildProcess& Start(const std::vector<std::string>& args, const std::string& name, const std::string& script = "",
                       const Env& extraEnv = {}) {
-    std::vector<std::string> all = {"--seed",     "1", "--ads-config", "none",
-                                    "--data-dir", (dir_ / ("data-" + name)).string()};
+    std::vector<std::string> all = {"--seed", "1",          "--ads-config",
+                                    "none",   "--data-dir", (dir_ / ("data-" + name)).string()};
     if (!script.empty()) {
       std::ofstream(dir_ / (name + ".txt")) << script;
       all.insert(all.end(), {"--script", (dir_ / (name + ".txt")).string()});
@@ -100,13 +99,16 @@ class VirtualMicWindowTest : public ::testing::Test {
   std::string Log(const std::string& name) const { return (dir_ / (name + ".log")).string(); }
   bool MicReady(const std::string& name) {
     return testsupport::WaitFor(
-        [&] { return testsupport::ReadText(Log(name)).find("virtual microphone \"Soundboard\" ready") != std::string::npos; },
+        [&] {
+          return testsupport::ReadText(Log(name)).find("virtual microphone \"Soundboard\" ready") != std::string::npos;
+        },
         60);
   }
   int OwnedModules() const {
     const std::string list = server_->Pactl("list short modules");
     int count = 0;
-    for (std::size_t at = 0; (at = list.find("soundboard.owner=", at)) != std::string::npos; at = list.find('\n', at)) ++count;
+    for (std::size_t at = 0; (at = list.find("soundboard.owner=", at)) != std::string::npos; at = list.find('\n', at))
+      ++count;
     return count;
   }
 
@@ -148,12 +150,14 @@ class VirtualMicWindowTest : public ::testing::Test {
   std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
-
 TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeTheSettingsFile) {
   const RouteCase cases[] = {
       {"--audio-device", {"--audio-device", "Headphones"}, std::nullopt, {"headphones.monitor"}, {"speakers.monitor"}},
       {"the settings file", {}, "Headphones", {"headphones.monitor"}, {"speakers.monitor"}},
-      {"the command line over the settings file", {"--audio-device", "Speakers"}, "Headphones", {"speakers.monitor"},
+      {"the command line over the settings file",
+       {"--audio-device", "Speakers"},
+       "Headphones",
+       {"speakers.monitor"},
        {"headphones.monitor"}},
       {"a settings device that has gone: the default", {}, "Gone", {"speakers.monitor"}, {"headphones.monitor"}},
   };
@@ -176,9 +180,15 @@ TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
 TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
   const RouteCase cases[] = {
       {"--virtual-mic", {"--virtual-mic"}, std::nullopt, {"Soundboard", "speakers.monitor"}, {"headphones.monitor"}},
-      {"--virtual-mic --no-monitor", {"--virtual-mic", "--no-monitor"}, std::nullopt, {"Soundboard"},
+      {"--virtual-mic --no-monitor",
+       {"--virtual-mic", "--no-monitor"},
+       std::nullopt,
+       {"Soundboard"},
        {"speakers.monitor", "headphones.monitor"}},
-      {"--virtual-mic, heard on the settings' output", {"--virtual-mic"}, "Headphones", {"Soundboard", "headphones.monitor"},
+      {"--virtual-mic, heard on the settings' output",
+       {"--virtual-mic"},
+       "Headphones",
+       {"Soundboard", "headphones.monitor"},
        {"speakers.monitor"}},
   };
   int run = 0;
@@ -239,8 +249,13 @@ TEST_F(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
   };
   const Refusal refusals[] = {
       {"an unknown output", {"--audio-device", "Nowhere"}, {}, {"--audio-device", "Nowhere", "Speakers", "Headphones"}},
-      {"a monitor as the microphone", {"--virtual-mic", "--mic-through"}, {}, {"--mic-through", "speakers.monitor", "feed"}},
-      {"no sound server", {"--virtual-mic"}, {{"PULSE_SERVER", "unix:" + (dir_ / "none" / "native").string()}},
+      {"a monitor as the microphone",
+       {"--virtual-mic", "--mic-through"},
+       {},
+       {"--mic-through", "speakers.monitor", "feed"}},
+      {"no sound server",
+       {"--virtual-mic"},
+       {{"PULSE_SERVER", "unix:" + (dir_ / "none" / "native").string()}},
        {"--virtual-mic", "no sound server"}},
   };
   int run = 0;

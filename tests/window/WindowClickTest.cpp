@@ -4,9 +4,8 @@
 // screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
 // favourites button goes through the window's letterbox to it, and the window carries the app's
 // icon. Keys typed with xdotool filter the board, and Escape quits.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +43,8 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
   const auto shot = dir_ / "grid.png";
   const auto mix = dir_ / "mix.raw";
   // Real time in a window: the grid is up after 1 s; the click comes while the script waits.
-  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot " << shot.string()
-                        << "\nquit\n";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 4.0\nscreenshot "
+                        << shot.string() << "\nquit\n";
   StartBoard(script, mix);
   // A dump is renamed into place whole: once it is there it can be read.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(layout); }, 30)) << "no layout dump";
@@ -120,8 +119,9 @@ TEST_F(WindowClickTest, AClickReachesTheFavouritesButtonAndTheWindowHasTheAppsIc
   const auto layout = dir_ / "layout.json";
   std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
                         << "\nwait 3\nexpect \"Hold an icon for a second\"\nscreenshot favourites.png\nquit\n";
-  StartApp("app", {"--seed", "1", "--ads-config", "none", "--script", script.string(), "--data-dir",
-                   (dir_ / "data").string(), "--log-level", "debug"},
+  StartApp("app",
+           {"--seed", "1", "--ads-config", "none", "--script", script.string(), "--data-dir", (dir_ / "data").string(),
+            "--log-level", "debug"},
            {{"SDL_AUDIODRIVER", "dummy"}});
   const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();

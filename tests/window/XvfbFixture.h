@@ -95,9 +95,11 @@ class XvfbTest : public ::testing::Test {
     }
     if (!object || width <= 0 || height <= 0) return false;
     const auto& rect = object->at("rect");
-    const double lx = rect[0].get<double>() + rect[2].get<double>() / 2, ly = rect[1].get<double>() + rect[3].get<double>() / 2;
+    const double lx = rect[0].get<double>() + rect[2].get<double>() / 2,
+                 ly = rect[1].get<double>() + rect[3].get<double>() / 2;
     const double scale = std::min(width / 1080.0, height / 1920.0);
-    const long wx = std::lround((width - 1080 * scale) / 2 + lx * scale), wy = std::lround((height - 1920 * scale) / 2 + ly * scale);
+    const long wx = std::lround((width - 1080 * scale) / 2 + lx * scale),
+               wy = std::lround((height - 1920 * scale) / 2 + ly * scale);
     X({"mousemove", "--sync", "--window", window, std::to_string(wx), std::to_string(wy)});
     return true;
   }

@@ -38,16 +38,15 @@ void WriteWav(const std::filesystem::path& path, const Samples& samples) {
   const int closeResult = sf_close(file);
   if (written != frames || closeResult != 0) {
     std::filesystem::remove(temporary);
-    throw std::runtime_error("cannot write '" + temporary.string() + "': wrote " + std::to_string(written) +
-                             " of " + std::to_string(frames) + " frames (" + writeError + ")");
+    throw std::runtime_error("cannot write '" + temporary.string() + "': wrote " + std::to_string(written) + " of " +
+                             std::to_string(frames) + " frames (" + writeError + ")");
   }
 
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
   if (error) {
     std::filesystem::remove(temporary);
-    throw std::runtime_error("cannot move '" + temporary.string() + "' to '" + path.string() +
-                             "': " + error.message());
+    throw std::runtime_error("cannot move '" + temporary.string() + "' to '" + path.string() + "': " + error.message());
   }
 }
 

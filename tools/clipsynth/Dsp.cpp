@@ -41,15 +41,9 @@ double Oscillator::Next(double frequencyHz) {
   const double dt = std::min(std::abs(frequencyHz) / kSampleRate, 0.5);
   double value = 0.0;
   switch (wave_) {
-    case Wave::Sine:
-      value = std::sin(2.0 * kPi * phase_);
-      break;
-    case Wave::Triangle:
-      value = phase_ < 0.5 ? 4.0 * phase_ - 1.0 : 3.0 - 4.0 * phase_;
-      break;
-    case Wave::Saw:
-      value = 2.0 * phase_ - 1.0 - PolyBlep(phase_, dt);
-      break;
+    case Wave::Sine: value = std::sin(2.0 * kPi * phase_); break;
+    case Wave::Triangle: value = phase_ < 0.5 ? 4.0 * phase_ - 1.0 : 3.0 - 4.0 * phase_; break;
+    case Wave::Saw: value = 2.0 * phase_ - 1.0 - PolyBlep(phase_, dt); break;
     case Wave::Square:
       value = phase_ < pulseWidth_ ? 1.0 : -1.0;
       value += PolyBlep(phase_, dt);
@@ -110,12 +104,9 @@ double Filter::Process(double in) {
   ic1_ = 2.0 * v1 - ic1_;
   ic2_ = 2.0 * v2 - ic2_;
   switch (mode_) {
-    case FilterMode::LowPass:
-      return v2;
-    case FilterMode::BandPass:
-      return k_ * v1;
-    case FilterMode::HighPass:
-      return in - k_ * v1 - v2;
+    case FilterMode::LowPass: return v2;
+    case FilterMode::BandPass: return k_ * v1;
+    case FilterMode::HighPass: return in - k_ * v1 - v2;
   }
   return v2;
 }

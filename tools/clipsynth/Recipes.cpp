@@ -15,11 +15,11 @@ double SineAt(double frequencyHz, double t) { return std::sin(2.0 * kPi * freque
 
 // Two short blasts of a detuned saw cluster through a brassy, envelope-driven low-pass.
 Samples Airhorn() {
-  std::array<Oscillator, 4> saws{Oscillator(Wave::Saw, 0.0), Oscillator(Wave::Saw, 0.31),
-                                 Oscillator(Wave::Saw, 0.57), Oscillator(Wave::Saw, 0.83)};
+  std::array<Oscillator, 4> saws{Oscillator(Wave::Saw, 0.0), Oscillator(Wave::Saw, 0.31), Oscillator(Wave::Saw, 0.57),
+                                 Oscillator(Wave::Saw, 0.83)};
   const std::array<double, 4> ratios{1.0, 1.007, 1.26, 1.497};
   Filter lowPass(FilterMode::LowPass, 2000.0, 0.9);
-  const Envelope level{{0.0, 0.0},  {0.003, 1.0}, {0.16, 1.0},  {0.19, 0.0},
+  const Envelope level{{0.0, 0.0},  {0.003, 1.0}, {0.16, 1.0}, {0.19, 0.0},
                        {0.24, 0.0}, {0.245, 1.0}, {0.85, 0.9}, {1.0, 0.0}};
   return Render(1.0, [&](double t) {
     const double blastAge = t < 0.24 ? t : t - 0.24;
@@ -219,10 +219,10 @@ Samples Gong() {
                                          {4.21, 0.18, 0.20, 0.010},
                                          {5.07, 0.12, 0.15, -0.008}}};
   // Scattered starting phases, so the partials do not all peak together on the first sample.
-  std::array<Oscillator, 8> oscillators{
-      Oscillator(Wave::Sine, 0.25), Oscillator(Wave::Sine, 0.6),  Oscillator(Wave::Sine, 0.1),
-      Oscillator(Wave::Sine, 0.85), Oscillator(Wave::Sine, 0.4),  Oscillator(Wave::Sine, 0.7),
-      Oscillator(Wave::Sine, 0.15), Oscillator(Wave::Sine, 0.95)};
+  std::array<Oscillator, 8> oscillators{Oscillator(Wave::Sine, 0.25), Oscillator(Wave::Sine, 0.6),
+                                        Oscillator(Wave::Sine, 0.1),  Oscillator(Wave::Sine, 0.85),
+                                        Oscillator(Wave::Sine, 0.4),  Oscillator(Wave::Sine, 0.7),
+                                        Oscillator(Wave::Sine, 0.15), Oscillator(Wave::Sine, 0.95)};
   Noise noise(0x5eed0006u);
   Filter mallet(FilterMode::LowPass, 900.0);
   const Envelope release{{0.0, 1.0}, {1.15, 1.0}, {1.5, 0.0}};
@@ -300,13 +300,12 @@ Samples Buzzer() {
 Samples Tada() {
   const std::array<double, 3> pickup{392.0, 493.9, 587.3};
   const std::array<double, 4> chord{523.3, 659.3, 784.0, 1046.5};
-  std::array<Oscillator, 8> saws{Oscillator(Wave::Saw, 0.0),  Oscillator(Wave::Saw, 0.13),
-                                 Oscillator(Wave::Saw, 0.29), Oscillator(Wave::Saw, 0.41),
-                                 Oscillator(Wave::Saw, 0.53), Oscillator(Wave::Saw, 0.67),
+  std::array<Oscillator, 8> saws{Oscillator(Wave::Saw, 0.0),  Oscillator(Wave::Saw, 0.13), Oscillator(Wave::Saw, 0.29),
+                                 Oscillator(Wave::Saw, 0.41), Oscillator(Wave::Saw, 0.53), Oscillator(Wave::Saw, 0.67),
                                  Oscillator(Wave::Saw, 0.79), Oscillator(Wave::Saw, 0.91)};
   Filter brass(FilterMode::LowPass, 1500.0, 0.8);
-  const Envelope level{{0.0, 0.0},   {0.003, 1.0}, {0.1, 0.8},  {0.14, 0.0},
-                       {0.17, 0.0},  {0.175, 1.0}, {0.45, 0.85}, {1.15, 0.7}, {1.45, 0.0}};
+  const Envelope level{{0.0, 0.0},   {0.003, 1.0}, {0.1, 0.8},  {0.14, 0.0}, {0.17, 0.0},
+                       {0.175, 1.0}, {0.45, 0.85}, {1.15, 0.7}, {1.45, 0.0}};
   return Render(1.45, [&](double t) {
     double sum = 0.0;
     double cutoff = 0.0;
@@ -385,8 +384,12 @@ Samples Congas() {
     double pitch;
     double slapLevel;
   };
-  const std::array<Hit, 6> hits{{{0.0, 330.0, 0.2}, {0.2, 330.0, 0.8}, {0.3, 247.0, 0.2},
-                                 {0.5, 247.0, 0.2}, {0.7, 330.0, 0.8}, {0.8, 247.0, 0.2}}};
+  const std::array<Hit, 6> hits{{{0.0, 330.0, 0.2},
+                                 {0.2, 330.0, 0.8},
+                                 {0.3, 247.0, 0.2},
+                                 {0.5, 247.0, 0.2},
+                                 {0.7, 330.0, 0.8},
+                                 {0.8, 247.0, 0.2}}};
   return Render(1.2, [&](double t) {
     double age = t;
     const Hit* hit = &hits[0];
@@ -409,9 +412,9 @@ struct Tune {
   double seconds;
   double bpm;
   double rootHz;
-  std::array<int, 7> scale;  // semitones of the scale's degrees above the root
+  std::array<int, 7> scale;        // semitones of the scale's degrees above the root
   std::array<int, 4> progression;  // a chord (its root degree) per bar
-  std::array<int, 8> melody;  // scale degrees per eighth of a bar; -1 rests
+  std::array<int, 8> melody;       // scale degrees per eighth of a bar; -1 rests
   Wave lead;
   Wave pad;
   double leadOctave;  // the lead's pitch over the root
@@ -446,7 +449,8 @@ Samples Play(const Tune& tune) {
     // Bass on the chord's root, restruck every beat.
     const double low = 0.5 * bass.Next(DegreeHz(tune, chord - 7)) * (0.4 + 0.6 * ExpDecay(inBeat, 0.2));
     double chordSum = 0.0;
-    for (std::size_t i = 0; i < pad.size(); ++i) chordSum += pad[i].Next(DegreeHz(tune, chord + 2 * static_cast<int>(i)));
+    for (std::size_t i = 0; i < pad.size(); ++i)
+      chordSum += pad[i].Next(DegreeHz(tune, chord + 2 * static_cast<int>(i)));
     const double chords = 0.18 * padTone.Process(chordSum);
     // The lead: a note per eighth (the second of each pair late with swing).
     const double eighth = beat / 2;
@@ -473,29 +477,52 @@ constexpr std::array<int, 7> kMinor{0, 2, 3, 5, 7, 8, 10};
 
 // C major at 120 beats a minute: a bright square lead over saw chords.
 Samples Track1() {
-  return Play({24.0, 120.0, 261.63, kMajor, {0, 5, 3, 4}, {0, 2, 4, 2, 5, 4, 2, -1}, Wave::Square, Wave::Saw, 2.0, false});
+  return Play(
+      {24.0, 120.0, 261.63, kMajor, {0, 5, 3, 4}, {0, 2, 4, 2, 5, 4, 2, -1}, Wave::Square, Wave::Saw, 2.0, false});
 }
 // A minor at 84 beats a minute, swung: a soft sine lead over triangle chords.
 Samples Track2() {
-  return Play({30.0, 84.0, 220.0, kMinor, {0, 3, 5, 4}, {4, -1, 2, 0, 2, 4, 6, 4}, Wave::Sine, Wave::Triangle, 2.0, true});
+  return Play(
+      {30.0, 84.0, 220.0, kMinor, {0, 3, 5, 4}, {4, -1, 2, 0, 2, 4, 6, 4}, Wave::Sine, Wave::Triangle, 2.0, true});
 }
 // G major at 150 beats a minute: a fast triangle lead over square chords, an octave higher.
 Samples Track3() {
-  return Play({40.0, 150.0, 196.0, kMajor, {0, 4, 5, 3}, {0, 4, 7, 4, 2, 4, 5, 7}, Wave::Triangle, Wave::Square, 4.0, false});
+  return Play(
+      {40.0, 150.0, 196.0, kMajor, {0, 4, 5, 3}, {0, 4, 7, 4, 2, 4, 5, 7}, Wave::Triangle, Wave::Square, 4.0, false});
 }
 // E minor at 100 beats a minute: a saw lead over sine chords, low and slow.
 Samples Track4() {
-  return Play({52.0, 100.0, 164.81, kMinor, {0, 5, 6, 4}, {0, -1, 0, 2, -1, 3, 2, -1}, Wave::Saw, Wave::Sine, 1.0, true});
+  return Play(
+      {52.0, 100.0, 164.81, kMinor, {0, 5, 6, 4}, {0, -1, 0, 2, -1, 3, 2, -1}, Wave::Saw, Wave::Sine, 1.0, true});
 }
 
 constexpr std::array<Recipe, 26> kRecipes{{
-    {"airhorn", Airhorn}, {"boing", Boing},   {"laser", Laser},   {"drum", Drum},
-    {"bell", Bell},       {"whistle", Whistle}, {"pop", Pop},     {"chime", Chime},
-    {"zap", Zap},         {"coin", Coin},     {"jump", Jump},     {"siren", Siren},
-    {"gong", Gong},       {"bubble", Bubble}, {"ding", Ding},     {"woosh", Woosh},
-    {"buzzer", Buzzer},   {"tada", Tada},     {"iconclick", IconClick},
-    {"chainsaw", Chainsaw}, {"comiceffect", ComicEffect}, {"congas", Congas},
-    {"track1", Track1},   {"track2", Track2}, {"track3", Track3}, {"track4", Track4},
+    {"airhorn", Airhorn},
+    {"boing", Boing},
+    {"laser", Laser},
+    {"drum", Drum},
+    {"bell", Bell},
+    {"whistle", Whistle},
+    {"pop", Pop},
+    {"chime", Chime},
+    {"zap", Zap},
+    {"coin", Coin},
+    {"jump", Jump},
+    {"siren", Siren},
+    {"gong", Gong},
+    {"bubble", Bubble},
+    {"ding", Ding},
+    {"woosh", Woosh},
+    {"buzzer", Buzzer},
+    {"tada", Tada},
+    {"iconclick", IconClick},
+    {"chainsaw", Chainsaw},
+    {"comiceffect", ComicEffect},
+    {"congas", Congas},
+    {"track1", Track1},
+    {"track2", Track2},
+    {"track3", Track3},
+    {"track4", Track4},
 }};
 
 }  // namespace
