@@ -47,7 +47,7 @@ soak: deps
 	@test -f $(TEST_DIR)/CMakeCache.txt || cmake $(GENERATOR) -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSOUNDBOARD_SANITIZE=ON -DSOUNDBOARD_WERROR=ON
 	cmake --build $(TEST_DIR) -j$(NPROC) --target reliability_test
 	SOUNDBOARD_CRASH_TRIALS=$(SOAK_TRIALS) SOUNDBOARD_SOAK_MINUTES=$(SOAK_MINUTES) SOUNDBOARD_SOAK_SEED=$(SOAK_SEED) \
-	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(TEST_DIR)/tests/reliability/reliability_test --gtest_filter='CrashSafetyTest.*:SoakTest.*'
 
 build: deps
