@@ -50,6 +50,8 @@ TEST(IoLoopTest, DescriptorsTimersSignalsChildrenAndTasksRunOnTheLoopThread) {
     onLoop();
     if (signal == SIGHUP) ++caught;
   });
+  // Started by hand, not through the tests' child-process helper: the loop under test must be the
+  // one that reaps it.
   pid_t pid = 0;
   char program[] = "true";
   char* argv[] = {program, nullptr};
