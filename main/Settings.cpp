@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace soundboard {
@@ -17,6 +22,62 @@ constexpr const char* kHotkeys = "hotkeys";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
+}
+
+// A file read at several places in a run is reported once.
+void LogOnce(const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  std::lock_guard lock(mutex);
+  if (logged.insert(text).second) engine::Log::Error(text);
+}
+
+// The whole text as one JSON object; `problem` says why not (the file, line and column).
+std::optional<nlohmann::json> ParseRoot(const std::filesystem::path& file, const std::string& text,
+                                        std::string& problem) {
+  try {
+    auto root = engine::ParseBoundedJson(text, "settings file " + file.string());
+    if (root.is_object()) return root;
+    problem = "settings file " + file.string() + ": is not a JSON object";
+  } catch (const engine::BoundedJsonError& e) {
+    problem = e.what();
+  }
+  return std::nullopt;
+}
+
+// Why the file there cannot be read as a whole; none when it can, or is missing.
+std::optional<std::string> ProblemOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string problem;
+  if (ParseRoot(file, text.str(), problem)) return std::nullopt;
+  return problem;
+}
+
+void MoveAsideIfUnreadable(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return;
+  const auto problem = ProblemOf(file);
+  if (!problem) return;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  auto aside = file;
+  aside += std::string(".broken-") + stamp;
+  for (int n = 2; std::filesystem::exists(aside, error); ++n) {
+    aside = file;
+    aside += std::string(".broken-") + stamp + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, error);
+  if (error) {
+    throw std::runtime_error("cannot move the unreadable settings file " + file.string() +
+                             " aside: " + error.message() + "; it is left as it is");
+  }
+  engine::Log::Error(*problem + "; it is moved aside to " + aside.string() + " and new settings are written");
 }
 
 }  // namespace
@@ -32,11 +93,14 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
     LogBad(file, "cannot be read");
     return settings;
   }
-  nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!root.is_object()) {
-    LogBad(file, "is not a JSON object");
+  std::string problem;
+  auto parsed = ParseRoot(file, text.str(), problem);
+  if (!parsed) {
+    LogOnce(problem + "; using the defaults");
+    settings.unreadable = problem;
     return settings;
   }
+  nlohmann::json& root = *parsed;
   for (auto& [key, value] : root.items()) {
     if (key == kAudioDevice) {
       if (value.is_string()) settings.audioDevice = value.get<std::string>();
@@ -66,6 +130,7 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
 
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+  MoveAsideIfUnreadable(file);
   auto temporary = file;
   temporary += ".tmp" + std::to_string(getpid());
   {

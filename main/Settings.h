@@ -24,14 +24,20 @@ struct DesktopSettings {
   std::map<std::string, std::string> hotkeys;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
+  // Why the file as a whole could not be read (it names the file, and the line and column of a
+  // syntax error); none when it was read or is missing.
+  std::optional<std::string> unreadable;
 };
 
 // A missing file gives the defaults. A file that cannot be read, is not JSON or holds a key of the
 // wrong type logs an error naming the file (and the key) and gives the defaults for what is
-// wrong; the file itself is left untouched until the next Save.
+// wrong; the file itself is left untouched until the next Save. A file that cannot be read as a
+// whole is logged once per run, however often it is loaded.
 DesktopSettings LoadSettings(const std::filesystem::path& file);
 // Writes a temporary file beside `file` and renames it over it, so a crash leaves either the old
-// settings or the new ones; creates the folder. Throws std::runtime_error naming the file.
+// settings or the new ones; creates the folder. A file there that cannot be read as a whole is
+// first moved aside to `file`.broken-<time> (logged), never written over. Throws
+// std::runtime_error naming the file.
 void SaveSettings(const std::filesystem::path& file, const DesktopSettings& settings);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute

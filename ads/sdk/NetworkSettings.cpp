@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace ads::sdk {
 namespace {
 
@@ -55,9 +57,9 @@ void ReadFormat(const json& j, const std::string& file, const std::string& key, 
 NetworkSettings NetworkSettings::Parse(const std::string& text, const std::string& file) {
   json root;
   try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {  // a syntax error, or a number no double holds
-    throw NetworkSettingsError("ad network settings " + file + ": not valid JSON (" + e.what() + ")");
+    root = engine::ParseBoundedJson(text, "ad network settings " + file);
+  } catch (const engine::BoundedJsonError& e) {  // a syntax error, a number no double holds, too deep
+    throw NetworkSettingsError(e.what());
   }
   if (!root.is_object()) throw NetworkSettingsError("ad network settings " + file + ": expected a JSON object");
   NetworkSettings settings;

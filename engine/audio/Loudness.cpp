@@ -9,10 +9,12 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -53,7 +55,9 @@ LoudnessCache::LoudnessCache(fs::path file) : file_(std::move(file)) {
   std::ifstream in(file_);
   if (!in) return;
   try {
-    const auto root = nlohmann::json::parse(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto root = ParseBoundedJson(text.str(), file_.string());
     for (const auto& [path, entry] : root.at("clips").items()) {
       const auto& lufs = entry.at("lufs");
       entries_[path] = {{entry.at("size").get<std::uintmax_t>(), entry.at("modified").get<std::int64_t>()},

@@ -1,13 +1,17 @@
-// The remote configuration: an http(s) fetch runs FetchUrl on a worker, checks the body there, keeps
-// a good one in the cache folder or falls back to the cached one, and hands the result to the main
-// thread; a file:// address is read the same way on the main thread, one frame after the request.
+// The remote configuration: a fetch runs FetchUrl on a worker (a file:// address only when it names
+// a regular file), checks the body there, keeps a good one in the cache folder or falls back to the
+// cached one, and hands the result to the main thread.
 #include "services/sdk/RemoteConfigService.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "services/sdk/HttpFetch.h"
@@ -28,14 +32,50 @@ std::filesystem::path CacheFile(const ServicesSettings& settings) {
   return std::filesystem::path(settings.cacheDir) / "remote-config.json";
 }
 
-// A body is good when it is one JSON object.
-std::optional<json> ParseBody(const std::string& body) {
+// A body is good when it is one JSON object, nested no deeper than outside JSON may be.
+std::optional<json> ParseBody(const std::string& body, const std::string& name) {
   try {
-    auto j = json::parse(body);
+    auto j = engine::ParseBoundedJson(body, name);
     if (j.is_object()) return j;
-  } catch (const json::exception&) {
+  } catch (const engine::BoundedJsonError&) {
   }
   return std::nullopt;
+}
+
+bool IsFileUrl(const std::string& url) { return url.rfind("file:", 0) == 0; }
+
+// The path of a file:// address (its percent escapes decoded), or none when it names another host.
+std::optional<std::string> FilePath(const std::string& url) {
+  std::string rest = url.substr(std::string("file:").size());
+  if (rest.rfind("//", 0) == 0) {
+    rest.erase(0, 2);
+    const auto slash = rest.find('/');
+    const std::string host = rest.substr(0, slash);
+    if (slash == std::string::npos || (!host.empty() && host != "localhost")) return std::nullopt;
+    rest.erase(0, slash);
+  }
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
+
+// Why a file:// address is not read: a FIFO, a device or a folder would block the reader or never
+// end; empty when it names a regular file.
+std::string RefuseLocal(const std::string& url) {
+  const auto path = FilePath(url);
+  if (!path) return "the address names another host";
+  struct stat info {};
+  if (stat(path->c_str(), &info) != 0) return "the file " + *path + " cannot be read";
+  if (!S_ISREG(info.st_mode)) return *path + " is not a regular file";
+  return {};
 }
 
 // The cached body, or none; a damaged one is removed so that it is never trusted again.
@@ -49,7 +89,7 @@ std::optional<std::pair<std::string, json>> ReadCache(const ServicesSettings& se
   in.close();
   const std::string body = text.str();
   if (body.size() <= settings.maxBodyBytes)
-    if (auto j = ParseBody(body)) return std::make_pair(body, std::move(*j));
+    if (auto j = ParseBody(body, path.string())) return std::make_pair(body, std::move(*j));
   std::error_code ec;
   std::filesystem::remove(path, ec);
   note = "; the cached configuration " + path.string() + " was damaged and is discarded";
@@ -65,9 +105,18 @@ void WriteCache(const ServicesSettings& settings, const std::string& body) {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << body;
-    if (!out) return;
+    out.flush();
+    if (!out) {
+      engine::Log::Error("Remote config: " + temp + " cannot be written; the cached configuration is not updated");
+      std::filesystem::remove(temp, ec);
+      return;
+    }
   }
   std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    engine::Log::Error("Remote config: " + path.string() + " cannot be written: " + ec.message());
+    std::filesystem::remove(temp, ec);
+  }
 }
 
 // Cached when a good body was kept, else Default; `failure` says why the fetch failed.
@@ -90,14 +139,17 @@ FetchResult Fallback(const ServicesSettings& settings, std::string failure, Conf
 
 // On a worker: the fetch and everything that touches files.
 FetchResult RunFetch(const ServicesSettings& settings, const std::atomic<bool>& cancel, std::atomic<bool>& reachable) {
+  const bool isFile = IsFileUrl(settings.remoteConfigUrl);
+  if (isFile)
+    if (auto refused = RefuseLocal(settings.remoteConfigUrl); !refused.empty())
+      return Fallback(settings, refused, ConfigResponse{});
   FetchOutcome out = FetchUrl(settings.remoteConfigUrl, settings.timeoutSeconds, settings.maxBodyBytes, cancel);
   using K = FetchOutcome::Kind;
-  const bool isFile = settings.remoteConfigUrl.rfind("file:", 0) == 0;
   if (!isFile && out.kind != K::Cancelled) reachable = out.kind != K::Unreachable && out.kind != K::TimedOut;
   ConfigResponse response;
   response.headers = std::move(out.headers);
   if (out.kind != K::Ok) return Fallback(settings, out.error, std::move(response));
-  auto config = ParseBody(out.body);
+  auto config = ParseBody(out.body, settings.remoteConfigUrl);
   if (!config) return Fallback(settings, "the body is not a JSON object", std::move(response));
   WriteCache(settings, out.body);
   FetchResult result;
@@ -129,7 +181,7 @@ const json* Find(const std::string& key) {
 bool RemoteConfigService::CheckForInternetConnection() {
   const auto& s = detail::Get();
   if (s.settings.remoteConfigUrl.empty()) return false;
-  if (s.settings.remoteConfigUrl.rfind("file:", 0) == 0) return true;
+  if (IsFileUrl(s.settings.remoteConfigUrl)) return true;
   return s.reachable->load();
 }
 
@@ -148,9 +200,8 @@ void RemoteConfigService::FetchConfigs() {
     return;
   }
   auto* engine = engine::Service<engine::Engine>();
-  if (!engine || settings.remoteConfigUrl.rfind("file:", 0) == 0) {
-    // A local file is no network: it is read (within the body limit) at the posted-callback step
-    // of the next frame, so its result comes a frame later every time, whatever the machine's load.
+  if (!engine) {
+    // No frames to keep going: the fetch runs here and now.
     detail::Deliver([settings, reachable = s.reachable] {
       const std::atomic<bool> never{false};
       Complete(RunFetch(settings, never, *reachable));

@@ -1,6 +1,6 @@
 // The remote configuration of our services layer: the connection check, the fetch-completed
 // event, the fetch itself (with libcurl, from the settings' address, within the settings' timeout
-// and body limit: http(s) on a worker thread, a local file:// one read on the next frame), and typed reads of the
+// and body limit, on a worker thread; a file:// address only when it names a regular file), and typed reads of the
 // configuration the last fetch gave. A fetch that fails for any reason (no answer, an HTTP error, a body that is too
 // large or is no JSON object) is logged and answers Cached with the last good body when one was kept under the cache
 // folder, else Default; a damaged cached body is thrown away. Main thread only; results arrive at the posted-callback

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "services/sdk/ServicesState.h"
@@ -44,20 +45,55 @@ void Deliver(std::function<void()> callback) {
   else callback();
 }
 
+namespace {
+
+// The keys the layer reads, with the type each must hold; a value of another type is dropped, so
+// that it reads as the key's default and is not written back.
+struct KnownKey {
+  const char* key;
+  bool (nlohmann::json::*holds)() const noexcept;
+  const char* expected;
+};
+const KnownKey kKnownKeys[] = {
+    {"analyticsOptOut", &nlohmann::json::is_boolean, "true or false; reading the default false"},
+    {"installationId", &nlohmann::json::is_string, "a text; a new id is made"},
+    {"consents", &nlohmann::json::is_object, "an object of consents; reading none"},
+};
+
+void DropWrongTypes(nlohmann::json& file, const std::filesystem::path& path) {
+  for (const auto& known : kKnownKeys) {
+    const auto it = file.find(known.key);
+    if (it == file.end() || ((*it).*known.holds)()) continue;
+    std::string held = it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (held.size() > 80) held = held.substr(0, 80) + "...";
+    engine::Log::Error("Services: " + path.string() + ": \"" + known.key + "\" holds " + held + ", not " +
+                       known.expected);
+    file.erase(it);
+  }
+}
+
+}  // namespace
+
 nlohmann::json& File() {
   State& s = Get();
   if (s.fileRead) return s.file;
   s.fileRead = true;
   if (s.settings.dataDir.empty()) return s.file;
   const auto path = std::filesystem::path(s.settings.dataDir) / "services.json";
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return s.file;
+  std::ostringstream text;
+  text << in.rdbuf();
   try {
-    auto read = nlohmann::json::parse(in);
-    if (read.is_object()) s.file = std::move(read);
-    else engine::Log::Error("Services: " + path.string() + " is not an object; starting afresh");
-  } catch (const nlohmann::json::exception&) {
-    engine::Log::Error("Services: " + path.string() + " is damaged; starting afresh");
+    auto read = engine::ParseBoundedJson(text.str(), path.string());
+    if (!read.is_object()) {
+      engine::Log::Error("Services: " + path.string() + " is not an object; starting afresh");
+      return s.file;
+    }
+    DropWrongTypes(read, path);
+    s.file = std::move(read);
+  } catch (const engine::BoundedJsonError& e) {
+    engine::Log::Error(std::string("Services: ") + e.what() + "; starting afresh");
   }
   return s.file;
 }
@@ -78,6 +114,14 @@ void SaveFile() {
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) engine::Log::Error("Services: " + path.string() + " cannot be written: " + ec.message());
+}
+
+void EnsureInstallationId() {
+  auto& file = File();
+  const auto it = file.find("installationId");
+  if (it != file.end() && it->is_string() && !it->get<std::string>().empty()) return;
+  file["installationId"] = NewPlayerId();
+  SaveFile();
 }
 
 void StartSession() {
@@ -115,6 +159,8 @@ engine::Task<void> ServicesPlatform::InitializeAsync() {
     }
     if (!s.initialized) {
       s.initialized = true;
+      // Before the first record, so that every session names its installation.
+      detail::EnsureInstallationId();
       detail::StartSession();
     }
     source.SetResult();
@@ -134,13 +180,8 @@ engine::Task<void> AuthenticationService::SignInAnonymouslyAsync() {
       source.SetException(std::make_exception_ptr(AuthenticationException("the services platform has not started")));
       return;
     }
-    auto& file = detail::File();
-    if (!file.contains("installationId") || !file["installationId"].is_string() ||
-        file["installationId"].get<std::string>().empty()) {
-      file["installationId"] = detail::NewPlayerId();
-      detail::SaveFile();
-    }
-    s.playerId = file["installationId"].get<std::string>();
+    detail::EnsureInstallationId();
+    s.playerId = detail::File()["installationId"].get<std::string>();
     s.signedIn = true;
     source.SetResult();
   });

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace services::sdk {
 namespace {
 
@@ -33,9 +35,9 @@ bool Flag(const json& value, const std::string& file, const std::string& key) {
 ServicesSettings ServicesSettings::Parse(const std::string& text, const std::string& file) {
   json root;
   try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {  // a syntax error, or a number no double holds
-    throw ServicesSettingsError("services settings " + file + ": not valid JSON (" + e.what() + ")");
+    root = engine::ParseBoundedJson(text, "services settings " + file);
+  } catch (const engine::BoundedJsonError& e) {  // a syntax error, a number no double holds, too deep
+    throw ServicesSettingsError(e.what());
   }
   if (!root.is_object()) throw ServicesSettingsError("services settings " + file + ": expected an object");
   ServicesSettings s;

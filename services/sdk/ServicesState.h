@@ -62,9 +62,12 @@ struct State {
 State& Get();
 // Runs `callback` at the posted-callback step of the next frame (at once without an engine).
 void Deliver(std::function<void()> callback);
-// The services' own file (services.json in the data folder), read once; Save writes it whole.
+// The services' own file (services.json in the data folder), read once; Save writes it whole. A
+// known key holding a value of another type is logged and dropped, so that it reads as its default.
 nlohmann::json& File();
 void SaveFile();
+// Makes the installation's id and keeps it in the services' file, unless it has one.
+void EnsureInstallationId();
 // Records a session start unless the user opted out.
 void StartSession();
 

@@ -67,6 +67,37 @@ TEST(Settings, DamagedFileOrKeyGivesDefaultsAndNamesTheFile) {
   }
 }
 
+// One stray comma: the run reads the defaults and says where once, however often the file is
+// read; the first save moves the file aside, never over it.
+TEST(Settings, AFileThatDoesNotParseIsNamedOnceAndMovedAsideBeforeASave) {
+  testsupport::TempDir dir;
+  testsupport::LogCapture log;
+  const auto file = dir.File("settings.json");
+  const std::string text = "{\"audio_device\": \"Out\",\n \"hotkeys\": {\"boing\": \"F5\",}}\n";
+  Write(file, text);
+  for (int i = 0; i < 4; ++i) {
+    const auto settings = LoadSettings(file);
+    EXPECT_FALSE(settings.audioDevice);
+    ASSERT_TRUE(settings.unreadable);
+    EXPECT_NE(settings.unreadable->find("line 2, column"), std::string::npos) << *settings.unreadable;
+  }
+  int named = 0;
+  for (const auto& line : engine::Log::Captured())
+    named += line.text.find("settings file " + file) != std::string::npos;
+  EXPECT_EQ(named, 1) << "logged once";
+
+  DesktopSettings settings = LoadSettings(file);
+  settings.hotkeys["laser"] = "F6";
+  SaveSettings(file, settings);
+  std::vector<std::filesystem::path> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().starts_with("settings.json.broken-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Read(aside[0].string()), text) << "the user's file is kept as it was";
+  EXPECT_TRUE(engine::Log::Contains(aside[0].string())) << "the move is said";
+  EXPECT_EQ(LoadSettings(file).hotkeys, (std::map<std::string, std::string>{{"laser", "F6"}}));
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";

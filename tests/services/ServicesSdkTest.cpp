@@ -3,10 +3,13 @@
 // server that never answers), the cache and its origins, typed reads, the platform's start and
 // sign-in, and analytics' session records with opt-out and opt-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "services/LocalHttpServer.h"
@@ -150,6 +153,51 @@ TEST_F(ServicesSdkTest, DamagedCacheIsDiscardedNotTrusted) {
   EXPECT_FALSE(std::filesystem::exists(cache));
   EXPECT_TRUE(Logged("damaged"));
   EXPECT_FALSE(RemoteConfigService::CheckForInternetConnection());
+}
+
+// What is no regular file would block its reader (a FIFO until a writer comes, a folder never
+// ends): it is refused without being opened, and the frames go on.
+TEST_F(ServicesSdkTest, FileAddressOfAFifoOrFolderIsRefusedWithoutBlocking) {
+  const auto fifo = Scratch().File("config.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& path : {fifo, Scratch().path().string()}) {
+    SCOPED_TRACE(path);
+    Start(Settings(ToConfigUrl(path)));
+    engine::Log::ClearCaptured();
+    const auto r = Fetch();
+    EXPECT_EQ(r.requestOrigin, ConfigOrigin::Default);
+    EXPECT_TRUE(Logged(path + " is not a regular file"));
+  }
+}
+
+TEST_F(ServicesSdkTest, ACacheThatCannotBeWrittenIsLogged) {
+  const auto file = WriteFile(Scratch().File("remote.json"), kGoodBody);
+  auto settings = Settings(ToConfigUrl(file));
+  settings.cacheDir = WriteFile(Scratch().File("plain-file"), "not a folder");
+  Start(settings);
+  EXPECT_EQ(Fetch().requestOrigin, ConfigOrigin::Remote);
+  EXPECT_TRUE(Logged("Remote config: " + settings.cacheDir + "/remote-config.json.tmp cannot be written"));
+}
+
+// The platform's own start makes the id, whatever the remote configuration: no sign-in is needed
+// for the first session to name its installation.
+TEST_F(ServicesSdkTest, TheFirstSessionRecordsTheInstallationIdWithoutASignIn) {
+  const auto settings = Settings("");
+  Start(settings);
+  auto init = ServicesPlatform::InitializeAsync();
+  Frame();
+  std::ifstream events(settings.dataDir + "/analytics-events.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(events, line));
+  const auto record = nlohmann::json::parse(line);
+  const std::string id = record.value("installationId", "");
+  EXPECT_EQ(id.size(), 32u) << line;
+  std::ifstream file(settings.dataDir + "/services.json");
+  ASSERT_TRUE(file) << "services.json is written";
+  EXPECT_EQ(nlohmann::json::parse(file).value("installationId", ""), id);
+  auto signIn = AuthenticationService::SignInAnonymouslyAsync();
+  Frame();
+  EXPECT_EQ(AuthenticationService::PlayerId(), id);
 }
 
 TEST_F(ServicesSdkTest, NoAddressAnswersDefaultOnALaterFrame) {
