@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/store/PreferenceStore.h"
+#include "popup/Bramble.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ std::string NameKey(int index) { return NamePrefix() + std::to_string(index); }
 
 // The store whose commits are watched for the favourites' debug line, one per context.
 const engine::PerContext<const engine::PreferenceStore*> watchedStore{nullptr};
+// A save whose first commit has not come yet: its failure is told once, in a pop-up.
+const engine::PerContext<bool> saveAwaitingCommit{false};
+
+bool TouchesFavourites(const engine::PreferenceCommit& commit) {
+  return commit.Touches(CountKey()) || commit.TouchesPrefix(NamePrefix());
+}
 
 // The debug lines that trace the favourites into the file, with the frame and the list as a JSON
 // array of names:
@@ -52,9 +59,17 @@ void LogFavourites(std::string_view stage, const std::vector<std::string>& list)
 void WatchCommits(engine::PreferenceStore& store) {
   if (watchedStore.get() == &store) return;
   watchedStore = &store;
+  store.commitFailed().Subscribe([](const engine::PreferenceStore&, const engine::PreferenceCommit& commit) {
+    if (!*saveAwaitingCommit || !TouchesFavourites(commit)) return;
+    saveAwaitingCommit = false;
+    // The "Success" pop-up of the toggle is already up; this one says the list is not kept yet.
+    if (auto* popups = Vintrel::Bramble::Bramble::Instance())
+      popups->_Show("Not saved", "The change to favs could not be saved");
+  });
   store.committed().Subscribe([](const engine::PreferenceStore& committed, const engine::PreferenceCommit& commit) {
+    if (TouchesFavourites(commit)) saveAwaitingCommit = false;
     if (!engine::Log::Enabled(engine::LogLevel::Debug)) return;
-    if (!commit.Touches(CountKey()) && !commit.TouchesPrefix(NamePrefix())) return;
+    if (!TouchesFavourites(commit)) return;
     const int count = std::clamp(committed.GetInt(CountKey(), 0), 0, kMaxFavourites);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back(committed.GetString(NameKey(i)));
@@ -117,6 +132,7 @@ void Prefs::SaveFavIcons() {
   const auto& favs = *PanelIcons::favIcons;
   store->SetInt(CountKey(), static_cast<int>(favs.size()));
   for (std::size_t i = 0; i < favs.size(); ++i) store->SetString(NameKey(static_cast<int>(i)), favs[i]);
+  if (store->HasPendingChanges()) saveAwaitingCommit = true;
   if (engine::Log::Enabled(engine::LogLevel::Debug)) LogFavourites("save", favs);
 }
 

@@ -1,6 +1,7 @@
 // Moves the favourites list of PanelIcons to and from the preference store: "FavsCount" and
 // "favsList_0" .. "favsList_{count-1}". Debug lines trace each save and, once the store has
-// committed it, the list now in the file ("favourites commit frame N: [...]").
+// committed it, the list now in the file ("favourites commit frame N: [...]"). A save whose commit
+// fails brings a pop-up, after the toggle's own, saying the change could not be saved.
 // Static operations; main thread only.
 #pragma once
 

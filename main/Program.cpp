@@ -30,6 +30,7 @@
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "main/Settings.h"
+#include "popup/Bramble.h"
 #include "services/sdk/Services.h"
 
 namespace soundboard {
@@ -106,6 +107,7 @@ class ProgramRun {
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       StartScene(*runtime);
+      if (plan_.window) ShowUnreadableSettings();
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
       StartRecording(*runtime);
@@ -115,6 +117,8 @@ class ProgramRun {
       control.reset();
       runtime->Shutdown();
       FinishRecording(*runtime);
+      // The store has logged what it could not keep; the run did not end well.
+      if (runtime->store().lostChanges() > 0 && exitCode == 0) exitCode = 1;
       return exitCode;
     } catch (const engine::DataFolderInUse& e) {
       err_ << e.what() << "; control commands reach it (soundboard --data-dir " << dataDir_ << " play NAME)\n";
@@ -201,6 +205,19 @@ class ProgramRun {
         [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
     runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
     return choice;
+  }
+
+  // A settings file that cannot be read is named on screen as well as in the log; the run goes on
+  // with the defaults, and the next change saved moves the file aside.
+  void ShowUnreadableSettings() const {
+    std::optional<std::string> unreadable;
+    try {
+      unreadable = LoadSettings(DefaultSettingsPath(env_)).unreadable;
+    } catch (const std::exception&) {
+      return;  // no place for a settings file: nothing was read
+    }
+    if (unreadable && Vintrel::Bramble::Bramble::Instance())
+      Vintrel::Bramble::Bramble::Show("Settings not read", *unreadable + "; the defaults are used");
   }
 
   // The settings file's output; none when the file has none or has no place (no HOME, no

@@ -204,6 +204,8 @@ bool PreferenceStore::Commit(CommitWait wait) {
     else Log::Debug(text);
     commitFailing_ = true;
     lastCommitError_ = e.what();
+    // Not at Close(): what is lost there is reported above, when no one is left to tell.
+    if (!closed_ && commitFailed_.HasSubscribers()) commitFailed_.Raise(*this, PreferenceCommit{clearAll_, dirty_});
     return false;
   }
 
@@ -236,8 +238,8 @@ void PreferenceStore::Close() {
   closed_ = true;
   if (access_ == StoreAccess::ReadOnly) return;
   if (!Commit(CommitWait::WaitForLock)) {
-    Log::Error(fmt::format("Preferences: closing '{}' with {} unsaved change(s); they are lost", path_,
-                           dirty_.size() + (clearAll_ == ClearFirst::Yes ? 1 : 0)));
+    lostChanges_ = dirty_.size() + (clearAll_ == ClearFirst::Yes ? 1 : 0);
+    Log::Error(fmt::format("Preferences: closing '{}' with {} unsaved change(s); they are lost", path_, lostChanges_));
   }
   backend_->Close();
 }

@@ -97,6 +97,8 @@ class PreferenceStore {
   void Close();
 
   bool HasPendingChanges() const;
+  // Changes that Close() could not commit and that are therefore lost; 0 before Close().
+  std::size_t lostChanges() const { return lostChanges_; }
   // Successful commits so far (for an in-memory store: commits of pending changes).
   std::int64_t transactionCount() const;
 
@@ -104,6 +106,9 @@ class PreferenceStore {
   // then reads exactly what was committed) and what the commit wrote. Lets a layer above name its
   // own durable writes (the favourites' debug line) without the store knowing them.
   Event<const PreferenceStore&, const PreferenceCommit&>& committed() { return committed_; }
+  // Raised after each commit that failed before Close(), with what it tried to write (still
+  // pending), so that a layer above can tell the user that a change of theirs is not saved yet.
+  Event<const PreferenceStore&, const PreferenceCommit&>& commitFailed() { return commitFailed_; }
 
   // The path the store was opened with; empty for an in-memory store.
   const std::string& path() const;
@@ -132,6 +137,8 @@ class PreferenceStore {
   std::string lastCommitError_;
   std::int64_t transactionCount_ = 0;
   Event<const PreferenceStore&, const PreferenceCommit&> committed_;
+  Event<const PreferenceStore&, const PreferenceCommit&> commitFailed_;
+  std::size_t lostChanges_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // End to end: hold an icon for 1.5 s, restart with the same data folder, open the favourites view
-// and find that icon there.
+// and find that icon there; and a favourite the store cannot keep is said so and fails the run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "E2eSupport.h"
+#include "engine/store/PreferenceStore.h"
+#include "store/StoreTestSupport.h"
 
 namespace {
 
@@ -43,6 +45,30 @@ TEST(FavouritesEndToEndTest, AHeldIconIsAFavouriteAfterARestart) {
   std::vector<std::string> icons;
   for (const auto& root : tree["objects"]) CollectIcons(root, icons, root["path"] == "MainUI/Viewport/Content");
   EXPECT_EQ(icons, std::vector<std::string>{"boing"});
+}
+
+// Another process holds the store's write lock for the whole run, as a full disk would refuse
+// every write: the toggle still says "Success", a second pop-up says the change is not saved, and a
+// run that ends with it lost exits 1.
+TEST(FavouritesEndToEndTest, AFavouriteTheStoreCannotKeepIsSaidSoAndFailsTheRun) {
+  const testsupport::TempDir scratch;
+  const auto& dir = scratch.path();
+  const auto data = dir / "data";
+  {
+    testsupport::LogCapture quiet;
+    auto store = engine::PreferenceStore::OpenFile((data / "preferences.db").string());
+    store->SetInt("ConsentSet", 1);
+  }
+  storetest::RawDb other((data / "preferences.db").string());
+  other.Exec("BEGIN IMMEDIATE");
+  const auto script = dir / "hold.txt";
+  std::ofstream(script) << "wait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\n"
+                        << "expect \"The change to favs could not be saved\"\nquit\n";
+  const auto run = e2e::Run(
+      dir, "--headless --seed 1 --ads-config none --data-dir " + data.string() + " --script " + script.string());
+  other.Exec("COMMIT");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("unsaved change(s); they are lost"), std::string::npos) << run.output;
 }
 
 }  // namespace

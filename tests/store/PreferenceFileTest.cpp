@@ -370,8 +370,10 @@ TEST_F(PreferenceFileTest, ChangesThatCannotBeCommittedOnCloseAreReportedLost) {
   RawDb other(path_);
   other.Exec("BEGIN IMMEDIATE");
   store->SetInt("unsaved", 2);
+  EXPECT_EQ(store->lostChanges(), 0u);
   store->Close();  // waits a bounded time for the lock, then gives up
   EXPECT_TRUE(Log::Contains("1 unsaved change(s); they are lost"));
+  EXPECT_EQ(store->lostChanges(), 1u) << "the owner can tell the run lost them";
   EXPECT_GE(ErrorsNamingFile(), 1);
   other.Exec("COMMIT");
 
