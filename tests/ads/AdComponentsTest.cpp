@@ -68,6 +68,24 @@ TEST_F(AdComponentsTest, WithShowAdRightAwayOffTheFirstBannerStaysHiddenUntilSho
   EXPECT_EQ(network->VisibleBanners().size(), 1u) << "a later load shows at once";
 }
 
+// The options panel hides the banner while it is in; a panel that came in before the ad SDK
+// started (so before any banner view) keeps the first banner hidden until it leaves.
+TEST_F(AdComponentsTest, ABannerFirstLoadedWhileHiddenStaysHiddenUntilShown) {
+  for (const bool rightAway : {true, false}) {
+    SCOPED_TRACE(rightAway ? "showAdRightAway" : "not showAdRightAway");
+    ASSERT_NO_FATAL_FAILURE(
+        Load({.consentSet = 1, .configure = [rightAway](AdManager& m) { m.showAdRightAway = rightAway; }}));
+    AdManager::HideBannerAd();
+    EXPECT_TRUE(network->requests().empty()) << "nothing is asked for before the ad SDK starts";
+    Frames(8);
+    ASSERT_TRUE(AdManager::adsEnabled.get());
+    ASSERT_EQ(RequestsOf(AdFormat::Banner).size(), 1u);
+    EXPECT_TRUE(network->VisibleBanners().empty());
+    AdManager::ShowBannerAd();
+    EXPECT_EQ(network->VisibleBanners().size(), 1u);
+  }
+}
+
 TEST_F(AdComponentsTest, TheBannerGoesOnTheEdgeTheManagerNames) {
   ASSERT_NO_FATAL_FAILURE(
       LoadInitialised({.configure = [](AdManager& m) { m.bannerPos = AdManager::BannerPos::Top; }}));
