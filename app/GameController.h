@@ -1,6 +1,7 @@
 // The app controller: app-wide values other components read and write, the favourites load at
 // creation, the start of advertising on its first frame (the grid's viewport raised by 240 units
-// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once. One instance in the scene. The
+// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once (a
+// full-screen ad on screen takes it first, in the ad SDK layer). One instance in the scene. The
 // static values live on the engine context: each run starts from their initial values. Main thread only.
 #pragma once
 

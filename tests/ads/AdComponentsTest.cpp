@@ -9,6 +9,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/GameController.h"
 #include "engine/core/Random.h"
+#include "engine/input/InputModule.h"
 #include "sound/Tonwick.h"
 #include "tests/ads/AdsTestSupport.h"
 
@@ -306,6 +307,64 @@ TEST_F(AdComponentsTest, AnInterstitialRefusedWhileTheScreenIsTakenStaysLoaded) 
   Frames(2);
   AdManager::ShowInterstialAd(false, 0);
   EXPECT_EQ(network->showing(), AdFormat::Interstitial);
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen ad is the ad SDK's own screen: the back key closes it, with the events of its close
+// button, and the app does not quit. Anywhere else, the loading overlay included, Escape quits.
+TEST_F(AdComponentsTest, EscapeClosesAFullScreenAdAndQuitsEverywhereElse) {
+  struct EscapeCase {
+    const char* name;
+    std::function<void()> bringUp;
+    bool quits;
+    std::function<void()> check;
+  };
+  const EscapeCase kCases[] = {
+      {"interstitial", [] { AdManager::ShowInterstialAd(false, 0); }, false,
+       [this] { EXPECT_EQ(RequestsOf(AdFormat::Interstitial).size(), 2u); }},
+      {"rewarded", [] { AdManager::ShowRewardAd(); }, false,
+       [this] {
+         EXPECT_EQ(outcomes.notComplete, 1);
+         EXPECT_EQ(outcomes.earned, 0);
+         EXPECT_EQ(RequestsOf(AdFormat::Rewarded).size(), 2u);
+       }},
+      {"app open",
+       [this] {
+         rt->input().SetFocus(false);
+         Frames(2);
+         rt->input().SetFocus(true);
+         Frames(2);
+       },
+       false,
+       [this] {
+         EXPECT_EQ(CountLog("Closed app open ad"), 1);
+         EXPECT_EQ(RequestsOf(AdFormat::AppOpen).size(), 2u);
+       }},
+      {"loading overlay",
+       [this] {
+         AdManager::ShowInterstialAd(true, 1.0f);
+         EXPECT_TRUE(Shown("CanvasAdLoading"));
+       },
+       true, [] {}},
+      {"board", [] {}, true, [] {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    engine::Log::ClearCaptured();
+    outcomes = {};
+    ASSERT_NO_FATAL_FAILURE(LoadInitialised());
+    Listen();
+    c.bringUp();
+    EXPECT_EQ(network->showing().has_value(), !c.quits);
+    rt->input().TapKey(engine::Key::Escape);
+    Frames(4);
+    EXPECT_EQ(rt->engine().quitRequested(), c.quits);
+    EXPECT_FALSE(network->showing());
+    c.check();
+  }
 }
 
 }  // namespace
