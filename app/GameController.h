@@ -28,6 +28,9 @@ class GameController : public engine::Behaviour {
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static inline engine::PerContext<std::int32_t> adsRandomFactor{20};
+  // A run without advertising: the draw takes the factor as 1, whatever adsRandomFactor says (the
+  // remote configuration may set it), so every tap plays its sound.
+  static inline engine::PerContext<bool> withoutAds{false};
   // The strip under the grid left to the banner, in layout units.
   static constexpr float kBannerRoom = 240.0f;
 

@@ -277,6 +277,26 @@ TEST_F(AdComponentsTest, AFactorOfOneOrLessSkipsTheDrawAndSaysSoOnce) {
   }
 }
 
+// A run without ads takes the factor as 1, whatever the scene or the remote configuration set.
+TEST_F(AdComponentsTest, ARunWithoutAdsSkipsTheDrawAndSaysSoOnce) {
+  for (const int factor : {20, 2}) {
+    SCOPED_TRACE(factor);
+    engine::Log::ClearCaptured();
+    ASSERT_NO_FATAL_FAILURE(LoadInitialised());
+    Seconds(0.2);
+    GameController::withoutAds = true;
+    GameController::adsRandomFactor = factor;
+    auto* sound = Tonwick::Instance();
+    for (int i = 0; i < 30; ++i) {
+      sound->_StopAllSFX();
+      engine::SceneObject::Find("boing")->GetComponent<ButtonSoundEffect>()->Fire();
+      EXPECT_EQ(sound->sfxObjects.size(), 1u) << "the tap plays";
+    }
+    EXPECT_FALSE(Shown("CanvasAdLoading"));
+    EXPECT_EQ(CountLog("this run is without ads: the interstitial draw is skipped"), 1);
+  }
+}
+
 TEST_F(AdComponentsTest, AFactorOfTwoGivesEveryTapToTheAd) {
   ASSERT_NO_FATAL_FAILURE(LoadInitialised());
   Seconds(0.2);
