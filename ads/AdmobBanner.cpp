@@ -19,11 +19,10 @@ void AdmobBanner::LoadAd() {
   const auto* manager = AdManager::Instance();
   const AdSize size = AdSize::CurrentOrientationAnchoredAdaptive(AdSize::FullWidth);
   const AdPosition position = manager->bannerPos == AdManager::BannerPos::Bottom ? AdPosition::Bottom : AdPosition::Top;
-  // The view replaced here is released with it: its banner leaves the screen. A banner hidden
-  // (the options panel is in) stays hidden when it is loaded again, until it is shown.
-  const bool wasHidden = bannerView && bannerView->hidden();
+  // The view replaced here is released with it: its banner leaves the screen. A banner asked to
+  // hide (the options panel is in), even before the first view existed, loads hidden until shown.
   bannerView = std::make_unique<ads::sdk::BannerView>(manager->androidBannerId, size, position);
-  if (wasHidden) bannerView->Hide();
+  if (hidden) bannerView->Hide();
   bannerView->OnAdLoaded.Subscribe([this] { HandleOnAdLoaded(); });
   bannerView->OnAdFailedToLoad.Subscribe([this](const ads::sdk::LoadAdError& e) { HandleOnAdFailedToLoad(e); });
   bannerView->OnAdOpening.Subscribe([this] { HandleOnAdOpened(); });
@@ -32,10 +31,12 @@ void AdmobBanner::LoadAd() {
 }
 
 void AdmobBanner::Show() {
+  hidden = false;
   if (GateOpen() && bannerView) bannerView->Show();
 }
 
 void AdmobBanner::Hide() {
+  hidden = true;
   if (GateOpen() && bannerView) bannerView->Hide();
 }
 

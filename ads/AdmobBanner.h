@@ -1,6 +1,7 @@
 // The banner component: one banner view along the top or bottom edge, made anew at every load
 // (the view it replaces is released, so that two banners never stack). Every operation is gated on
-// AdManager's bannerAdsEnabled and adsEnabled and reads its settings from the AdManager singleton.
+// AdManager's bannerAdsEnabled and adsEnabled and reads its settings from the AdManager singleton;
+// a Hide that comes before any view still keeps the first banner hidden until Show.
 // Main thread only.
 #pragma once
 
@@ -27,4 +28,7 @@ class AdmobBanner : public engine::Behaviour {
  private:
   static bool GateOpen();
   std::unique_ptr<ads::sdk::BannerView> bannerView;
+  // The last of Show and Hide asked for the banner to be hidden; kept while the gate is closed or
+  // no view exists yet, and given to every new view. Asks nothing of the ad SDK by itself.
+  bool hidden = false;
 };

@@ -22,13 +22,17 @@ const engine::PerContext<bool> gSkippedDrawLogged{false};
 
 // The interstitial draw of a tap: true when the tap goes to the ad instead of its sound, one tap
 // in adsRandomFactor - 1. A factor of 1 or less leaves no range to draw from (the draw would
-// answer 1 every time and silence the board), so the draw is skipped and the tap goes through.
+// answer 1 every time and silence the board), so the draw is skipped and the tap goes through; a
+// run without ads takes the factor as 1.
 bool TapGoesToAd() {
-  const std::int32_t factor = GameController::adsRandomFactor;
+  const std::int32_t factor = GameController::withoutAds.get() ? 1 : GameController::adsRandomFactor.get();
   if (factor <= 1) {
     if (!gSkippedDrawLogged.get()) {
-      engine::Log::Info("adsRandomFactor is " + std::to_string(factor) +
-                        ", an empty range for the interstitial draw: taps play their sounds and bring no ads");
+      engine::Log::Info(
+          GameController::withoutAds.get()
+              ? "this run is without ads: the interstitial draw is skipped, taps play their sounds"
+              : "adsRandomFactor is " + std::to_string(factor) +
+                    ", an empty range for the interstitial draw: taps play their sounds and bring no ads");
       gSkippedDrawLogged = true;
     }
     return false;

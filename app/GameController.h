@@ -1,6 +1,7 @@
 // The app controller: app-wide values other components read and write, the favourites load at
 // creation, the start of advertising on its first frame (the grid's viewport raised by 240 units
-// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once. One instance in the scene. The
+// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once (a
+// full-screen ad on screen takes it first, in the ad SDK layer). One instance in the scene. The
 // static values live on the engine context: each run starts from their initial values. Main thread only.
 #pragma once
 
@@ -27,6 +28,9 @@ class GameController : public engine::Behaviour {
 
   // Upper bound of the draw that decides whether a tap brings an interstitial.
   static inline engine::PerContext<std::int32_t> adsRandomFactor{20};
+  // A run without advertising: the draw takes the factor as 1, whatever adsRandomFactor says (the
+  // remote configuration may set it), so every tap plays its sound.
+  static inline engine::PerContext<bool> withoutAds{false};
   // The strip under the grid left to the banner, in layout units.
   static constexpr float kBannerRoom = 240.0f;
 

@@ -123,6 +123,7 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--ads-config", typed.adsConfig,
                  "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
       ->type_name("FILE|none");
+  app.add_flag("--no-ads{false}", cmd.ads, "Run without ads: no ad fills and every tap plays its sound");
   app.add_option("--services-config", typed.servicesConfig,
                  "Services settings (default resources/services/settings.json)")
       ->type_name("FILE");
@@ -202,6 +203,8 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
   if (given("--audio-buffer")) cmd.audioBufferFrames = CheckAudioBuffer(typed.audioBuffer);
   if (given("--ads-config")) {
     if (typed.adsConfig.empty()) throw BadOption("--ads-config: expected a settings file or none, got an empty name");
+    if (!cmd.ads)
+      throw BadOption("--no-ads: a run without ads reads no ad network settings; give --no-ads or --ads-config");
     cmd.adsConfig = typed.adsConfig;
   }
   if (given("--services-config")) {

@@ -39,6 +39,9 @@ struct CommandLine {
   // The simulated ad network's settings file, or "none" (nothing fills); none given: the
   // built-in resources/ads/network.json.
   std::optional<std::string> adsConfig;
+  // Off (--no-ads): a run without advertising, where the network fills nothing and every tap plays
+  // its sound (the interstitial draw is skipped).
+  bool ads = true;
   // The services' settings file; none given: the built-in resources/services/settings.json.
   std::optional<std::string> servicesConfig;
   // Where the remote configuration comes from: an http(s) or file:// address or a file path, or

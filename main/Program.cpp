@@ -14,6 +14,7 @@
 #include "app/AppTypes.h"
 #include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
+#include "app/GameController.h"
 #include "control/ControlService.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
@@ -220,6 +221,15 @@ class ProgramRun {
       Vintrel::Bramble::Bramble::Show("Settings not read", *unreadable + "; the defaults are used");
   }
 
+  // The settings file's "ads"; true when the file has no place (no HOME, no XDG_CONFIG_HOME).
+  bool SettingsAllowAds() const {
+    try {
+      return LoadSettings(DefaultSettingsPath(env_)).ads;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+
   // The settings file's output; none when the file has none or has no place (no HOME, no
   // XDG_CONFIG_HOME), which is no reason to refuse the run.
   std::optional<std::string> SettingsDevice() const {
@@ -270,7 +280,8 @@ class ProgramRun {
   // settings file that cannot be read or holds a wrong value.
   bool LoadAdSettings() {
     try {
-      if (cmd_.adsConfig && *cmd_.adsConfig == "none") adSettings_ = ads::sdk::NetworkSettings::None();
+      withoutAds_ = !cmd_.ads || !SettingsAllowAds();
+      if (withoutAds_ || (cmd_.adsConfig && *cmd_.adsConfig == "none")) adSettings_ = ads::sdk::NetworkSettings::None();
       else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings(Roots()));
       return true;
     } catch (const std::exception& e) {
@@ -307,8 +318,10 @@ class ProgramRun {
   void InstallAdNetwork() const {
     const ads::sdk::SimulatedAdNetwork::Options options{!plan_.window, cmd_.seed ? *cmd_.seed : std::random_device{}()};
     ads::sdk::AdSdk::UseNetwork(std::make_shared<ads::sdk::SimulatedAdNetwork>(adSettings_, options));
-    engine::Log::Debug(cmd_.adsConfig && *cmd_.adsConfig == "none" ? "ads: none fill in this run"
-                                                                   : "ads: simulated network from its settings");
+    GameController::withoutAds = withoutAds_;
+    engine::Log::Debug(withoutAds_                                   ? "ads: none in this run, and every tap plays"
+                       : cmd_.adsConfig && *cmd_.adsConfig == "none" ? "ads: none fill in this run"
+                                                                     : "ads: simulated network from its settings");
   }
 
   std::unique_ptr<engine::Runtime> MakeRuntime() const {
@@ -430,6 +443,7 @@ class ProgramRun {
   std::string audioDeviceName_;
   std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
+  bool withoutAds_ = false;  // --no-ads, or "ads": false in the settings file
   services::sdk::ServicesSettings servicesSettings_;
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kAudioDevice = "audio_device";
 constexpr const char* kHotkeys = "hotkeys";
+constexpr const char* kAds = "ads";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
@@ -115,6 +116,10 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
         else LogBad(file, std::string("\"") + kHotkeys + "\"." + icon + " is not a key name");
       }
     } else {
+      if (key == kAds) {
+        if (value.is_boolean()) settings.ads = value.get<bool>();
+        else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
+      }
       settings.other[key] = value;
     }
   }

@@ -22,6 +22,8 @@ struct DesktopSettings {
   // Global hotkeys: icon object name -> key name (as engine::KeyFromName reads it), optionally
   // after modifiers: "F9", "Ctrl+Alt+B" (control/GlobalHotkeys.h reads them).
   std::map<std::string, std::string> hotkeys;
+  // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
+  bool ads = true;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a

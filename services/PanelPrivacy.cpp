@@ -1,6 +1,7 @@
 // PanelPrivacy: Open and its settings; URLClick's Click.
 #include "services/PanelPrivacy.h"
 
+#include "ads/AdManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -14,6 +15,8 @@ void PanelPrivacy::Open() {
     return;
   }
   if (!canvasPrivacy) return;
+  // A children's build never asks for personalised ads, so it offers no switch to turn them on.
+  if (const auto* ads = AdManager::Instance(); ads && ads->kidsDirected) DisablePersoanlAds();
   canvasPrivacy->DisplayPanelPersonalAds(panelPersonalAds == OnOff::On);
   canvasPrivacy->DisplayPanelAnalytics(panelAnalytics == OnOff::On);
   canvasPrivacy->Open();

@@ -1,7 +1,8 @@
 // The privacy launcher the options panel opens: either the privacy web page in the browser
 // (GotoWeblink, the default) or the in-app privacy canvas filled with this launcher's title,
 // description and links and showing the sections it switches on. OnPanelPrivacyClosed is raised
-// whenever the canvas is hidden. Main thread only.
+// whenever the canvas is hidden. In a children's build (AdManager's kidsDirected) the personal-ads
+// section stays hidden. Main thread only.
 #pragma once
 
 #include <array>

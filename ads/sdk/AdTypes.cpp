@@ -40,7 +40,8 @@ AdSize AdSize::CurrentOrientationAnchoredAdaptive(int width) {
   size.width = width;
   const float units =
       width == FullWidth ? static_cast<float>(engine::Screen::width()) / PixelsPerUnit() : static_cast<float>(width);
-  size.height = std::clamp(static_cast<int>(std::lround(units * 0.15f)), 50, 90);
+  const int fits = static_cast<int>(std::floor(static_cast<float>(MaxAdaptivePixelHeight) / PixelsPerUnit()));
+  size.height = std::min(std::clamp(static_cast<int>(std::lround(units * 0.15f)), 50, 90), fits);
   return size;
 }
 

@@ -63,11 +63,15 @@ std::string_view TagName(ChildDirectedTag tag);
 struct AdSize {
   // A width that stands for the full width of the screen.
   static constexpr int FullWidth = -1;
+  // The tallest an anchored adaptive banner gets on screen, in layout units (pixels): the strip an
+  // app leaves free for it under its content.
+  static constexpr int MaxAdaptivePixelHeight = 240;
   int width = 320;
   int height = 50;
 
   // The anchored adaptive size for the screen's current orientation at `width` (or FullWidth):
-  // the full width, and a height of 15 per cent of it held between 50 and 90.
+  // the full width, and a height of 15 per cent of it held between 50 and 90, capped to what fits
+  // in MaxAdaptivePixelHeight on the current screen (dense screens would outgrow the strip).
   static AdSize CurrentOrientationAnchoredAdaptive(int width);
   // The size on the current screen in layout units (pixels), FullWidth resolved.
   int PixelWidth() const;

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/InputModule.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -65,6 +66,21 @@ class TestAdHost : public engine::Behaviour {
     co_await engine::WaitForSeconds{seconds};
     if (auto network = net.lock()) network->CloseFullScreen();
   }
+};
+
+// The back key of a full-screen ad's own screen: at the UI dispatch step, before any component's
+// update reads the keys, a press of Escape while the ad shows is taken and closes the ad.
+class FullScreenBackKey : public engine::EngineModule {
+ public:
+  explicit FullScreenBackKey(SimulatedAdNetwork& network) : network_(network) {}
+  void DispatchUI() override {
+    if (!network_.showing_) return;
+    auto* input = engine::Service<engine::InputModule>();
+    if (input && input->TakeKeyDown(engine::Key::Escape)) network_.CloseFullScreen();
+  }
+
+ private:
+  SimulatedAdNetwork& network_;
 };
 
 namespace {
@@ -123,6 +139,23 @@ SimulatedAdNetwork::SimulatedAdNetwork(NetworkSettings settings, Options options
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {
   if (host_) host_->network = nullptr;
+  StopWatchingBackKey();
+}
+
+void SimulatedAdNetwork::WatchBackKey() {
+  auto* engine = engine::Service<engine::Engine>();
+  if (!engine || engine == backKeyEngine_) return;
+  StopWatchingBackKey();
+  if (!backKey_) backKey_ = std::make_unique<FullScreenBackKey>(*this);
+  engine->AddModule(backKey_.get());
+  backKeyEngine_ = engine;
+}
+
+void SimulatedAdNetwork::StopWatchingBackKey() {
+  // An engine that has gone took its list of modules with it.
+  if (backKeyEngine_ && engine::Service<engine::Engine>() == backKeyEngine_)
+    backKeyEngine_->RemoveModule(backKey_.get());
+  backKeyEngine_ = nullptr;
 }
 
 TestAdHost& SimulatedAdNetwork::Host() {
@@ -250,6 +283,7 @@ void SimulatedAdNetwork::Present(AdId ad, FullScreenListener listener) {
   engine::Log::Info(fmt::format("Ad network: showing the {} of unit {}", FormatKey(format), unitId));
 
   showing_ = Showing{ad, format, std::move(listener), nullptr, {}};
+  WatchBackKey();
   engine::Text* countdown = nullptr;
   showing_->view = MakeFullScreenView(format, unitId, &countdown);
   const auto& events = showing_->listener;

@@ -4,7 +4,9 @@
 // information level), and clearly labelled test ads drawn above the app: a banner strip of the
 // banner's size on its screen edge, full-screen interstitial and app-open ads with a close button,
 // and a rewarded ad that grants its reward after a countdown and can be closed early. A headless
-// run closes a full-screen ad by itself after the time the settings give.
+// run closes a full-screen ad by itself after the time the settings give. While a full-screen ad
+// shows, the back key (Escape) is its own: taken before the app's updates read it, it closes the
+// ad as the close button does.
 // Not implemented: banner clicks, mediation, frequency capping (the app does its own draw), expiry.
 // Every answer comes at a later frame's posted-callback step, latency 0 included; the reward of a
 // showing always comes before its closed event. Main thread only; needs a live engine.
@@ -22,6 +24,7 @@
 #include "ads/sdk/NetworkSettings.h"
 
 namespace engine {
+class Engine;
 class SceneObject;
 class Text;
 }  // namespace engine
@@ -29,6 +32,7 @@ class Text;
 namespace ads::sdk {
 
 class TestAdHost;
+class FullScreenBackKey;
 
 // One request as the network received it.
 struct AdRequestRecord {
@@ -69,6 +73,7 @@ class SimulatedAdNetwork : public AdNetwork, public std::enable_shared_from_this
 
  private:
   friend class TestAdHost;
+  friend class FullScreenBackKey;
   struct Entry {
     AdFormat format = AdFormat::Banner;
     AdLoad load;
@@ -97,6 +102,9 @@ class SimulatedAdNetwork : public AdNetwork, public std::enable_shared_from_this
   engine::SceneObject* MakeFullScreenView(AdFormat format, const std::string& unitId, engine::Text** countdown);
   // The host object went with the engine: its views went with it.
   void HostGone();
+  // The back key is watched from the first showing on, on the engine of that showing.
+  void WatchBackKey();
+  void StopWatchingBackKey();
 
   NetworkSettings settings_;
   Options options_;
@@ -107,6 +115,8 @@ class SimulatedAdNetwork : public AdNetwork, public std::enable_shared_from_this
   AdId next_ = 1;
   int initializations_ = 0;
   TestAdHost* host_ = nullptr;
+  std::unique_ptr<FullScreenBackKey> backKey_;
+  engine::Engine* backKeyEngine_ = nullptr;  // the engine backKey_ is a module of
 };
 
 }  // namespace ads::sdk

@@ -34,6 +34,13 @@ void InputModule::Wheel(float delta) { queue_.push_back(WheelMove{delta}); }
 void InputModule::SetFocus(bool focused) { queue_.push_back(FocusChange{focused}); }
 void InputModule::TypeText(std::string utf8) { queue_.push_back(TextTyped{std::move(utf8)}); }
 
+bool InputModule::TakeKeyDown(Key key) {
+  auto& k = keys_[Index(key)];
+  if (!k.down) return false;
+  k.down = false;
+  return true;
+}
+
 void InputModule::ReadPlatformEvents() {
   for (auto& k : keys_) k.down = k.up = false;
   primary_.down = primary_.up = false;

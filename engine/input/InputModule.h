@@ -55,6 +55,9 @@ class InputModule : public EngineModule {
   bool KeyDown(Key key) const { return keys_[Index(key)].down; }
   bool KeyHeld(Key key) const { return keys_[Index(key)].held; }
   bool KeyUp(Key key) const { return keys_[Index(key)].up; }
+  // Takes this frame's press of `key` for the caller: whoever reads the keys later in the frame
+  // sees no press (the key still counts as held). False when the key did not go down this frame.
+  bool TakeKeyDown(Key key);
   bool PrimaryDown() const { return primary_.down; }
   bool PrimaryHeld() const { return primary_.held; }
   bool PrimaryUp() const { return primary_.up; }

@@ -9,6 +9,7 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/GameController.h"
 #include "engine/core/Random.h"
+#include "engine/input/InputModule.h"
 #include "sound/Tonwick.h"
 #include "tests/ads/AdsTestSupport.h"
 
@@ -66,6 +67,24 @@ TEST_F(AdComponentsTest, WithShowAdRightAwayOffTheFirstBannerStaysHiddenUntilSho
   AdManager::ReloadBannerAd();
   Frames(3);
   EXPECT_EQ(network->VisibleBanners().size(), 1u) << "a later load shows at once";
+}
+
+// The options panel hides the banner while it is in; a panel that came in before the ad SDK
+// started (so before any banner view) keeps the first banner hidden until it leaves.
+TEST_F(AdComponentsTest, ABannerFirstLoadedWhileHiddenStaysHiddenUntilShown) {
+  for (const bool rightAway : {true, false}) {
+    SCOPED_TRACE(rightAway ? "showAdRightAway" : "not showAdRightAway");
+    ASSERT_NO_FATAL_FAILURE(
+        Load({.consentSet = 1, .configure = [rightAway](AdManager& m) { m.showAdRightAway = rightAway; }}));
+    AdManager::HideBannerAd();
+    EXPECT_TRUE(network->requests().empty()) << "nothing is asked for before the ad SDK starts";
+    Frames(8);
+    ASSERT_TRUE(AdManager::adsEnabled.get());
+    ASSERT_EQ(RequestsOf(AdFormat::Banner).size(), 1u);
+    EXPECT_TRUE(network->VisibleBanners().empty());
+    AdManager::ShowBannerAd();
+    EXPECT_EQ(network->VisibleBanners().size(), 1u);
+  }
 }
 
 TEST_F(AdComponentsTest, TheBannerGoesOnTheEdgeTheManagerNames) {
@@ -258,6 +277,26 @@ TEST_F(AdComponentsTest, AFactorOfOneOrLessSkipsTheDrawAndSaysSoOnce) {
   }
 }
 
+// A run without ads takes the factor as 1, whatever the scene or the remote configuration set.
+TEST_F(AdComponentsTest, ARunWithoutAdsSkipsTheDrawAndSaysSoOnce) {
+  for (const int factor : {20, 2}) {
+    SCOPED_TRACE(factor);
+    engine::Log::ClearCaptured();
+    ASSERT_NO_FATAL_FAILURE(LoadInitialised());
+    Seconds(0.2);
+    GameController::withoutAds = true;
+    GameController::adsRandomFactor = factor;
+    auto* sound = Tonwick::Instance();
+    for (int i = 0; i < 30; ++i) {
+      sound->_StopAllSFX();
+      engine::SceneObject::Find("boing")->GetComponent<ButtonSoundEffect>()->Fire();
+      EXPECT_EQ(sound->sfxObjects.size(), 1u) << "the tap plays";
+    }
+    EXPECT_FALSE(Shown("CanvasAdLoading"));
+    EXPECT_EQ(CountLog("this run is without ads: the interstitial draw is skipped"), 1);
+  }
+}
+
 TEST_F(AdComponentsTest, AFactorOfTwoGivesEveryTapToTheAd) {
   ASSERT_NO_FATAL_FAILURE(LoadInitialised());
   Seconds(0.2);
@@ -288,6 +327,64 @@ TEST_F(AdComponentsTest, AnInterstitialRefusedWhileTheScreenIsTakenStaysLoaded) 
   Frames(2);
   AdManager::ShowInterstialAd(false, 0);
   EXPECT_EQ(network->showing(), AdFormat::Interstitial);
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen ad is the ad SDK's own screen: the back key closes it, with the events of its close
+// button, and the app does not quit. Anywhere else, the loading overlay included, Escape quits.
+TEST_F(AdComponentsTest, EscapeClosesAFullScreenAdAndQuitsEverywhereElse) {
+  struct EscapeCase {
+    const char* name;
+    std::function<void()> bringUp;
+    bool quits;
+    std::function<void()> check;
+  };
+  const EscapeCase kCases[] = {
+      {"interstitial", [] { AdManager::ShowInterstialAd(false, 0); }, false,
+       [this] { EXPECT_EQ(RequestsOf(AdFormat::Interstitial).size(), 2u); }},
+      {"rewarded", [] { AdManager::ShowRewardAd(); }, false,
+       [this] {
+         EXPECT_EQ(outcomes.notComplete, 1);
+         EXPECT_EQ(outcomes.earned, 0);
+         EXPECT_EQ(RequestsOf(AdFormat::Rewarded).size(), 2u);
+       }},
+      {"app open",
+       [this] {
+         rt->input().SetFocus(false);
+         Frames(2);
+         rt->input().SetFocus(true);
+         Frames(2);
+       },
+       false,
+       [this] {
+         EXPECT_EQ(CountLog("Closed app open ad"), 1);
+         EXPECT_EQ(RequestsOf(AdFormat::AppOpen).size(), 2u);
+       }},
+      {"loading overlay",
+       [this] {
+         AdManager::ShowInterstialAd(true, 1.0f);
+         EXPECT_TRUE(Shown("CanvasAdLoading"));
+       },
+       true, [] {}},
+      {"board", [] {}, true, [] {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    engine::Log::ClearCaptured();
+    outcomes = {};
+    ASSERT_NO_FATAL_FAILURE(LoadInitialised());
+    Listen();
+    c.bringUp();
+    EXPECT_EQ(network->showing().has_value(), !c.quits);
+    rt->input().TapKey(engine::Key::Escape);
+    Frames(4);
+    EXPECT_EQ(rt->engine().quitRequested(), c.quits);
+    EXPECT_FALSE(network->showing());
+    c.check();
+  }
 }
 
 }  // namespace

@@ -124,6 +124,39 @@ TEST_F(SimulatedAdNetworkTest, TheBannerStripSitsOnItsEdgeAtItsSizeAndHidesAndGo
   }
 }
 
+// The adaptive height is 15 % of the width in units, held between 50 and 90, and never taller
+// on screen than the 240-pixel strip the app leaves under its grid, however dense the screen.
+TEST_F(SimulatedAdNetworkTest, TheAdaptiveBannerFitsTheStripOnEveryDevice) {
+  struct DeviceCase {
+    engine::DeviceProfile device;
+    int units;     // the banner's height in units
+    float pixels;  // and on screen
+  };
+  const DeviceCase kDevices[] = {
+      {engine::DeviceProfile::Phone(), 62, 163},   // 411 units wide
+      {engine::DeviceProfile::Tablet(), 90, 149},  // 931 units wide: the upper bound
+      {{1800, 2560, 560}, 68, 238},                // 514 units wide would give 77, 270 pixels
+      {{1440, 2560, 640}, 54, 216},                // fits as it is
+      {{1200, 2000, 960}, 40, 240},                // even the lower bound of 50 would not fit
+  };
+  for (const auto& c : kDevices) {
+    SCOPED_TRACE(c.device.ToString());
+    engine::RuntimeOptions options;
+    options.profile = c.device;
+    StartEngine(options);
+    InstallNetwork({});
+    const AdSize size = AdSize::CurrentOrientationAnchoredAdaptive(AdSize::FullWidth);
+    EXPECT_EQ(size.height, c.units);
+    BannerView banner("unit-b", size, AdPosition::Bottom);
+    banner.LoadAd(AdRequest());
+    Frames(3);
+    ASSERT_EQ(network->VisibleBanners().size(), 1u);
+    const auto rect = network->VisibleBanners()[0]->GetComponent<engine::RectTransform>()->worldRect();
+    EXPECT_FLOAT_EQ(rect.height, c.pixels);
+    EXPECT_LE(rect.height, 240.0f);
+  }
+}
+
 TEST_F(SimulatedAdNetworkTest, ABannerHiddenWhileLoadingArrivesHidden) {
   BannerView banner("unit-b", AdSize::CurrentOrientationAnchoredAdaptive(AdSize::FullWidth), AdPosition::Bottom);
   banner.LoadAd(AdRequest());

@@ -64,6 +64,14 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.remoteConfig, "none");
 }
 
+TEST(CommandLine, NoAdsRunsWithoutAdvertising) {
+  EXPECT_TRUE(Parse({}).options->ads);
+  const auto r = Parse({"--no-ads"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_FALSE(r.options->ads);
+  EXPECT_NE(Parse({"--help"}).output.find("--no-ads"), std::string::npos);
+}
+
 TEST(CommandLine, ResourcesTakesAResourceFolder) {
   const auto r = Parse({"--resources", SOUNDBOARD_RESOURCE_DIR});
   ASSERT_TRUE(r.options) << r.error;
@@ -129,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--audio-out", ".wav"}, "--audio-out"}, BadArgs{{"--script", ""}, "--script"},
                       BadArgs{{"--data-dir", ""}, "--data-dir"},
                       BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
+                      BadArgs{{"--no-ads", "--ads-config", "none"}, "--no-ads: a run without ads reads no ad network"},
                       BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
                       BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
                       BadArgs{{"--resources", ""}, "--resources: expected a folder"},

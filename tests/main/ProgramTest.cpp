@@ -167,6 +167,46 @@ TEST_F(BinaryTest, FailuresExitWithTheirCodeAndMessage) {
 // to be killed.
 constexpr const char* kLockedFolder = "SOUNDBOARD_TEST_LOCKED_FOLDER";
 
+// --no-ads and "ads": false in the settings file both make a run without ads: taps skip the draw.
+TEST_F(BinaryTest, ARunWithoutAdsSkipsTheDrawOfEveryTap) {
+  struct NoAdsCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* settings;  // the settings file's text, or none
+    bool withoutAds;
+  };
+  const NoAdsCase kCases[] = {
+      {"--no-ads", {"--no-ads"}, nullptr, true},
+      {"settings file", {}, R"({"ads": false})", true},
+      {"with ads", {}, R"({"ads": true})", false},
+  };
+  {
+    std::ofstream script(dir / "taps.txt");
+    script << "wait 0.2\ntap \"Continue\"\nwait 0.5\ntap boing\nwait 0.3\ntap laser\nquit\n";
+  }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto config = dir / c.what;
+    if (c.settings) {
+      fs::create_directories(config / "soundboard");
+      std::ofstream(config / "soundboard" / "settings.json") << c.settings;
+    }
+    std::vector<std::string> args{"--headless",
+                                  "--seed",
+                                  "1",
+                                  "--script",
+                                  (dir / "taps.txt").string(),
+                                  "--data-dir",
+                                  (dir / c.what / "data").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = Run(args, {{"XDG_CONFIG_HOME", config.string()}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("this run is without ads: the interstitial draw is skipped") != std::string::npos,
+              c.withoutAds)
+        << run.err;
+  }
+}
+
 TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
   if (testsupport::InTestChild()) {
     const engine::DataFolderLock lock(std::getenv(kLockedFolder));

@@ -98,6 +98,33 @@ TEST(Settings, AFileThatDoesNotParseIsNamedOnceAndMovedAsideBeforeASave) {
   EXPECT_EQ(LoadSettings(file).hotkeys, (std::map<std::string, std::string>{{"laser", "F6"}}));
 }
 
+TEST(Settings, AdsFalseRunsWithoutAdsAndIsWrittenBackAsItWas) {
+  struct AdsCase {
+    const char* text;
+    bool ads;
+    bool logged;  // an error naming the file and the key
+  };
+  const AdsCase kCases[] = {
+      {R"({"ads": false})", false, false},
+      {R"({"ads": true})", true, false},
+      {R"({})", true, false},
+      {R"({"ads": "no"})", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.ads, c.ads);
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"ads\" is not true or false"), c.logged);
+    SaveSettings(file, settings);
+    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("ads", nlohmann::json()),
+              nlohmann::json::parse(c.text).value("ads", nlohmann::json()));
+  }
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";

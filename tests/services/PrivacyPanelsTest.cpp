@@ -4,6 +4,8 @@
 // links of a scheme the app does not open.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ads/AdManager.h"
 #include "ads/sdk/AdSdk.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
@@ -25,16 +27,26 @@ class PrivacyPanelsTest : public testsupport::EngineFixture {
  protected:
   void SetUp() override { RegisterAppTypes(); }
 
-  void Boot(services::sdk::ServicesSettings services = {}) {
+  // What the scene and the earlier runs leave for this run: the build's audience, and the consent
+  // and targeted-ads choice stored before.
+  struct Run {
+    bool kidsDirected = false;
+    bool consentSet = true;
+    std::optional<int> targetedAdsOn = std::nullopt;
+  };
+  void Boot(services::sdk::ServicesSettings services = {}) { Boot(std::move(services), Run{}); }
+  void Boot(services::sdk::ServicesSettings services, Run run) {
     StartEngine();
     network = std::make_shared<ads::sdk::SimulatedAdNetwork>(ads::sdk::NetworkSettings{},
                                                              ads::sdk::SimulatedAdNetwork::Options{});
     ads::sdk::AdSdk::UseNetwork(network);
     services::sdk::ServicesPlatform::Use(std::move(services));
-    rt->store().SetInt("ConsentSet", 1);
+    if (run.consentSet) rt->store().SetInt("ConsentSet", 1);
+    if (run.targetedAdsOn) rt->store().SetInt("TargetedAdsOn", *run.targetedAdsOn);
     GameController::adsRandomFactor = 0;
     PanelPrivacy::OnPanelPrivacyClosed->Subscribe([this] { ++closedEvents; });
     rt->LoadScene("soundboard");
+    AdManager::Instance()->kidsDirected = run.kidsDirected;
     Seconds(0.5);
     launcher = engine::SceneObject::Find("PrivacySettings")->GetComponent<PanelPrivacy>();
     canvas = launcher->canvasPrivacy;
@@ -88,6 +100,33 @@ TEST_F(PrivacyPanelsTest, PersonalAdsOffHidesTheSectionAndLeavesThePicture) {
   EXPECT_FALSE(canvas->panelPersonalAds->activeSelf());
   EXPECT_TRUE(canvas->panelAnalytics->activeSelf());
   EXPECT_EQ(ToggleImage()->sprite, sentinel);
+}
+
+// A children's build promises that ads are never picked from the child's data: its privacy
+// canvas has no personal-ads switch to turn them back on, in the run that shows the children's
+// consent panel and in every later one.
+TEST_F(PrivacyPanelsTest, AChildrensBuildHidesThePersonalAdsSection) {
+  const Run kRuns[] = {{.kidsDirected = true, .consentSet = false},
+                       {.kidsDirected = true, .consentSet = true, .targetedAdsOn = 0}};
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.consentSet ? "a later run" : "the first run");
+    Boot({}, run);
+    if (!run.consentSet) {
+      AdManager::Instance()->ExitConsentPanel();
+      Seconds(0.5);
+    }
+    launcher->openType = PanelPrivacy::OpenType::ShowFullPanel;
+    launcher->Open();
+    EXPECT_TRUE(canvas->canvassPrivacyPanel->activeSelf());
+    EXPECT_FALSE(canvas->panelPersonalAds->activeSelf());
+    EXPECT_EQ(launcher->panelPersonalAds, PanelPrivacy::OnOff::Off);
+    EXPECT_TRUE(canvas->panelAnalytics->activeSelf());
+    EXPECT_FALSE(*AdManager::targetAdsOn);
+    EXPECT_EQ(rt->store().GetInt("TargetedAdsOn", -1), 0);
+    ASSERT_FALSE(network->requests().empty());
+    for (const auto& request : network->requests())
+      EXPECT_EQ(request.extras, (std::map<std::string, std::string>{{"npa", "1"}}));
+  }
 }
 
 TEST_F(PrivacyPanelsTest, ToggleTwiceReturnsTheChoiceAndRequestsTwoBanners) {
