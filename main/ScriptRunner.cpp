@@ -71,7 +71,7 @@ SceneObject* FindButtonByLabel(engine::Runtime& runtime, const std::string& labe
     ForEachInTree(object, [&](SceneObject& part) {
       if (const auto it = rank.find(&part); it != rank.end()) top = std::max(top, it->second);
       const auto* text = part.GetComponent<engine::Text>();
-      if (text && text->text == label && ui.IsVisible(part)) reads = true;
+      if (text && text->text == label && ui.IsVisible(part) && ui.IsInView(part)) reads = true;
     });
     // A button drawn later lies on top; the first in hierarchy order wins a tie.
     if (reads && top > bestRank) {
@@ -105,10 +105,12 @@ bool AlphaRising(const SceneObject& object) {
   return false;
 }
 
-// What a script sees: what the UI shows, and what is fading in. A window opened in a frame shows
-// its first key then, often alpha 0; a person sees it a frame later, and so does `expect`. Only a
-// zero alpha can be on its way in: an inactive, clipped or undrawn object stays unseen.
+// What a script sees: what the UI shows on the screen, uncovered by a later canvas, and what is
+// fading in. A window opened in a frame shows its first key then, often alpha 0; a person sees it a
+// frame later, and so does `expect`. Only a zero alpha can be on its way in: an inactive, clipped,
+// off-screen, covered or undrawn object stays unseen.
 bool SeenByScript(engine::Runtime& runtime, SceneObject& object) {
+  if (!runtime.ui().IsInView(object)) return false;
   if (runtime.ui().IsVisible(object)) return true;
   if (!object.activeInHierarchy() || !engine::IsInDrawnCanvas(object)) return false;
   if (engine::UiNodeFor(object).ClipsAway(engine::RectTransform::RectOf(object))) return false;

@@ -71,13 +71,16 @@ class ScriptRunner {
 };
 
 // The object a target names, or null. Labels pick the visible Button whose Text (on it or below
-// it) reads exactly the label, the topmost in drawing order when several do. Point targets name
+// it) reads exactly the label and is in view (on the screen, not under a later canvas's graphic
+// that takes the pointer), the topmost in drawing order when several do. Names and paths find
+// their object wherever it is. Point targets name
 // no object (null).
 engine::SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target);
 // Where a step presses for the target: the centre of the object's RectTransform world rect, or
 // the point itself. None when the target is missing or has no RectTransform.
 std::optional<engine::Vector2> TargetPoint(engine::Runtime& runtime, const ScriptTarget& target);
-// The texts of every visible Text in the scene, in hierarchy order (scene roots, then kept roots).
+// The texts of every visible Text in view (UiSystem::IsInView) in the scene, in hierarchy order
+// (scene roots, then kept roots).
 // A text fading in counts as visible: one whose only hiding is a canvas group at alpha 0 that a
 // playing Animator is raising (a window that opened in the last frame). Expect and expect-not
 // both look at this list.

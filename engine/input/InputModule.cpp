@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/platform/Screen.h"
+
 namespace engine {
 namespace {
 
@@ -12,6 +14,13 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+// Inside the emulated screen: a window's letterbox bars and points a script names beyond the
+// edges lie outside it.
+bool OnScreen(Vector2 p) {
+  return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(Screen::width()) &&
+         p.y < static_cast<float>(Screen::height());
+}
 
 }  // namespace
 
@@ -73,6 +82,7 @@ void InputModule::Apply(const QueuedEvent& event) {
                      pointerEvents_.push_back({PointerEventKind::Move, e.position});
                      return;
                    }
+                   if (!OnScreen(e.position)) return;  // off the screen: no press, so no release either
                    primary_.held = primary_.down = true;
                    pointerEvents_.push_back({PointerEventKind::Down, e.position});
                  },

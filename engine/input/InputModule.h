@@ -38,7 +38,8 @@ class InputModule : public EngineModule {
   void ReleaseKey(Key key);
   // Presses now and releases at the frame after (the key is seen held for one frame).
   void TapKey(Key key);
-  // Moves the pointer to `position` and presses the primary button there.
+  // Moves the pointer to `position` and presses the primary button there; a press outside the
+  // screen only moves the pointer.
   void PressPrimary(Vector2 position);
   void MovePointer(Vector2 position);
   // Releases the primary button where the pointer is.

@@ -18,7 +18,7 @@ struct PropertyEntry {
 constexpr PropertyEntry kProperties[] = {
     {"alpha", AnimatedProperty::Alpha, 1},   {"position", AnimatedProperty::Position, 2},
     {"scale", AnimatedProperty::Scale, 2},   {"rotation", AnimatedProperty::Rotation, 1},
-    {"active", AnimatedProperty::Active, 1},
+    {"active", AnimatedProperty::Active, 1}, {"anchorsX", AnimatedProperty::AnchorsX, 2},
 };
 
 // Builds the messages: `animation file "animations/X": states.FadeIn.tracks[0]: what`.
@@ -66,12 +66,12 @@ class Reader {
     }
     const auto property = j.find("property");
     if (property == j.end() || !property->is_string())
-      Fail(where + ".property", "expected one of alpha, position, scale, rotation, active");
+      Fail(where + ".property", "expected one of alpha, position, scale, rotation, active, anchorsX");
     const auto* entry = std::find_if(std::begin(kProperties), std::end(kProperties),
                                      [&](const PropertyEntry& e) { return *property == e.name; });
     if (entry == std::end(kProperties))
-      Fail(where + ".property",
-           "unknown property " + JsonTypeName(*property) + " (expected alpha, position, scale, rotation, active)");
+      Fail(where + ".property", "unknown property " + JsonTypeName(*property) +
+                                    " (expected alpha, position, scale, rotation, active, anchorsX)");
     track.property = entry->property;
     const auto keys = j.find("keys");
     if (keys == j.end() || !keys->is_array() || keys->empty())

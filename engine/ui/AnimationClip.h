@@ -24,8 +24,9 @@ class AnimationFileError : public std::runtime_error {
 
 // What a track drives: "alpha" (the CanvasGroup's alpha), "position" (RectTransform
 // anchoredPosition x, y), "scale" (Transform localScale x, y), "rotation" (z degrees), "active"
-// (0 or 1: the object's active flag).
-enum class AnimatedProperty { Alpha, Position, Scale, Rotation, Active };
+// (0 or 1: the object's active flag), "anchorsX" (RectTransform anchorMin x, anchorMax x: a
+// move in fractions of the parent's width, the same on every screen width).
+enum class AnimatedProperty { Alpha, Position, Scale, Rotation, Active, AnchorsX };
 
 const char* PropertyName(AnimatedProperty property);
 // How many numbers one key of the property holds after its time (1 or 2).

@@ -166,6 +166,14 @@ void Animator::Apply(const AnimationClip& clip, float time) {
         if (auto* rect = target->GetComponent<RectTransform>()) rect->anchoredPosition = {v[0], v[1]};
         else ReportOnce(clip, i, "object '" + target->path() + "' has no RectTransform for \"position\"");
         break;
+      case AnimatedProperty::AnchorsX:
+        if (auto* rect = target->GetComponent<RectTransform>()) {
+          rect->anchorMin.x = v[0];
+          rect->anchorMax.x = v[1];
+        } else {
+          ReportOnce(clip, i, "object '" + target->path() + "' has no RectTransform for \"anchorsX\"");
+        }
+        break;
       case AnimatedProperty::Scale:
         target->transform().localScale.x = v[0];
         target->transform().localScale.y = v[1];

@@ -9,7 +9,6 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -30,12 +29,9 @@ std::vector<T*> Live(const SceneObject& object) {
   return out;
 }
 
-bool TakesPointer(const SceneObject& object) {
-  for (const auto& c : object.components())
-    if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget && g->isActiveAndEnabled())
-      return true;
-  return false;
-}
+// Nothing outside the screen can be hit: a point on a window's bars, or beyond the edges, reaches
+// no control, however far past the screen the control lies.
+bool OnScreen(Vector2 point) { return RectTransform::ScreenRect().Contains(point); }
 
 // A ScrollRect that can take the pointer: it scrolls on some axis and its object takes input.
 bool Usable(const ScrollRect& s) {
@@ -66,6 +62,7 @@ EventDispatcher* EventDispatcher::current() {
 }
 
 SceneObject* EventDispatcher::RaycastGraphic(Vector2 point) const {
+  if (!OnScreen(point)) return nullptr;
   const auto nodes = CollectUiNodes();
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     if (!it->blocksRaycasts || !it->ClipContains(point) || !TakesPointer(*it->object)) continue;
@@ -89,6 +86,7 @@ SceneObject* EventDispatcher::Raycast(Vector2 point) const {
 }
 
 ScrollRect* EventDispatcher::ScrollRectAt(Vector2 point) const {
+  if (!OnScreen(point)) return nullptr;
   const auto nodes = CollectUiNodes();
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     if (!it->blocksRaycasts || !it->ClipContains(point)) continue;

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputModule.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/Graphic.h"
@@ -40,6 +41,18 @@ Affine2 WorldTransform(const SceneObject& object) {
   Affine2 m;
   for (const auto* o = &object; o; o = o->parent()) m = LocalTransform(*o) * m;
   return m;
+}
+
+// The canvas whose turn in the drawing order draws `object`: the nearest one that sorts on its own.
+const Canvas* DrawingCanvas(const SceneObject& object) {
+  for (const auto* o = &object; o; o = o->parent())
+    if (const auto* canvas = o->GetComponent<Canvas>(); canvas && canvas->isSortingRoot()) return canvas;
+  return nullptr;
+}
+
+bool Covers(const Rect& outer, const Rect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+         outer.y + outer.height >= inner.y + inner.height;
 }
 
 bool NodeVisible(const UiNode& node) { return node.alpha > 0 && !node.ClipsAway(RectTransform::RectOf(*node.object)); }
@@ -127,6 +140,27 @@ std::vector<SceneObject*> UiSystem::DrawOrder() const {
 bool UiSystem::IsVisible(const SceneObject& object) const {
   if (!object.activeInHierarchy() || !IsInDrawnCanvas(object)) return false;
   return NodeVisible(UiNodeFor(const_cast<SceneObject&>(object)));
+}
+
+bool UiSystem::IsInView(const SceneObject& object) const {
+  const UiNode own = UiNodeFor(const_cast<SceneObject&>(object));
+  Rect shown = Intersect(RectTransform::RectOf(object), RectTransform::ScreenRect());
+  if (own.hasClip) shown = Intersect(shown, own.clip);
+  if (shown.width <= 0 || shown.height <= 0) return false;
+  const Canvas* canvas = DrawingCanvas(object);
+  bool later = false;  // past the first node of the object's own canvas
+  for (const auto& node : CollectUiNodes()) {
+    const Canvas* drawing = DrawingCanvas(*node.object);
+    if (drawing == canvas) {
+      later = true;
+      continue;
+    }
+    if (!later || !node.blocksRaycasts || !TakesPointer(*node.object)) continue;
+    Rect cover = RectTransform::RectOf(*node.object);
+    if (node.hasClip) cover = Intersect(cover, node.clip);
+    if (Covers(cover, shown)) return false;
+  }
+  return true;
 }
 
 float UiSystem::EffectiveAlpha(const SceneObject& object) const { return CanvasGroup::AlphaAt(object); }

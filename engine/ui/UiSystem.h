@@ -38,6 +38,10 @@ class UiSystem : public EngineModule {
   // Active in the hierarchy, inside a drawn canvas, effective alpha above zero, and not clipped
   // away entirely by its RectMask ancestors.
   bool IsVisible(const SceneObject& object) const;
+  // Some of the object's rect lies on the screen and inside its RectMask ancestors' clip, and not
+  // all of that lies under one graphic that takes the pointer on a canvas drawn later (a panel, a
+  // pop-up or an ad over it). Says nothing of alpha: IsVisible does.
+  bool IsInView(const SceneObject& object) const;
   // The product of the enabled canvas groups' alphas on the object and its ancestors.
   float EffectiveAlpha(const SceneObject& object) const;
 

@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 
@@ -177,6 +178,13 @@ UiNode UiNodeFor(SceneObject& object) {
   ApplyGroups(object, node);
   node.object = &object;
   return node;
+}
+
+bool TakesPointer(const SceneObject& object) {
+  for (const auto& c : object.components())
+    if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->raycastTarget && g->isActiveAndEnabled())
+      return true;
+  return false;
 }
 
 bool IsInDrawnCanvas(const SceneObject& object) {

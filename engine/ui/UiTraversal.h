@@ -29,6 +29,9 @@ struct UiNode {
 std::vector<UiNode> CollectUiNodes();
 // The node `object` would have: its inherited settings, whether or not it is drawn.
 UiNode UiNodeFor(SceneObject& object);
+// The object carries an enabled graphic that is a raycast target: it takes the pointer where its
+// node blocks raycasts.
+bool TakesPointer(const SceneObject& object);
 // Inside a canvas, and no canvas on the way up is disabled.
 bool IsInDrawnCanvas(const SceneObject& object);
 Rect Intersect(const Rect& a, const Rect& b);

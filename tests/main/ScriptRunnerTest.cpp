@@ -2,7 +2,8 @@
 // name, path, point and label reach the right button's click, holds and presses keep the button
 // down for the right game time, keys arrive as one down and one up, typed text as text,
 // expectations see only visible texts, and the run stops at quit, at the app's quit and at a
-// missing target.
+// missing target. On the default board, clicks and script targets off the screen or under a later
+// canvas reach nothing and are not seen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "ads/sdk/AdSdk.h"
 #include "ads/sdk/WallClock.h"
+#include "app/GameController.h"
 #include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -25,8 +27,10 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/video/Letterbox.h"
 #include "main/SceneDump.h"
 #include "main/ScriptRunner.h"
+#include "support/AppFixture.h"
 #include "support/EngineFixture.h"
 #include "support/TempDir.h"
 
@@ -364,6 +368,213 @@ TEST_F(ScriptRunnerTest, AppStatesAndTheWallClockComeFromTheScript) {
   EXPECT_EQ(outcome.status, ScriptStatus::Finished) << outcome.message;
   EXPECT_EQ(states, (std::vector<ads::sdk::AppState>{ads::sdk::AppState::Background, ads::sdk::AppState::Foreground}));
   EXPECT_EQ(ads::sdk::WallClock::UtcNow(), ads::sdk::WallClock::TimePoint{} + std::chrono::hours(4));
+}
+
+// The default board on a device, its consent given, with a wide window's letterbox around it.
+class ScreenEdgeTest : public AppFixture {
+ protected:
+  static constexpr engine::Vector2 kWideWindow{2400, 1200};
+
+  void Boot(const engine::DeviceProfile& device) {
+    engine::RuntimeOptions options;
+    options.profile = device;
+    Start("soundboard", std::move(options));
+    Frames(2);
+    fit = engine::Letterbox::Fit(kWideWindow, {float(device.width), float(device.height)});
+  }
+  ScriptOutcome Run(const std::string& text) { return ScriptRunner(*rt, ParseScript(text, "test.txt")).Run(); }
+  // A click of the window at `windowPoint`: the press is seen as no press of the app's when it
+  // lies off the screen.
+  void ClickWindow(engine::Vector2 windowPoint) {
+    rt->input().PressPrimary(fit.ToLayout(windowPoint));
+    Frame();
+    pressSeen = pressSeen || engine::Input::GetButtonDown("Fire1");
+    rt->input().ReleasePrimary();
+    Frame();
+  }
+
+  engine::Letterbox fit;
+  bool pressSeen = false;
+};
+
+struct EdgeCase {
+  const char* what;
+  engine::DeviceProfile device;
+  std::string setup;            // script steps first (the panel slid in)
+  const char* clickObject;      // a window click on this object's centre, or none
+  engine::Vector2 clickWindow;  // else a window click here, when not (0, 0)
+  std::string steps;            // then these script steps
+  ScriptStatus status;
+  const char* unlisted;  // a text the outcome's message must not name, or none
+};
+
+// In every case nothing the user cannot see is reached: no page opens, the app goes on, the level
+// and the boost keep their values and no press is held; script steps end as `status` says.
+TEST_F(ScreenEdgeTest, ClicksAndTargetsOffTheScreenOrUnderACoverReachNothing) {
+  using engine::DeviceProfile;
+  const std::string slideIn = "tap ButtonOptions\nwait 0.5\n";
+  const EdgeCase cases[] = {
+      {"phone: right bar on the parked quit button",
+       DeviceProfile::Phone(),
+       "",
+       "ButtonQuit",
+       {},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"phone: right bar on the parked rate button",
+       DeviceProfile::Phone(),
+       "",
+       "ButtonRateApp",
+       {},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"phone: right bar on the parked slider",
+       DeviceProfile::Phone(),
+       "",
+       "SliderSFXVol",
+       {},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"phone: right bar on the parked boost switch",
+       DeviceProfile::Phone(),
+       "",
+       "ToggleBoost",
+       {},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"phone: left bar", DeviceProfile::Phone(), "", nullptr, {100, 600}, "", ScriptStatus::Finished, nullptr},
+      {"phone, panel in: right bar",
+       DeviceProfile::Phone(),
+       slideIn,
+       nullptr,
+       {2350, 1100},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"phone, panel in: left bar",
+       DeviceProfile::Phone(),
+       slideIn,
+       nullptr,
+       {20, 20},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"tablet: right bar on the parked quit button",
+       DeviceProfile::Tablet(),
+       "",
+       "ButtonQuit",
+       {},
+       "",
+       ScriptStatus::Finished,
+       nullptr},
+      {"tablet: right bar", DeviceProfile::Tablet(), "", nullptr, {2300, 100}, "", ScriptStatus::Finished, nullptr},
+      {"script: a point where the quit button was parked",
+       DeviceProfile::Phone(),
+       "",
+       nullptr,
+       {},
+       "tap @1740,1540\ntap @1620,1540\nwait 0.1",
+       ScriptStatus::Finished,
+       nullptr},
+      {"script: points off every edge",
+       DeviceProfile::Phone(),
+       "",
+       nullptr,
+       {},
+       "tap @-1,960\nhold @540,-5 1.5\ntap @540,1920\npress @1080,100",
+       ScriptStatus::Finished,
+       nullptr},
+      {"script: the parked panel's texts are not seen",
+       DeviceProfile::Phone(),
+       "",
+       nullptr,
+       {},
+       "expect-not \"Rate this app\"\nexpect-not \"Quit\"",
+       ScriptStatus::Finished,
+       nullptr},
+      {"script: expecting a parked text fails without listing it",
+       DeviceProfile::Phone(),
+       "",
+       nullptr,
+       {},
+       "expect \"Quit\"",
+       ScriptStatus::ExpectationFailed,
+       "Rate this app"},
+      {"script: a parked button's label is no target",
+       DeviceProfile::Phone(),
+       "",
+       nullptr,
+       {},
+       "tap \"Quit\"",
+       ScriptStatus::NoTarget,
+       nullptr},
+      {"script: the panel in covers the top bar's title",
+       DeviceProfile::Phone(),
+       slideIn,
+       nullptr,
+       {},
+       "expect-not \"Soundboard\"\nexpect \"Rate this app\"",
+       ScriptStatus::Finished,
+       nullptr},
+      {"script: a button under the panel is not hit",
+       DeviceProfile::Phone(),
+       slideIn,
+       nullptr,
+       {},
+       "tap ButtonFavs\ntap \"Back\"\nwait 0.5\nexpect-not \"Hold an icon\"\nexpect \"Soundboard\"",
+       ScriptStatus::Finished,
+       nullptr},
+      {"tablet script: the parked panel's texts are not seen",
+       DeviceProfile::Tablet(),
+       "",
+       nullptr,
+       {},
+       "expect-not \"Quit\"\nexpect-not \"Rate this app\"",
+       ScriptStatus::Finished,
+       nullptr},
+      {"tablet script: the top bar's buttons are uncovered",
+       DeviceProfile::Tablet(),
+       "",
+       nullptr,
+       {},
+       "tap ButtonFavs\nwait 0.3\nexpect \"Hold an icon\"\ntap ButtonExitFavs\n" + slideIn +
+           "expect \"Rate this app\"\ntap \"Back\"\nwait 0.5\nexpect-not \"Rate this app\"",
+       ScriptStatus::Finished,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot(c.device);
+    pressSeen = false;
+    if (!c.setup.empty()) {
+      ASSERT_EQ(Run(c.setup).status, ScriptStatus::Finished);
+    }
+    if (c.clickObject) {
+      const engine::Vector2 centre = CentreOf(Find(c.clickObject));
+      ASSERT_FALSE(engine::RectTransform::ScreenRect().Contains(centre));
+      ClickWindow(fit.ToWindow(centre));
+    } else if (c.clickWindow.x != 0 || c.clickWindow.y != 0) {
+      ClickWindow(c.clickWindow);
+    }
+    Frames(30);
+    EXPECT_FALSE(pressSeen);
+    if (!c.steps.empty()) {
+      const auto outcome = Run(c.steps);
+      EXPECT_EQ(outcome.status, c.status) << outcome.message;
+      if (c.unlisted) {
+        EXPECT_EQ(outcome.message.find(c.unlisted), std::string::npos) << outcome.message;
+      }
+    }
+    EXPECT_EQ(rt->urls().opened, std::vector<std::string>{});
+    EXPECT_FALSE(rt->engine().quitRequested());
+    EXPECT_EQ(GameController::SFXVol, 0.0f);
+    EXPECT_FALSE(GameController::audioBoost);
+    EXPECT_FALSE(rt->input().PrimaryHeld());
+  }
 }
 
 }  // namespace

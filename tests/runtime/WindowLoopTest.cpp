@@ -448,15 +448,15 @@ TEST_F(WindowLoopTest, ClicksOnTheBarsOrBesideTheButtonDoNothing) {
   Run({}, [&] {
     if (!pushed) {
       pushed = true;
+      PushClick({-50, 150});  // left of the screen: on a bar, or outside the window: no press at all
       PushClick({10, 10});    // inside the screen, beside the button
-      PushClick({-50, 150});  // left of the screen: on a bar, or outside the window
-    } else if (watch->releases == 2 && !quit) {
+    } else if (watch->releases == 1 && !quit) {
       quit = true;
-      PushQuit();  // both clicks handled, and the loop idle again
+      PushQuit();  // both clicks handled (the bar's first), and the loop idle again
     }
   });
-  EXPECT_FALSE(guardFired) << "the clicks did not reach the input";
-  EXPECT_EQ(watch->releases, 2);
+  EXPECT_FALSE(guardFired) << "the click beside the button did not reach the input";
+  EXPECT_EQ(watch->releases, 1);
   EXPECT_EQ(Probe()->hits, 0);
 }
 

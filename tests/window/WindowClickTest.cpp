@@ -3,7 +3,8 @@
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
 // screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
 // favourites button goes through the window's letterbox to it, and the window carries the app's
-// icon. Keys typed with xdotool filter the board, and Escape quits.
+// icon. Keys typed with xdotool filter the board, and Escape quits. In a window wider than the
+// phone, clicks on the bars beside the screen reach nothing.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -178,6 +179,52 @@ TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
   const int code = WaitForApp(40);
   ASSERT_FALSE(app_->timedOut()) << "Escape did not quit";
   EXPECT_EQ(code, 0) << AppLog();
+}
+
+// A window of 1200 x 700 shows the 1080 x 1920 screen 394 units wide with bars of 403 on both
+// sides; the options panel parks beyond the right edge, level with where the bar is clicked. Clicks
+// on both bars, on the parked panel's quit and rate buttons' heights, and again with the panel
+// slid in, open no link and do not quit: the script goes on to its last dump.
+TEST_F(WindowClickTest, ClicksOnTheBarsBesideTheScreenReachNothing) {
+  const auto script = dir_ / "bars.txt";
+  const auto parked = dir_ / "parked.json";
+  const auto in = dir_ / "in.json";
+  const auto done = dir_ / "done.json";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << parked.string()
+                        << "\nwait 4\ntap ButtonOptions\nwait 0.5\ndump " << in.string()
+                        << "\nwait 4\nexpect \"Rate this app\"\ndump " << done.string() << "\nquit\n";
+  StartBoard(script, dir_ / "mix.raw");
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
+  X({"windowsize", "--sync", window, "1200", "700"});
+  const double scale = 700.0 / 1920, offset = (1200 - 1080 * scale) / 2;
+  const auto clickBars = [&](const fs::path& layout) {
+    const auto tree = json::parse(std::ifstream(layout));
+    std::vector<double> heights{960};
+    for (const char* path :
+         {"CanvasOptions/PanelOptions/Card/ButtonQuit", "CanvasOptions/PanelOptions/Card/ButtonRateApp"})
+      for (const auto& root : tree["objects"])
+        if (const auto* button = FindPath(root, path))
+          heights.push_back(button->at("rect")[1].get<double>() + button->at("rect")[3].get<double>() / 2);
+    ASSERT_EQ(heights.size(), 3u) << "the panel's buttons are not in the dump";
+    for (const double ly : heights)
+      for (const double x : {offset / 2, 1200 - offset / 2}) {
+        const long y = std::lround(ly * scale);
+        X({"mousemove", "--sync", "--window", window, std::to_string(std::lround(x)), std::to_string(y)});
+        X({"click", "--window", window, "1"});
+      }
+  };
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(parked); }, 30)) << "no first dump:\n" << AppLog();
+  clickBars(parked);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(in); }, 30)) << "no dump with the panel in:\n" << AppLog();
+  clickBars(in);
+
+  const int code = WaitForApp(40);
+  const std::string text = AppLog();
+  ASSERT_EQ(code, 0) << "the app " << app_->Describe() << ":\n" << text;
+  EXPECT_TRUE(fs::exists(done)) << "the run ended before its last step:\n" << text;
+  EXPECT_EQ(text.find("Opening "), std::string::npos) << "a click on a bar opened a link:\n" << text;
+  EXPECT_EQ(text.find("OpenURL"), std::string::npos) << text;
 }
 
 }  // namespace
