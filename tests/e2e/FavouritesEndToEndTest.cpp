@@ -62,8 +62,9 @@ TEST(FavouritesEndToEndTest, AFavouriteTheStoreCannotKeepIsSaidSoAndFailsTheRun)
   storetest::RawDb other((data / "preferences.db").string());
   other.Exec("BEGIN IMMEDIATE");
   const auto script = dir / "hold.txt";
-  std::ofstream(script) << "wait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"boing added to favs\"\n"
-                        << "expect \"The change to favs could not be saved\"\nquit\n";
+  // The second pop-up comes over the first: once it is closed, the "Success" one shows under it.
+  std::ofstream(script) << "wait 0.5\nhold boing 1.5\nwait 0.3\nexpect \"The change to favs could not be saved\"\n"
+                        << "tap \"OK\"\nwait 0.5\nexpect \"boing added to favs\"\nquit\n";
   const auto run = e2e::Run(
       dir, "--headless --seed 1 --ads-config none --data-dir " + data.string() + " --script " + script.string());
   other.Exec("COMMIT");
