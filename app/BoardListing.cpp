@@ -88,6 +88,16 @@ std::string DisplayPath(std::string_view tab, std::string_view name) {
   return ValidUtf8(tab.empty() ? std::string(name) : std::string(tab) + "/" + std::string(name));
 }
 
+// A tab's folder as a message names it; the board's own folder has no tab name to show.
+std::string FolderName(std::string_view tab) {
+  return tab.empty() ? std::string("the board's top-level folder") : ValidUtf8(std::string(tab));
+}
+
+std::string FilesLeftOut(std::string_view tab, std::size_t count) {
+  return FolderName(tab) + ": " + std::to_string(count) + (count == 1 ? " file" : " files") +
+         " left out; a board shows at most " + std::to_string(kMaxBoardFiles) + " files";
+}
+
 bool FileLess(const BoardFile& a, const BoardFile& b) {
   if (NaturalLess(a.label, b.label)) return true;
   if (NaturalLess(b.label, a.label)) return false;
@@ -100,7 +110,7 @@ void ReadFolder(const fs::path& dir, BoardTab& tab, std::vector<fs::path>* folde
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
-    skipped.push_back(DisplayPath(tab.name, "") + ": the folder cannot be read: " + ec.message());
+    skipped.push_back(FolderName(tab.name) + ": the folder cannot be read: " + ec.message());
     return;
   }
   for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -122,7 +132,7 @@ void ReadFolder(const fs::path& dir, BoardTab& tab, std::vector<fs::path>* folde
       skipped.push_back(where + ": not a regular file");
     }
   }
-  if (ec) skipped.push_back(DisplayPath(tab.name, "") + ": reading the folder stopped: " + ec.message());
+  if (ec) skipped.push_back(FolderName(tab.name) + ": reading the folder stopped: " + ec.message());
   std::sort(tab.files.begin(), tab.files.end(), FileLess);
 }
 
@@ -172,8 +182,7 @@ BoardListing ListBoardFolder(const fs::path& folder) {
   for (auto& tab : listing.tabs) {
     const std::size_t room = kMaxBoardFiles - kept;
     if (tab.files.size() > room) {
-      listing.skipped.push_back(DisplayPath(tab.name, "") + ": " + std::to_string(tab.files.size() - room) +
-                                " files left out; a board shows at most " + std::to_string(kMaxBoardFiles));
+      listing.skipped.push_back(FilesLeftOut(tab.name, tab.files.size() - room));
       tab.files.resize(room);
     }
     kept += tab.files.size();

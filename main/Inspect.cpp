@@ -1,10 +1,13 @@
-// The inspect command: the scene, the object, the edits and the two printings.
+// The inspect command: the scene, the object, the edits and the two printings. Every edit is made
+// before anything is printed, and names and texts from the scene or the command line reach the
+// terminal with their control bytes escaped.
 #include "main/Inspect.h"
 
 #include <ostream>
 #include <stdexcept>
 
 #include "app/AppTypes.h"
+#include "engine/core/PrintableText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/runtime/Runtime.h"
@@ -81,6 +84,20 @@ void Edit(engine::SceneObject& object, const std::string& edit) {
   throw BadEdit("no component of '" + object.name() + "' has a field '" + name + "'");
 }
 
+// The components of `object` as Editor::Inspect lays them out, each text of the scene escaped
+// before the rows get their colour codes.
+std::string Listing(const engine::SceneObject& object, bool colours) {
+  std::string out;
+  for (const auto& component : object.components()) {
+    auto rows = Vintrel::Fennick::Editor::LayOut(*component);
+    for (auto& row : rows)
+      for (auto& span : row) span.text = engine::PrintableText(span.text);
+    if (!out.empty()) out += "\n";
+    out += Vintrel::Fennick::Editor::Write(rows, colours);
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunInspect(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
@@ -96,30 +113,31 @@ int RunInspect(const CommandLine& cmd, const Environment& env, std::ostream& out
     try {
       runtime.LoadScene(cmd.scene);
     } catch (const std::exception& e) {
-      err << e.what() << '\n';
+      err << engine::PrintableText(e.what()) << '\n';
       return 1;
     }
     auto* object = FindObject(inspect.object);
     if (!object) {
-      err << "inspect: no object '" << inspect.object << "' in the scene " << cmd.scene << '\n';
+      err << engine::PrintableText("inspect: no object '" + inspect.object + "' in the scene " + cmd.scene) << '\n';
       return 2;
     }
-    out << Vintrel::Fennick::Editor::Inspect(*object, colours);
-    if (inspect.sets.empty()) return 0;
+    const std::string before = Listing(*object, colours);
     for (const auto& edit : inspect.sets) {
       try {
         Edit(*object, edit);
       } catch (const BadEdit& e) {
-        err << "--set " << edit << ": " << e.what() << '\n';
+        err << engine::PrintableText("--set " + edit + ": " + e.what()) << '\n';
         return 2;
       }
     }
-    out << "\nAfter";
-    for (const auto& edit : inspect.sets) out << " --set " << edit;
-    out << ":\n\n" << Vintrel::Fennick::Editor::Inspect(*object, colours);
+    out << before;
+    if (inspect.sets.empty()) return 0;
+    std::string after = "\nAfter";
+    for (const auto& edit : inspect.sets) after += " --set " + engine::PrintableText(edit);
+    out << after << ":\n\n" << Listing(*object, colours);
     return 0;
   } catch (const std::exception& e) {
-    err << e.what() << '\n';
+    err << engine::PrintableText(e.what()) << '\n';
     return 1;
   }
 }

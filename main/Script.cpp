@@ -71,14 +71,18 @@ double ParseNumber(const std::string& text, std::string_view what) {
   return value;
 }
 
-double ParseSeconds(const Token& token, std::string_view command) {
+// How a step's seconds pass: most steps run on game time, await-command waits in real time.
+enum class Clock { Game, Real };
+
+double ParseSeconds(const Token& token, std::string_view command, Clock clock = Clock::Game) {
   if (token.quoted) throw std::invalid_argument(std::string(command) + ": SECONDS is a number, not a quoted text");
   const double seconds = ParseNumber(token.text, "a number of seconds");
   if (seconds < 0)
     throw std::invalid_argument(std::string(command) + ": seconds must be 0 or more, got " + Excerpt(token.text));
   if (seconds > kMaxStepSeconds)
-    throw std::invalid_argument(fmt::format("{}: at most {} seconds (a day of game time), got {}", command,
-                                            kMaxStepSeconds, Excerpt(token.text)));
+    throw std::invalid_argument(fmt::format("{}: at most {} seconds (a day of {} time), got {}", command,
+                                            kMaxStepSeconds, clock == Clock::Game ? "game" : "real",
+                                            Excerpt(token.text)));
   return seconds;
 }
 
@@ -122,7 +126,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else if (name == "await-command") {
     ExpectArgs(tokens, 1, "await-command SECONDS");
     step.command = ScriptCommand::AwaitCommand;
-    step.seconds = ParseSeconds(tokens[1], "await-command");
+    step.seconds = ParseSeconds(tokens[1], "await-command", Clock::Real);
   } else if (name == "background" || name == "foreground") {
     ExpectArgs(tokens, 0, name + " with no argument");
     step.command = name == "background" ? ScriptCommand::Background : ScriptCommand::Foreground;
@@ -158,7 +162,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else {
     throw std::invalid_argument("unknown command '" + Excerpt(name) +
                                 "' (expected wait, tap, hold, press, release, key, type, expect, expect-not, dump, "
-                                "screenshot, clock, background, foreground or quit)");
+                                "screenshot, clock, background, foreground, await-command or quit)");
   }
   return step;
 }

@@ -266,6 +266,12 @@ bool Prefshelper::WriteStringArray(const std::string& key, std::size_t n, Get ge
       engine::Log::Error("Can't save null entries in the string array when setting " + key);
       return false;
     }
+    // A text that is not UTF-8 would be stored as bytes its length does not count, and read back
+    // as a corrupt record or run into the next text.
+    if (!IsUtf8(*text)) {
+      engine::Log::Error("Strings must be valid UTF-8 text when setting " + key);
+      return false;
+    }
     const std::size_t units = Utf16Length(*text);
     if (units > kMaxStringUnits) {
       engine::Log::Error("Strings cannot be longer than 255 characters when setting " + key);

@@ -96,4 +96,13 @@ std::size_t Utf16Length(std::string_view utf8) {
   return units;
 }
 
+bool IsUtf8(std::string_view text) {
+  constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    if (NextCodePoint(text, i) == kReplacement && text.substr(start, i - start) != kEncodedReplacement) return false;
+  }
+  return true;
+}
+
 }  // namespace Vintrel::Stowell

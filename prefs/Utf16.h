@@ -13,5 +13,8 @@ std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
 // The number of UTF-16 code units of `utf8`, the same as ToUtf16(utf8).size().
 std::size_t Utf16Length(std::string_view utf8);
+// Whether `text` is well-formed UTF-8: no truncated, overlong or surrogate sequence, nothing above
+// U+10FFFF (a U+FFFD written as such is well-formed).
+bool IsUtf8(std::string_view text);
 
 }  // namespace Vintrel::Stowell

@@ -52,6 +52,9 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
 // ---------------------------------------------------------------------------
 
 LoudnessCache::LoudnessCache(fs::path file) : file_(std::move(file)) {
+  // A save that was killed before its rename leaves its temporary file; nothing else owns it.
+  std::error_code stale;
+  if (!file_.empty()) fs::remove(file_.string() + ".tmp", stale);
   std::ifstream in(file_);
   if (!in) return;
   try {
@@ -103,6 +106,8 @@ void LoudnessCache::Save() {
     out << nlohmann::json{{"clips", clips}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (!out.flush()) {
       Log::Error("Loudness cache " + temporary.string() + " cannot be written");
+      out.close();
+      fs::remove(temporary, ec);
       return;
     }
   }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/PrintableText.h"
+
 namespace engine {
 namespace {
 
@@ -34,10 +36,12 @@ void Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     if (s.capturing) s.captured.push_back({level, std::string(text)});
   }
+  // One message is one line, and a name in it cannot drive the terminal.
+  const std::string line = PrintableText(text);
   switch (level) {
-    case LogLevel::Debug: s.logger->debug("{}", text); break;
-    case LogLevel::Info: s.logger->info("{}", text); break;
-    case LogLevel::Error: s.logger->error("{}", text); break;
+    case LogLevel::Debug: s.logger->debug("{}", line); break;
+    case LogLevel::Info: s.logger->info("{}", line); break;
+    case LogLevel::Error: s.logger->error("{}", line); break;
     case LogLevel::Off: break;
   }
 }

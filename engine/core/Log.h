@@ -1,6 +1,6 @@
 // The engine's log: one line per message on standard error through spdlog, at information
-// or error level (debug for tracing). A capture can be switched on so that tests read back
-// what was logged. Safe to call from any thread.
+// or error level (debug for tracing), control bytes escaped (engine/core/PrintableText). A capture
+// can be switched on so that tests read back what was logged, as it was given. Any thread.
 #pragma once
 
 #include <string>

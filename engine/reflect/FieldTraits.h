@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +69,26 @@ std::string JsonTypeName(const nlohmann::json& j);
 template <class T, class = void>
 struct FieldTraits;
 
+namespace detail {
+// A JSON integer as an I, when it lies within I's range: a larger number is a bad value, not one
+// that wraps.
+template <class I>
+I IntegerIn(const nlohmann::json& j) {
+  using Limits = std::numeric_limits<I>;
+  const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max())
+                                           : j.get<std::int64_t>() >= static_cast<std::int64_t>(Limits::min()) &&
+                                                 j.get<std::int64_t>() <= static_cast<std::int64_t>(Limits::max());
+  if (!fits)
+    throw FieldError("expected an integer from " + std::to_string(Limits::min()) + " to " +
+                     std::to_string(Limits::max()) + ", found " + JsonTypeName(j));
+  return j.is_number_unsigned() ? static_cast<I>(j.get<std::uint64_t>()) : static_cast<I>(j.get<std::int64_t>());
+}
+
+// A JSON number as a float, when a float holds it: a number beyond the largest float is a bad
+// value, not infinity.
+float FloatIn(const nlohmann::json& j);
+}  // namespace detail
+
 // True when the traits of T declare it held by value (see the top of this file).
 template <class T>
 concept FieldByValue = requires {
@@ -103,7 +125,7 @@ struct FieldTraits<int> {
   static const char* Name() { return "int"; }
   static void Load(const nlohmann::json& j, int& v, LoadContext&) {
     if (!j.is_number_integer()) throw FieldError("expected an integer, found " + JsonTypeName(j));
-    v = j.get<int>();
+    v = detail::IntegerIn<int>(j);
   }
   static nlohmann::json Save(int v, SaveContext&) { return v; }
 };
@@ -114,7 +136,7 @@ struct FieldTraits<float> {
   static const char* Name() { return "float"; }
   static void Load(const nlohmann::json& j, float& v, LoadContext&) {
     if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
-    v = j.get<float>();
+    v = detail::FloatIn(j);
   }
   static nlohmann::json Save(float v, SaveContext&) { return v; }
 };
@@ -173,7 +195,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const char* Name() { return "enum"; }
   static void Load(const nlohmann::json& j, E& v, LoadContext&) {
     if (j.is_number_integer()) {
-      v = static_cast<E>(j.get<int>());
+      v = static_cast<E>(detail::IntegerIn<std::underlying_type_t<E>>(j));
     } else if (j.is_string()) {
       const auto name = j.get<std::string>();
       if constexpr (NamedEnum<E>) {
@@ -208,7 +230,7 @@ std::array<float, N> Floats(const nlohmann::json& j) {
   for (std::size_t i = 0; i < N; ++i) {
     const auto& e = j[i];
     if (!e.is_number()) throw FieldError("expected numbers in the array, found " + JsonTypeName(e));
-    out[i] = e.get<float>();
+    out[i] = FloatIn(e);
   }
   return out;
 }

@@ -2,7 +2,9 @@
 // messages) and the shared field loaders.
 #include "engine/reflect/TypeRegistry.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace engine {
 
@@ -62,6 +64,13 @@ std::string JsonTypeName(const nlohmann::json& j) {
   if (j.is_null()) return "null";
   if (j.is_array()) return "an array";
   return "an object";
+}
+
+float detail::FloatIn(const nlohmann::json& j) {
+  const double value = j.get<double>();
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
+    throw FieldError("expected a number from -3.4028235e38 to 3.4028235e38, found " + JsonTypeName(j));
+  return static_cast<float>(value);
 }
 
 void FieldTraits<Color>::Load(const nlohmann::json& j, Color& v, LoadContext&) {

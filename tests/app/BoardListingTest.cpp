@@ -188,6 +188,32 @@ TEST(BoardListingTest, EntriesThatCannotBeTabsOrFilesAreLeftOutWithTheirReason) 
   EXPECT_TRUE(Mentions(listing, "pipe.wav: not a regular file"));
 }
 
+// Past 20000 files a board leaves the rest out, and says from which folder and how many.
+struct LeftOutCase {
+  const char* what;
+  int topFiles;
+  int tabFiles;
+  const char* message;
+};
+const LeftOutCase kLeftOutCases[] = {
+    {"one top-level file too many", 20001, 0,
+     "the board's top-level folder: 1 file left out; a board shows at most 20000 files"},
+    {"three files of a tab too many", 19998, 5, "Drums: 3 files left out; a board shows at most 20000 files"},
+};
+
+TEST(BoardListingTest, FilesBeyondTheCapAreCountedAgainstTheirFolder) {
+  for (const auto& c : kLeftOutCases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    for (int i = 0; i < c.topFiles; ++i) testsupport::WriteText(dir.path() / (std::to_string(i) + ".wav"), "");
+    if (c.tabFiles > 0) fs::create_directory(dir.path() / "Drums");
+    for (int i = 0; i < c.tabFiles; ++i)
+      testsupport::WriteText(dir.path() / "Drums" / (std::to_string(i) + ".wav"), "");
+    const auto listing = ListBoardFolder(dir.path());
+    EXPECT_EQ(listing.skipped, std::vector<std::string>{c.message});
+  }
+}
+
 TEST(BoardListingTest, AFolderThatCannotBeReadIsAnErrorNamingIt) {
   testsupport::TempDir dir;
   testsupport::WriteText(dir.path() / "file.wav", "");

@@ -116,6 +116,15 @@ TEST(LoudnessCacheTest, ADamagedFileIsLoggedAndReplaced) {
   EXPECT_EQ(Log::Captured().size(), 1u);  // the rewritten file reads cleanly
 }
 
+TEST(LoudnessCacheTest, ATemporaryFileLeftByAKilledSaveIsRemovedAtStart) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "loudness.json";
+  const fs::path temporary = dir.path() / "loudness.json.tmp";
+  test::WriteText(temporary.string(), R"({"clips": {"/a.wav")");
+  LoudnessCache cache(file);
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
 class LoudnessNormaliserTest : public ::testing::Test {
  protected:
   // Opens `path`, prepares it and decodes it on a decoder; the clip once ready.

@@ -113,9 +113,9 @@ TEST_P(BadLines, FailWithFileLineAndProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Script, BadLines,
     ::testing::Values(
-        BadLine{"jump 3", "unknown command 'jump'"}, BadLine{"\"tap\" A", "starts with a command"},
-        BadLine{"wait", "expected wait SECONDS (missing argument)"}, BadLine{"wait 1 2", "(too many arguments)"},
-        BadLine{"wait soon", "'soon' is not a number of seconds"},
+        BadLine{"jump 3", "unknown command 'jump'"}, BadLine{"fly away", "foreground, await-command or quit)"},
+        BadLine{"\"tap\" A", "starts with a command"}, BadLine{"wait", "expected wait SECONDS (missing argument)"},
+        BadLine{"wait 1 2", "(too many arguments)"}, BadLine{"wait soon", "'soon' is not a number of seconds"},
         BadLine{"wait 1s", "'1s' is not a number of seconds"}, BadLine{"wait -1", "seconds must be 0 or more"},
         BadLine{"wait inf", "is not a number of seconds"}, BadLine{"wait nan", "is not a number of seconds"},
         BadLine{"wait -inf", "is not a number of seconds"}, BadLine{"wait 1e400", "is not a number of seconds"},
@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"clock +-5", "clock: from +0 to +31536000 seconds (a year), got +-5"},
         BadLine{"clock +1e9", "clock: from +0 to +31536000 seconds"},
         BadLine{"clock +soon", "'soon' is not a number of seconds"},
-        BadLine{"background now", "background with no argument"}));
+        BadLine{"background now", "background with no argument"},
+        BadLine{"await-command 1e12", "await-command: at most 86400 seconds (a day of real time), got 1e12"}));
 
 struct QuotedLine {
   const char* what;

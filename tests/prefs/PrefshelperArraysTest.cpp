@@ -247,6 +247,39 @@ TEST_F(PrefshelperArraysTest, TextLengthsCountUtf16CodeUnits) {
   EXPECT_EQ(Prefshelper::GetStringArray("cut"), (std::vector<std::string>{"\xef\xbf\xbd", "\xef\xbf\xbdx"}));
 }
 
+// Texts that are not UTF-8: their bytes are not what the header counts, so the record would read
+// back as corrupt or run one text into the next.
+struct NotUtf8Case {
+  const char* what;
+  std::string text;
+};
+const NotUtf8Case kNotUtf8Cases[] = {
+    {"a lone continuation byte",
+     "a\x80"
+     "b"},
+    {"a Latin-1 byte", "caf\xe9"},
+    {"a truncated sequence at the end", "ok\xe2\x82"},
+    {"an overlong slash", "\xc0\xaf"},
+    {"an encoded surrogate", "\xed\xa0\x80"},
+    {"a code point above U+10FFFF", "\xf4\x90\x80\x80"},
+};
+
+TEST_F(PrefshelperArraysTest, TextsThatAreNotUtf8AreRefusedAndNothingIsWritten) {
+  ASSERT_TRUE(Prefshelper::SetStringArray("s", kAbC));
+  const std::string before = store().GetString("s");
+  for (const auto& c : kNotUtf8Cases) {
+    SCOPED_TRACE(c.what);
+    engine::Log::ClearCaptured();
+    EXPECT_FALSE(Prefshelper::SetStringArray("s", std::vector<std::string>{"first", c.text, "last"}));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Strings must be valid UTF-8 text when setting s"});
+    EXPECT_EQ(store().GetString("s"), before);
+  }
+  // U+FFFD written as such is a text like any other.
+  const std::vector<std::string> replacement{"\xef\xbf\xbd"};
+  EXPECT_TRUE(Prefshelper::SetStringArray("s", replacement));
+  EXPECT_EQ(Prefshelper::GetStringArray("s"), replacement);
+}
+
 TEST_F(PrefshelperArraysTest, DamagedTextEntriesAreCorrupt) {
   const std::string corrupt = "Corrupt preference file for t";
   const std::string cases[] = {
