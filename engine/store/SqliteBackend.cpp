@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -28,6 +29,8 @@ std::string ErrorText(sqlite3* db, int rc) {
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
     text += " (another process holds a lock on it)";
   }
+  // A write that finds no room comes back as an I/O error; the system's error tells why.
+  if (db != nullptr && primary == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC) text += ": the disk is full";
   return text;
 }
 
