@@ -250,3 +250,22 @@ TEST_F(WindowClickTest, AFolderBoardsWindowIsTitledWithTheFoldersName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings file that does not parse is named on the screen as well as in the log, with its line
+// and column, and it is left as it was.
+TEST_F(WindowClickTest, ASettingsFileThatCannotBeReadIsNamedOnScreen) {
+  const auto settings = testsupport::UserFolders(dir_).config / "soundboard" / "settings.json";
+  fs::create_directories(settings.parent_path());
+  const std::string text = "{\"audio_device\": \"Out\",\n \"hotkeys\": {\"boing\": \"F5\",}}\n";
+  std::ofstream(settings) << text;
+  const auto script = dir_ / "settings.txt";
+  std::ofstream(script) << "wait 0.5\nexpect \"Settings not read\"\nexpect \"line 2, column\"\nquit\n";
+  StartApp("settings", {"--ads-config", "none", "--data-dir", (dir_ / "data").string(), "--script", script.string()},
+           {{"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(WaitForApp(60), 0) << AppLog();
+  EXPECT_EQ(testsupport::ReadWholeFile(settings), text);
+}
+
+}  // namespace
