@@ -1,13 +1,18 @@
 // The remote configuration: a fetch runs FetchUrl on a worker (a file:// address only when it names
 // a regular file), checks the body there, keeps a good one in the cache folder or falls back to the
-// cached one, and hands the result to the main thread.
+// cached one, and hands the result to the main thread (a local file's at the next frame, waiting at
+// most the timeout for it).
 #include "services/sdk/RemoteConfigService.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <sstream>
 
@@ -170,6 +175,31 @@ void Complete(FetchResult result) {
   s.fetchCompleted.Raise(result.response);
 }
 
+// A local file is no network: it is read on a worker, and its result is taken at the
+// posted-callback step of the next frame, every time, whatever the machine's load (a headless run's
+// game time never runs ahead of it); a file that does not answer within the timeout (a stalled
+// mount) gives the fallback instead, and its late result is dropped.
+void FetchLocalFile(const ServicesSettings& settings, detail::Workers& workers,
+                    const std::shared_ptr<std::atomic<bool>>& reachable) {
+  auto read = std::make_shared<std::promise<FetchResult>>();
+  std::shared_future<FetchResult> result = read->get_future().share();
+  workers.Start([settings, read, reachable](const std::atomic<bool>& cancel) {
+    read->set_value(RunFetch(settings, cancel, *reachable));
+  });
+  detail::Deliver([settings, result] {
+    const auto timeout = std::chrono::duration<double>(std::max(0.0, settings.timeoutSeconds));
+    if (result.wait_for(timeout) != std::future_status::ready) {
+      Complete(Fallback(settings, "the file did not answer within the timeout", {}));
+      return;
+    }
+    try {
+      Complete(result.get());
+    } catch (const std::future_error&) {
+      Complete(Fallback(settings, "the read was stopped", {}));  // the workers stopped before it ran
+    }
+  });
+}
+
 const json* Find(const std::string& key) {
   const auto& config = detail::Get().config;
   const auto it = config.find(key);
@@ -212,6 +242,10 @@ void RemoteConfigService::FetchConfigs() {
     s.workers = std::make_unique<detail::Workers>();
     s.workersEngine = engine;
     engine->AddModule(s.workers.get());
+  }
+  if (IsFileUrl(settings.remoteConfigUrl)) {
+    FetchLocalFile(settings, *s.workers, s.reachable);
+    return;
   }
   s.workers->Start([settings, engine, reachable = s.reachable](const std::atomic<bool>& cancel) {
     FetchResult result = RunFetch(settings, cancel, *reachable);

@@ -91,6 +91,12 @@ TEST_F(ServicesSdkTest, FileAddressGivesRemoteResultAndTypedReadsFallBackOnWrong
   EXPECT_EQ(config.GetString("Missing", "none"), "none");
   EXPECT_FALSE(config.GetBool("RandomAdsFactor"));
   EXPECT_EQ(RemoteConfigService::pendingFetches(), 0);
+  // A local file's result comes with the first frame after the request, however long its worker
+  // takes: a headless run's game time must not run ahead of it (a script's expectations follow it).
+  for (int i = 0; i < 5; ++i) {
+    Fetch();
+    EXPECT_EQ(framesWhilePending, 0);
+  }
 }
 
 // Every way a fetch can fail answers Default without a cache, Cached with the body a good fetch
