@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/ThreadName.h"
 
 namespace engine {
 namespace {
@@ -270,7 +271,7 @@ void IoLoop::RunTasks() {
 }
 
 void IoLoop::Run() {
-  pthread_setname_np(pthread_self(), "sb-io");
+  NameThisThread("sb-io");
   epoll_event events[kEventsPerWait];
   for (;;) {
     const int count = epoll_wait(epoll_, events, kEventsPerWait, -1);
