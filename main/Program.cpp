@@ -79,6 +79,7 @@ class ProgramRun {
   int Execute() {
     if (cmd_.logLevel) engine::Log::SetLevel(*cmd_.logLevel);
     if (!PlanTheRun()) return 1;
+    ReadSettings();
     if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
     if (!ListTheBoard()) return 2;
@@ -194,15 +195,12 @@ class ProgramRun {
   // virtual microphone); none otherwise, and then the picker is not shown.
   std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime) const {
     if (!PlaysToDevice() || cmd_.virtualMic || !runtime.PlaysToDevice()) return nullptr;
-    std::filesystem::path settingsFile;
-    try {
-      settingsFile = DefaultSettingsPath(env_);
-    } catch (const std::exception& e) {
-      engine::Log::Info(std::string("no output picker: ") + e.what());
+    if (!settingsFile_) {
+      engine::Log::Info("no output picker: " + noSettingsFile_);
       return nullptr;
     }
     auto choice = std::make_unique<SettingsOutputChoice>(
-        outputNames_, audioDeviceName_, settingsFile,
+        outputNames_, audioDeviceName_, *settingsFile_,
         [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
     runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
     return choice;
@@ -211,34 +209,26 @@ class ProgramRun {
   // A settings file that cannot be read is named on screen as well as in the log; the run goes on
   // with the defaults, and the next change saved moves the file aside.
   void ShowUnreadableSettings() const {
-    std::optional<std::string> unreadable;
-    try {
-      unreadable = LoadSettings(DefaultSettingsPath(env_)).unreadable;
-    } catch (const std::exception&) {
-      return;  // no place for a settings file: nothing was read
-    }
-    if (unreadable && Vintrel::Bramble::Bramble::Instance())
-      Vintrel::Bramble::Bramble::Show("Settings not read", *unreadable + "; the defaults are used");
+    if (settings_.unreadable && Vintrel::Bramble::Bramble::Instance())
+      Vintrel::Bramble::Bramble::Show("Settings not read", *settings_.unreadable + "; the defaults are used");
   }
 
-  // The settings file's "ads"; true when the file has no place (no HOME, no XDG_CONFIG_HOME).
-  bool SettingsAllowAds() const {
+  // The settings file, read once for the whole start. A file that has no place (no HOME, no
+  // XDG_CONFIG_HOME) gives the defaults, which is no reason to refuse the run.
+  void ReadSettings() {
     try {
-      return LoadSettings(DefaultSettingsPath(env_)).ads;
-    } catch (const std::exception&) {
-      return true;
-    }
-  }
-
-  // The settings file's output; none when the file has none or has no place (no HOME, no
-  // XDG_CONFIG_HOME), which is no reason to refuse the run.
-  std::optional<std::string> SettingsDevice() const {
-    try {
-      return LoadSettings(DefaultSettingsPath(env_)).audioDevice;
+      settingsFile_ = DefaultSettingsPath(env_);
+      settings_ = LoadSettings(*settingsFile_);
     } catch (const std::exception& e) {
-      engine::Log::Info(std::string("no settings file: ") + e.what());
-      return std::nullopt;
+      settingsFile_.reset();
+      noSettingsFile_ = e.what();
     }
+  }
+
+  // The settings file's output; none when the file has none or has no place.
+  std::optional<std::string> SettingsDevice() const {
+    if (!settingsFile_) engine::Log::Info("no settings file: " + noSettingsFile_);
+    return settings_.audioDevice;
   }
 
   // The audio layer's outputs; none when it cannot start (a device from the command line is then
@@ -280,7 +270,7 @@ class ProgramRun {
   // settings file that cannot be read or holds a wrong value.
   bool LoadAdSettings() {
     try {
-      withoutAds_ = !cmd_.ads || !SettingsAllowAds();
+      withoutAds_ = !cmd_.ads || !settings_.ads;
       if (withoutAds_ || (cmd_.adsConfig && *cmd_.adsConfig == "none")) adSettings_ = ads::sdk::NetworkSettings::None();
       else adSettings_ = ads::sdk::NetworkSettings::Load(cmd_.adsConfig ? *cmd_.adsConfig : LocateAdSettings(Roots()));
       return true;
@@ -443,7 +433,10 @@ class ProgramRun {
   std::string audioDeviceName_;
   std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
-  bool withoutAds_ = false;  // --no-ads, or "ads": false in the settings file
+  bool withoutAds_ = false;                            // --no-ads, or "ads": false in the settings file
+  std::optional<std::filesystem::path> settingsFile_;  // none: no place for one (noSettingsFile_ says why)
+  std::string noSettingsFile_;
+  DesktopSettings settings_;
   services::sdk::ServicesSettings servicesSettings_;
 };
 
