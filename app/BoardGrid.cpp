@@ -251,8 +251,15 @@ void BoardGrid::Show(const std::vector<std::string>& names, const std::string& f
     if (!filter.empty() && Folded(name, it->second).find(folded) == std::string::npos) continue;
     shown_.push_back(name);
   }
-  // Every made row shows another icon now (or none): they are bound again.
-  for (auto& slot : slots_) slot.index = -1;
+  // A made row keeps its place when the view still has a row that starts with its first icon, so
+  // that a press held on one of its icons goes on; every row is bound again.
+  for (auto& slot : slots_) {
+    slot.stale = true;
+    const auto& icons = slot.row->children();
+    const auto at = icons.empty() ? shown_.end() : std::find(shown_.begin(), shown_.end(), icons.front()->name());
+    const auto position = at - shown_.begin();
+    slot.index = at != shown_.end() && position % kIconsPerRow == 0 ? static_cast<int>(position / kIconsPerRow) : -1;
+  }
   const float range = std::max(0.0f, ContentHeight() - ViewportHeight());
   Place(FirstRowFor(std::min(ScrollOffset(), range)));
 }
@@ -342,7 +349,10 @@ void BoardGrid::Place(int first) {
   }
   for (int i = 0; i < window; ++i) {
     auto*& slot = ordered[static_cast<std::size_t>(i)];
-    if (slot) continue;
+    if (slot) {
+      if (slot->stale) BindRow(*slot, first_ + i);
+      continue;
+    }
     slot = free.back();
     free.pop_back();
     BindRow(*slot, first_ + i);
@@ -368,6 +378,7 @@ void BoardGrid::Place(int first) {
 
 void BoardGrid::BindRow(Slot& slot, int index) {
   slot.index = index;
+  slot.stale = false;
   auto* row = slot.row;
   SetSize(row, {engine::RectTransform::RectOf(*row).width, cell_});
   const auto begin = static_cast<std::size_t>(index) * kIconsPerRow;
@@ -440,6 +451,12 @@ engine::SceneObject* BoardGrid::Reveal(const std::string& name) {
   return MadeIcon(name);
 }
 
+engine::SceneObject* BoardGrid::RevealLabelled(const std::string& label) {
+  for (const auto& name : shown_)
+    if (board::Shortened(entries_.at(name).label, kLabelCharacters) == label) return Reveal(std::string(name));
+  return nullptr;
+}
+
 std::size_t BoardGrid::madeIcons() const {
   std::size_t n = 0;
   for (const auto& slot : slots_)
@@ -463,6 +480,11 @@ BoardGrid* RunningBoardGrid() {
 engine::SceneObject* RevealBoardIcon(const std::string& name) {
   auto* grid = RunningBoardGrid();
   return grid ? grid->Reveal(name) : nullptr;
+}
+
+engine::SceneObject* RevealBoardLabel(const std::string& label) {
+  auto* grid = RunningBoardGrid();
+  return grid ? grid->RevealLabelled(label) : nullptr;
 }
 
 }  // namespace board

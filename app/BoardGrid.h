@@ -74,6 +74,8 @@ class BoardGrid : public engine::Behaviour {
   // needed; the icon object, or null when the view does not show `name`. Its rect is right once the
   // layout has run.
   engine::SceneObject* Reveal(const std::string& name);
+  // Reveal for the first icon of the view whose drawn label reads `label` exactly.
+  engine::SceneObject* RevealLabelled(const std::string& label);
   // Icon objects made now, across every row.
   std::size_t madeIcons() const;
 
@@ -115,6 +117,7 @@ class BoardGrid : public engine::Behaviour {
   struct Slot {
     engine::SceneObject* row = nullptr;
     int index = -1;
+    bool stale = false;  // its row of the view may hold other icons now: bound again when kept
   };
 
   void Submit(std::vector<std::pair<std::string, Entry>> files);
@@ -159,6 +162,8 @@ namespace board {
 // The icon object of `name` on the running folder board, made and scrolled into sight when the
 // view shows it; null on any other board or for another name.
 engine::SceneObject* RevealBoardIcon(const std::string& name);
+// The same for the icon whose drawn label reads `label`.
+engine::SceneObject* RevealBoardLabel(const std::string& label);
 // The folder board's grid on "MainUI", or null.
 BoardGrid* RunningBoardGrid();
 }  // namespace board

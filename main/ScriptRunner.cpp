@@ -159,7 +159,14 @@ SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target) {
       }
       return SceneObject::Find(target.text);
     case ScriptTarget::Kind::Path: return FindByPath(runtime.engine(), target.text);
-    case ScriptTarget::Kind::Label: return FindButtonByLabel(runtime, target.text);
+    case ScriptTarget::Kind::Label:
+      if (auto* found = FindButtonByLabel(runtime, target.text)) return found;
+      // An icon of a folder board's view that is not in sight is scrolled into it.
+      if (board::RevealBoardLabel(target.text)) {
+        runtime.ui().Layout();
+        return FindButtonByLabel(runtime, target.text);
+      }
+      return nullptr;
     case ScriptTarget::Kind::Point: return nullptr;
   }
   return nullptr;
