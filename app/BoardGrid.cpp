@@ -99,6 +99,8 @@ void BoardGrid::SetListing(const board::BoardListing& listing) {
       next.insert_or_assign(file.key, std::move(entry));
     }
   entries_ = std::move(next);
+  // What an earlier listing asked for and has not come is asked for again, or is gone.
+  pending_ = 0;
   Submit(std::move(toOpen));
   // Made icons may show files that changed or went.
   for (auto& slot : slots_)
