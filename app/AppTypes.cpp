@@ -3,6 +3,7 @@
 #include "app/AppTypes.h"
 
 #include "ads/AdComponentTypes.h"
+#include "app/BoardGrid.h"
 #include "app/BoardKeys.h"
 #include "app/BoardTabs.h"
 #include "app/BoardWatch.h"
@@ -41,6 +42,7 @@ void RegisterAppTypes() {
   registry.Register<BoardKeys>("BoardKeys");
   registry.Register<BoardTabs>("BoardTabs");
   registry.Register<BoardWatch>("BoardWatch");
+  registry.Register<BoardGrid>("BoardGrid");
   registry.Register<OutputPicker>("OutputPicker");
   registry.Register<Vintrel::Tonwick::MusicExample>("MusicExample");
   registry.Register<Vintrel::Tonwick::SFXExamples>("SFXExamples");

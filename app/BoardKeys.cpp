@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/BoardGrid.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/NameFilter.h"
 #include "app/PanelIcons.h"
@@ -41,6 +42,10 @@ void BoardKeys::Update() {
 
 engine::SceneObject* BoardKeys::ViewIcon(int index) const {
   if (!board || !board->panelIcons || index < 0) return nullptr;
+  if (const auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
+    const auto& names = grid->shownNames();
+    return index < static_cast<int>(names.size()) ? grid->MadeIcon(names[static_cast<std::size_t>(index)]) : nullptr;
+  }
   for (const auto& row : board->panelIcons->children())
     for (const auto& icon : row->children()) {
       if (!icon->activeSelf()) continue;
@@ -60,6 +65,13 @@ bool BoardKeys::BoardInFront() const {
 }
 
 void BoardKeys::TapViewIcon(int index) {
+  // A folder board makes only the rows in sight: an icon of the view scrolled away plays unmade.
+  if (auto* grid = board->gameObject()->GetComponent<BoardGrid>(); grid && !ViewIcon(index)) {
+    const auto& names = grid->shownNames();
+    if (index < static_cast<int>(names.size()))
+      ButtonSoundEffect::TapClip(grid->ClipFor(names[static_cast<std::size_t>(index)]));
+    return;
+  }
   auto* icon = ViewIcon(index);
   if (!icon) return;
   if (auto* sound = icon->GetComponent<ButtonSoundEffect>()) sound->Tap();

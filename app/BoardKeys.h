@@ -21,7 +21,8 @@ class BoardKeys : public engine::Behaviour {
   engine::SceneObject* filterBox = nullptr;
   engine::Text* filterText = nullptr;
 
-  // The icon of the view at `index` (0 first, in rows of the grid), or null past the last.
+  // The icon of the view at `index` (0 first, in rows of the grid), or null past the last (and, on
+  // a folder board, for an icon whose row is not made).
   engine::SceneObject* ViewIcon(int index) const;
 
   static void Describe(engine::TypeBuilder<BoardKeys>& type);

@@ -80,6 +80,15 @@ void ButtonSoundEffect::Tap() {
   Play();
 }
 
+void ButtonSoundEffect::TapClip(std::shared_ptr<const engine::AudioClip> clip) {
+  if (!clip) return;
+  if (TapGoesToAd()) {
+    AdManager::ShowInterstialAd(true, 1.0f);
+    return;
+  }
+  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(clip, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+}
+
 void ButtonSoundEffect::Play() {
   InitRotation = true;
   if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());

@@ -24,8 +24,14 @@ class ButtonSoundEffect : public engine::Behaviour {
   // sound. Commands from outside the window (the control socket, global hotkeys) call it directly.
   void Play();
 
+  // A tap on an icon that is not made (a big folder board makes only the rows in sight): the
+  // interstitial draw, then `clip` with no spin, as nothing on screen would turn.
+  static void TapClip(std::shared_ptr<const engine::AudioClip> clip);
+
   bool spinning() const { return InitRotation; }
   float pressTime() const { return timer; }
+  // An icon made while the board runs counts from the latest press like the icons made before it.
+  void TakePressTime(float pressTimer) { timer = pressTimer; }
 
   static void Describe(engine::TypeBuilder<ButtonSoundEffect>& type);
 

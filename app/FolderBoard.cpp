@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -11,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/BoardLoudness.h"
+#include "app/BoardGrid.h"
 #include "app/BoardTabs.h"
 #include "app/PanelIcons.h"
 #include "app/Prefs.h"
@@ -30,20 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kIconTemplate = "board/FolderIcon";
 // An object tree placed as the last child of "MainUI"; its references name it at that place.
 constexpr const char* kTabBar = "board/TabBar";
 constexpr const char* kBoardScene = "scenes/soundboard";
-// Longer labels and titles are cut, with an ellipsis, to stay inside their cell or bar.
-constexpr std::size_t kLabelCharacters = 16;
+// Longer titles are cut, with an ellipsis, to stay inside their bar.
 constexpr std::size_t kTitleCharacters = 20;
-
-// What each icon provided on this context was opened from (its size and time), by key, so that a
-// refresh opens again only what changed. A key names one file, so the stamp is all that can change.
-engine::PerContext<std::unordered_map<std::string, std::optional<engine::FileStamp>>> provided;
-
-std::string ClipPath(const std::string& key) { return "board-clips/" + key; }
-std::string TemplatePath(const std::string& key) { return "Buttons/" + key; }
+// How long a refresh waits for the headers of the files that are new or changed, in real time:
+// those that come later make their icons tappable as they come.
+constexpr double kRefreshHeaderWait = 0.5;
 
 json* ComponentOf(json& object, std::string_view type) {
   for (auto& component : object["components"])
@@ -59,57 +55,65 @@ json& ChildOf(json& object, std::string_view name) {
                               object.value("name", std::string("?")));
 }
 
-std::shared_ptr<const engine::SceneAsset> IconTemplate(const engine::SceneAsset& base, const BoardFile& file) {
-  auto asset = std::make_shared<engine::SceneAsset>(base);
-  json& root = asset->root;
-  (*ComponentOf(root, "ButtonSoundEffect"))["audioClipToPlay"] = ClipPath(file.key);
-  json& icon = ChildOf(root, "Icon");
-  (*ComponentOf(icon, "Image"))["color"] = DiscColour(file.label);
-  (*ComponentOf(ChildOf(icon, "Initials"), "Text"))["text"] = Initials(file.label);
-  (*ComponentOf(ChildOf(root, "Label"), "Text"))["text"] = Shortened(file.label, kLabelCharacters);
-  return asset;
-}
-
-// The board's tabs and icon keys, of the files whose clips could be opened.
+// The board's tabs and icon keys.
 struct BoardIcons {
   std::vector<std::string> tabs;
   std::vector<std::string> icons;
   std::vector<std::string> firstTab;
 };
 
-// Opens and provides what the resources lack for `listing`, logging what is left out.
-BoardIcons ProvideIcons(const BoardListing& listing, engine::Resources& resources) {
-  for (const auto& line : listing.skipped) engine::Log::Error("Board " + listing.name + ": skipped " + line);
-  const auto base = resources.LoadTemplate(kIconTemplate);
-  auto& stamps = *provided;
+// Every file of the listing, and the tabs that hold one, keeping those `keep` answers true for.
+BoardIcons IconsOf(const BoardListing& listing, const std::function<bool(const std::string&)>& keep = {}) {
   BoardIcons out;
   for (const auto& tab : listing.tabs) {
     std::vector<std::string> keys;
-    for (const auto& file : tab.files) {
-      const auto stamp = engine::StampOf(file.file);
-      const auto known = stamps.find(file.key);
-      if (known == stamps.end() || known->second != stamp || !resources.FindClip(ClipPath(file.key))) {
-        try {
-          auto clip = OpenBoardClip(file, resources.sampleRate());
-          auto measure = PrepareBoardClip(*clip);
-          resources.ProvideClip(ClipPath(file.key), std::move(clip), std::move(measure));
-        } catch (const engine::AudioClipError& e) {
-          const auto name = file.file.filename().string();
-          engine::Log::Error("Board " + listing.name + ": skipped " +
-                             ValidUtf8(tab.name.empty() ? name : tab.name + "/" + name) + ": " + ValidUtf8(e.what()));
-          continue;
-        }
-        resources.ProvideTemplate(TemplatePath(file.key), IconTemplate(*base, file));
-        stamps.insert_or_assign(file.key, stamp);
-      }
-      keys.push_back(file.key);
-    }
+    for (const auto& file : tab.files)
+      if (!keep || keep(file.key)) keys.push_back(file.key);
     if (keys.empty()) continue;
     if (out.tabs.empty()) out.firstTab = keys;
     out.tabs.push_back(TabKey(tab.name));
     out.icons.insert(out.icons.end(), keys.begin(), keys.end());
   }
   return out;
+}
+
+BoardTabs* RunningTabs() {
+  auto* mainUi = engine::SceneObject::Find("MainUI");
+  auto* bar = mainUi ? mainUi->transform().Find("TabBar") : nullptr;
+  return bar ? bar->gameObject().GetComponent<BoardTabs>() : nullptr;
+}
+
+void LogCount(const std::string& board, const BoardTabs& tabs) {
+  const auto sounds = tabs.icons.size(), count = tabs.tabs.size();
+  engine::Log::Info("Board " + board + ": " + std::to_string(sounds) + (sounds == 1 ? " sound in " : " sounds in ") +
+                    std::to_string(count) + (count == 1 ? " tab" : " tabs"));
+}
+
+// What the grid's header results change on the board: the files that cannot be opened leave their
+// tabs (a tab left empty goes), and the count is logged once every header of the board is in.
+void FollowHeaders(BoardGrid& grid, const std::string& board) {
+  auto counted = std::make_shared<bool>(false);
+  grid.onHeaders = [board, counted](const std::vector<std::string>& skipped, bool settled) {
+    auto* tabs = RunningTabs();
+    if (!tabs) return;
+    if (!skipped.empty()) {
+      const std::set<std::string> gone(skipped.begin(), skipped.end());
+      std::vector<std::string> icons;
+      for (const auto& key : tabs->icons)
+        if (!gone.count(key)) icons.push_back(key);
+      std::vector<std::string> kept;
+      for (const auto& tab : tabs->tabs) {
+        const auto before = tabs->IconsOf(tab);
+        if (std::any_of(before.begin(), before.end(), [&](const std::string& key) { return !gone.count(key); }))
+          kept.push_back(tab);
+      }
+      tabs->Refresh(std::move(kept), std::move(icons));
+    }
+    if (settled && !*counted) {
+      *counted = true;
+      LogCount(board, *tabs);
+    }
+  };
 }
 
 json& ObjectNamed(json& objects, std::string_view name) {
@@ -125,6 +129,8 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
   engine::SceneAsset scene = *engine::Resources::ReadJsonFile(*file);
   json& mainUi = ObjectNamed(scene.root["objects"], "MainUI");
   (*ComponentOf(mainUi, "PanelIcons"))["buttons1"] = icons.firstTab;
+  mainUi["components"].push_back(
+      {{"type", "BoardGrid"}, {"panel", "@MainUI"}, {"gridScroll", "@MainUI/Viewport"}, {"boardName", listing.name}});
   (*ComponentOf(ChildOf(ChildOf(mainUi, "TopBar"), "Title"), "Text"))["text"] =
       Shortened(listing.name, kTitleCharacters);
 
@@ -150,14 +156,6 @@ engine::SceneAsset BoardScene(const BoardListing& listing, const BoardIcons& ico
   return scene;
 }
 
-// The filter matches a folder board's icons on their whole labels, not the shortened ones drawn.
-void ProvideFilterLabels(const BoardListing& listing) {
-  auto& labels = *PanelIcons::filterLabels;
-  labels.clear();
-  for (const auto& tab : listing.tabs)
-    for (const auto& file : tab.files) labels[file.key] = file.label;
-}
-
 }  // namespace
 
 std::shared_ptr<engine::AudioClip> OpenBoardClip(const BoardFile& file, int sampleRate) {
@@ -169,32 +167,40 @@ std::shared_ptr<engine::AudioClip> OpenBoardClip(const BoardFile& file, int samp
   return clip;
 }
 
+std::string BoardClipPath(const std::string& key) { return "board-clips/" + key; }
+
 void LoadFolderBoard(const BoardListing& listing, engine::Resources& resources) {
-  const auto icons = ProvideIcons(listing, resources);
+  for (const auto& line : listing.skipped) engine::Log::Error("Board " + listing.name + ": skipped " + line);
+  const auto icons = IconsOf(listing);
   const auto scene = BoardScene(listing, icons, resources);
-  engine::Log::Info("Board " + listing.name + ": " + std::to_string(icons.icons.size()) +
-                    (icons.icons.size() == 1 ? " sound in " : " sounds in ") + std::to_string(icons.tabs.size()) +
-                    (icons.tabs.size() == 1 ? " tab" : " tabs"));
   if (auto* engine = engine::Service<engine::Engine>()) engine->UnloadScene();
   Prefs::keyPrefix = StorePrefixFor(listing.folder);
   // The favourites of whatever board was loaded before are not this board's.
   PanelIcons::favIcons->clear();
-  ProvideFilterLabels(listing);
+  PanelIcons::filterLabels->clear();
   engine::LoadScene(scene);
+  auto* grid = RunningBoardGrid();
+  auto* tabs = RunningTabs();
+  if (!grid || !tabs)
+    throw engine::ResourceError("the board of " + ValidUtf8(listing.folder.string()) + " has no grid");
+  FollowHeaders(*grid, listing.name);
+  grid->SetListing(listing);
+  if (grid->pendingHeaders() == 0) grid->onHeaders({}, true);
 }
 
 void RefreshFolderBoard(const BoardListing& listing) {
-  auto* mainUi = engine::SceneObject::Find("MainUI");
-  auto* bar = mainUi ? mainUi->transform().Find("TabBar") : nullptr;
-  auto* tabs = bar ? bar->gameObject().GetComponent<BoardTabs>() : nullptr;
-  auto* resources = engine::Service<engine::Resources>();
-  if (!tabs || !resources) {
+  auto* tabs = RunningTabs();
+  auto* grid = RunningBoardGrid();
+  if (!tabs || !grid) {
     engine::Log::Error("Board " + listing.name + ": no board made from a folder is running; nothing refreshed");
     return;
   }
-  auto icons = ProvideIcons(listing, *resources);
-  ProvideFilterLabels(listing);
+  for (const auto& line : listing.skipped) engine::Log::Error("Board " + listing.name + ": skipped " + line);
+  grid->SetListing(listing);
+  auto icons = IconsOf(listing);
   tabs->Refresh(std::move(icons.tabs), std::move(icons.icons));
+  // The files that cannot be opened leave the board as their headers come in.
+  grid->AwaitHeaders(kRefreshHeaderWait);
 }
 
 }  // namespace board

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/BoardGrid.h"
 #include "app/NameFilter.h"
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
@@ -16,6 +17,10 @@
 #include "popup/Bramble.h"
 
 namespace {
+
+// How long the first build of a folder board's grid waits for the headers still being opened, in
+// real time: those that come later make their icons tappable as they come.
+constexpr double kFirstBuildHeaderWait = 0.5;
 
 void SetSize(engine::SceneObject* object, engine::Vector2 size) {
   if (auto* rt = object->GetComponent<engine::RectTransform>()) rt->SetSize(size);
@@ -47,6 +52,7 @@ void PanelIcons::OnEnable() { StartRoutine(FirstLoadIcons()); }
 
 engine::Routine PanelIcons::FirstLoadIcons() {
   co_await engine::WaitForSeconds{0.1};
+  if (auto* grid = Grid()) grid->AwaitHeaders(kFirstBuildHeaderWait);
   LoadIcons();
 }
 
@@ -119,12 +125,27 @@ void PanelIcons::AddIcons(const std::vector<std::string>& names, float cell) {
     engine::Destroy(iR);
     iR = nullptr;
   }
-  if (!any && !nameFilter_.empty() && textNoMatch) {
-    // The end of a long filter is enough to recognise it by, and keeps the line to two rows.
-    if (auto* text = textNoMatch->GetComponent<engine::Text>())
-      text->text = "No sound matches \"" + FilterTail(nameFilter_, 32) + "\"";
-    textNoMatch->SetActive(true);
+  if (!any && !nameFilter_.empty()) ShowNoMatch();
+}
+
+void PanelIcons::ShowNoMatch() {
+  if (!textNoMatch) return;
+  // The end of a long filter is enough to recognise it by, and keeps the line to two rows.
+  if (auto* text = textNoMatch->GetComponent<engine::Text>())
+    text->text = "No sound matches \"" + FilterTail(nameFilter_, 32) + "\"";
+  textNoMatch->SetActive(true);
+}
+
+BoardGrid* PanelIcons::Grid() const { return gameObject()->GetComponent<BoardGrid>(); }
+
+void PanelIcons::ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names) {
+  if (!panelIcons || !iconsRow) {
+    engine::Log::Error("PanelIcons: panelIcons and iconsRow must be set");
+    return;
   }
+  if (textNoMatch) textNoMatch->SetActive(false);
+  grid.Show(names, nameFilter_, CellSize());
+  if (grid.shownNames().empty() && !nameFilter_.empty()) ShowNoMatch();
 }
 
 std::optional<float> PanelIcons::StartGrid() {
@@ -138,6 +159,12 @@ std::optional<float> PanelIcons::StartGrid() {
 }
 
 void PanelIcons::LoadIcons() {
+  if (auto* grid = Grid()) {
+    favsShown_ = false;
+    ShowOnGrid(*grid, buttons1);
+    if (textInfo) textInfo->SetActive(false);
+    return;
+  }
   const auto started = StartGrid();
   if (!started) return;
   favsShown_ = false;
@@ -146,6 +173,17 @@ void PanelIcons::LoadIcons() {
 }
 
 void PanelIcons::LoadFavIcons() {
+  if (auto* grid = Grid()) {
+    favsShown_ = true;
+    if (favIcons->empty()) {
+      if (textNoMatch) textNoMatch->SetActive(false);
+      grid->Show({}, nameFilter_, CellSize());
+      if (textInfo) textInfo->SetActive(true);
+      return;
+    }
+    ShowOnGrid(*grid, *favIcons);
+    return;
+  }
   const auto started = StartGrid();
   if (!started) return;
   favsShown_ = true;

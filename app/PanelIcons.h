@@ -14,6 +14,8 @@
 #include "engine/core/Routine.h"
 #include "engine/reflect/TypeBuilderFwd.h"
 
+class BoardGrid;
+
 class PanelIcons : public engine::Behaviour {
  public:
   std::vector<std::string> buttons1;
@@ -61,6 +63,11 @@ class PanelIcons : public engine::Behaviour {
   bool AddIcon(const std::string& name, engine::SceneObject* row, float cell);
   // Three icons to a row, the last row partial; a row is kept only when it holds an icon.
   void AddIcons(const std::vector<std::string>& names, float cell);
+  // The folder board's grid beside this component, which makes only the rows in sight; null on the
+  // built-in board, whose grid is built whole here.
+  BoardGrid* Grid() const;
+  void ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names);
+  void ShowNoMatch();
 
   engine::SceneObject* iR = nullptr;  // the row being filled while a grid is built
   std::string nameFilter_;

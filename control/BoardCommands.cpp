@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/BoardGrid.h"
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/PanelIcons.h"
@@ -86,6 +87,13 @@ bool PlayIcon(const std::string& name) {
   if (!board || !Contains(BoardIconNames(), name)) return false;
   if (auto* icon = IconOnGrid(*board, name)) {
     icon->Play();
+    return true;
+  }
+  // A folder board makes only the rows in sight; the others play from the board's model.
+  if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
+    const auto clip = grid->ClipFor(name);
+    if (!clip) return false;
+    if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(clip, 1.0f, Tonwick::LoopAudio::Off, nullptr);
     return true;
   }
   return PlayFromTemplate(name);

@@ -1,6 +1,7 @@
 // The control commands carried out on the live board, on the main thread (a frame's posted
 // callbacks): play an icon's sound as a tap that skips the interstitial draw (the icon spins when
-// it is on the grid; one that is not, in the favourites view say, plays from its template), stop
+// it is on the grid; one that is not, in the favourites view say, plays from its template, or on a
+// folder board from the board's model, its header opened then if it was not yet), stop
 // every sound effect and the music, list the icon names of the board (PanelIcons' list, in order),
 // and toggle a favourite as a hold does (the "Success" pop-up, the save, the favourites grid
 // rebuilt on a removal). A name the board does not know answers "unknown". Main thread only.

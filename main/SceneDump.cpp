@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/BoardGrid.h"
+#include "control/BoardCommands.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -49,6 +51,9 @@ nlohmann::json DumpScene(const engine::Engine& engine) {
   };
   scene["objects"] = list(engine.roots());
   scene["kept"] = list(engine.keptRoots());
+  // A folder board makes only the rows in sight: its icons are named here, made or not.
+  if (const auto* grid = board::RunningBoardGrid())
+    scene["board"] = {{"icons", control::BoardIconNames()}, {"shown", grid->shownNames()}};
   return scene;
 }
 

@@ -5,6 +5,8 @@
 // { "objects": [ node, ... ], "kept": [ node, ... ] } where node is
 // { "name", "path", "active", "activeInHierarchy", "rect": [x, y, w, h] | null,
 //   "components": ["RectTransform", ...], "text": "..." (objects with a Text only), "children": [node, ...] }
+// On a board made from a folder, whose grid makes only the rows in sight, also
+// "board": { "icons": [every icon name of the board], "shown": [the icons of the view, filter applied] }.
 #pragma once
 
 #include <string>

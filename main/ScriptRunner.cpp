@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "ads/sdk/WallClock.h"
+#include "app/BoardGrid.h"
 #include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -149,9 +150,23 @@ int ScriptOutcome::ExitCode() const {
 
 SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target) {
   switch (target.kind) {
-    case ScriptTarget::Kind::Name: return SceneObject::Find(target.text);
+    case ScriptTarget::Kind::Name:
+      // A folder board makes only the rows in sight: a name of its view is scrolled into sight and
+      // made, and laid out so that its rect is right.
+      if (auto* icon = board::RevealBoardIcon(target.text)) {
+        runtime.ui().Layout();
+        return icon;
+      }
+      return SceneObject::Find(target.text);
     case ScriptTarget::Kind::Path: return FindByPath(runtime.engine(), target.text);
-    case ScriptTarget::Kind::Label: return FindButtonByLabel(runtime, target.text);
+    case ScriptTarget::Kind::Label:
+      if (auto* found = FindButtonByLabel(runtime, target.text)) return found;
+      // An icon of a folder board's view that is not in sight is scrolled into it.
+      if (board::RevealBoardLabel(target.text)) {
+        runtime.ui().Layout();
+        return FindButtonByLabel(runtime, target.text);
+      }
+      return nullptr;
     case ScriptTarget::Kind::Point: return nullptr;
   }
   return nullptr;

@@ -73,8 +73,9 @@ class ScriptRunner {
 // The object a target names, or null. Labels pick the visible Button whose Text (on it or below
 // it) reads exactly the label and is in view (on the screen, not under a later canvas's graphic
 // that takes the pointer), the topmost in drawing order when several do. Names and paths find
-// their object wherever it is. Point targets name
-// no object (null).
+// their object wherever it is; the name of an icon of a folder board's view scrolls it into sight
+// (its row made when it was not), as does its label when no button in sight reads it. Point
+// targets name no object (null).
 engine::SceneObject* FindTarget(engine::Runtime& runtime, const ScriptTarget& target);
 // Where a step presses for the target: the centre of the object's RectTransform world rect, or
 // the point itself. None when the target is missing or has no RectTransform.

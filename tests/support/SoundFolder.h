@@ -52,6 +52,16 @@ inline void MakeSmallBoard(const std::filesystem::path& folder) {
   WriteTone(folder / "Drums" / "snare.flac", kFlac);
 }
 
+// `count` files "sound_1.wav" ... "sound_COUNT.wav" (names a script can write unquoted) at the top of `folder`: hard
+// links of one short tone, so that a board of thousands of icons is written in a moment.
+inline void MakeBigBoard(const std::filesystem::path& folder, int count) {
+  std::filesystem::create_directories(folder);
+  const auto first = folder / "sound_1.wav";
+  WriteTone(first, kWav, 0.05);
+  for (int n = 2; n <= count; ++n)
+    std::filesystem::create_hard_link(first, folder / ("sound_" + std::to_string(n) + ".wav"));
+}
+
 // Every entry below `folder` (links not followed) with its kind, and the size and modification
 // time of files and folders (a folder's time changes when an entry is made or removed in it).
 inline std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder) {

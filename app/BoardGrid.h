@@ -1,0 +1,169 @@
+// The icon grid of a board made from a folder, on "MainUI" beside PanelIcons: a model of every icon
+// of the board (its label, file and, once the file's header is read, its clip) and a view of it in
+// which only the rows in sight, and a margin of rows around them, are made; they are reused, bound
+// to other icons, as the grid scrolls, and the layout's padding stands in for the rows not made.
+// The name filter picks icons of the model, never rebuilding the scene. Headers are opened on the
+// "sb-head" workers, which post their results; the main thread waits for them (at most a bound)
+// only where a view must be complete: the grid's first build and a refresh. An icon whose header is
+// not read yet is drawn from its label and takes no tap; a script or a command that names it opens
+// its header at once. Main thread only, but for the workers' own jobs.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/BoardListing.h"
+#include "engine/audio/Loudness.h"
+#include "engine/core/Component.h"
+#include "engine/core/Context.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/reflect/TypeBuilderFwd.h"
+#include "engine/ui/RectOffset.h"
+
+class PanelIcons;
+
+namespace engine {
+class AudioClip;
+class ScrollRect;
+}  // namespace engine
+
+class BoardGrid : public engine::Behaviour {
+ public:
+  PanelIcons* panel = nullptr;
+  engine::ScrollRect* gridScroll = nullptr;  // the grid's viewport; its content holds the rows
+  std::string boardName;                     // names the board in the log
+
+  // Rows made above and below those in sight.
+  static constexpr int kMarginRows = 2;
+  static constexpr int kIconsPerRow = 3;
+
+  // ---- The model ----
+
+  // Takes the files of `listing` as the board's icons: a file seen before with the same size and
+  // time keeps its clip, the others have their headers opened on the workers.
+  void SetListing(const board::BoardListing& listing);
+  // Waits at most `seconds` of real time for the headers being opened, then takes what came.
+  void AwaitHeaders(double seconds);
+  // Headers asked for and not taken yet.
+  std::size_t pendingHeaders() const { return pending_; }
+  bool Knows(const std::string& key) const { return entries_.count(key) != 0; }
+  // The icon's clip, its header opened now when it was not yet; null for a key the board does not
+  // know or a file that cannot be opened (logged, and the icon leaves the board).
+  std::shared_ptr<const engine::AudioClip> ClipFor(const std::string& key);
+  // After each batch of headers taken: the keys of the files that could not be opened (logged
+  // already) and whether no header is still being opened.
+  std::function<void(const std::vector<std::string>& skipped, bool settled)> onHeaders;
+
+  // ---- The view ----
+
+  // Shows `names` (the tab's icons or the favourites) narrowed by `filter` (NameFilter.h) in rows
+  // of kIconsPerRow cells of `cell` units; names the model does not know are left out.
+  void Show(const std::vector<std::string>& names, const std::string& filter, float cell);
+  // The icons of the view, filter applied, in order.
+  const std::vector<std::string>& shownNames() const { return shown_; }
+  // The icon object of `name` when its row is made, else null.
+  engine::SceneObject* MadeIcon(const std::string& name) const;
+  // Scrolls the view so that the row of `name` is in sight, makes it and opens its header when
+  // needed; the icon object, or null when the view does not show `name`. Its rect is right once the
+  // layout has run.
+  engine::SceneObject* Reveal(const std::string& name);
+  // Reveal for the first icon of the view whose drawn label reads `label` exactly.
+  engine::SceneObject* RevealLabelled(const std::string& label);
+  // Icon objects made now, across every row.
+  std::size_t madeIcons() const;
+
+  static void Describe(engine::TypeBuilder<BoardGrid>& type);
+
+ protected:
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  struct Entry {
+    std::string label;   // the whole label, as the filter matches it
+    std::string folded;  // the label folded for the filter; set when first needed
+    bool foldedSet = false;
+    std::filesystem::path file;
+    std::string where;  // the file as the log names it ("tab/name")
+    std::shared_ptr<const engine::AudioClip> clip;
+    std::uint64_t generation = 0;  // of the header job last asked for
+  };
+  struct Result {
+    std::string key;
+    std::uint64_t generation = 0;
+    std::shared_ptr<engine::AudioClip> clip;  // null: `error` says why
+    std::string error;
+    std::optional<engine::FileStamp> stamp;
+    std::string folded;
+  };
+  // What the workers hand back, under its lock; shared with the jobs, which may outlive the grid.
+  struct Inbox {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<Result> results;
+    std::size_t running = 0;  // jobs not finished
+  };
+  struct Link {
+    BoardGrid* grid = nullptr;
+  };
+  // One made row and the model row it shows.
+  struct Slot {
+    engine::SceneObject* row = nullptr;
+    int index = -1;
+    bool stale = false;  // its row of the view may hold other icons now: bound again when kept
+  };
+
+  void Submit(std::vector<std::pair<std::string, Entry>> files);
+  void Drain();
+  // Takes one result; false when it was a file that cannot be opened (logged, dropped).
+  bool Take(Result result);
+  const std::string& Folded(const std::string& key, Entry& entry);
+
+  // The content's padding and spacing as the scene set them, read once.
+  void ReadLayout();
+  int RowCount() const;
+  float Pitch() const;
+  // The height of the content holding every row of the view.
+  float ContentHeight() const;
+  float ViewportHeight() const;
+  float ScrollOffset() const;
+  int WindowRows() const;
+  // The first row to make for the scroll offset `offset`.
+  int FirstRowFor(float offset) const;
+  // Makes and binds the rows of the window starting at `first`, reusing the slots.
+  void Place(int first);
+  void BindRow(Slot& slot, int index);
+  void BindIcon(engine::SceneObject& icon, const std::string& key);
+  engine::SceneObject* MakeRow();
+
+  std::unordered_map<std::string, Entry> entries_;
+  std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+  std::shared_ptr<Link> link_;
+  std::unique_ptr<engine::WorkerPool> workers_;
+  std::size_t pending_ = 0;
+  std::uint64_t nextGeneration_ = 1;
+
+  std::vector<std::string> shown_;
+  std::vector<Slot> slots_;
+  float cell_ = 0;
+  int first_ = 0;
+  std::optional<engine::RectOffset> basePadding_;
+  float spacing_ = 0;
+};
+
+namespace board {
+// The icon object of `name` on the running folder board, made and scrolled into sight when the
+// view shows it; null on any other board or for another name.
+engine::SceneObject* RevealBoardIcon(const std::string& name);
+// The same for the icon whose drawn label reads `label`.
+engine::SceneObject* RevealBoardLabel(const std::string& label);
+// The folder board's grid on "MainUI", or null.
+BoardGrid* RunningBoardGrid();
+}  // namespace board
