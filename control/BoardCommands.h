@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 
 namespace control {
 
