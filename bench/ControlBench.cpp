@@ -4,9 +4,11 @@
 // the app's "first sound" timing line. Socket: the benchmark sends "play NAME" on the board's
 // control socket itself; from the request's send to the next "first sound" line. Budget: the
 // socket's latency is within one audio buffer of the click's. Beside it, the whole `soundboard
-// play NAME` command (start, round trip, exit) against `paplay` of a short WAV (10 ms) on a private
+// play NAME` command (start, round trip, exit) against `paplay` of a short WAV (1 ms) on a private
 // sound server (a PulseAudio daemon of the benchmark's own), the desktop's own command to play a
-// sound; budget: at most twice paplay's. `soundboard --version` (the command handing over to the
+// sound; budget: at most twice paplay's. paplay returns once its sound has played, so the server's
+// output is kept running at a sound card's pace by a silent stream of 10 ms latency (an idle null
+// sink would render in blocks of two seconds). `soundboard --version` (the command handing over to the
 // app, which starts and exits) is printed beside them. Usage: bench_control [ROUNDS [APP]]
 #include <poll.h>
 #include <signal.h>
@@ -37,9 +39,9 @@ constexpr double kAudioBufferMs = 256.0 / 48.0;
 // `soundboard play NAME` takes at most this many times paplay's time.
 constexpr double kCommandBudgetRatio = 2.0;
 
-// A WAV of 10 ms of a quiet tone, 16-bit stereo at 48 kHz: paplay's baseline sound.
+// A WAV of 1 ms of a quiet tone, 16-bit stereo at 48 kHz: paplay's baseline sound.
 void WriteShortWav(const fs::path& file) {
-  constexpr std::uint32_t kRate = 48000, kFrames = 480, kChannels = 2, kBytes = kFrames * kChannels * 2;
+  constexpr std::uint32_t kRate = 48000, kFrames = 48, kChannels = 2, kBytes = kFrames * kChannels * 2;
   std::ofstream out(file, std::ios::binary);
   const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -56,7 +58,7 @@ void WriteShortWav(const fs::path& file) {
   out.write("data", 4);
   u32(kBytes);
   for (std::uint32_t i = 0; i < kFrames; ++i) {
-    const auto v = static_cast<std::int16_t>(3000 * std::sin(2 * 3.14159265 * 440 * i / kRate));
+    const auto v = static_cast<std::int16_t>(3000 * std::sin(2 * 3.14159265 * 1000 * i / kRate));
     u16(static_cast<std::uint16_t>(v));
     u16(static_cast<std::uint16_t>(v));
   }
@@ -79,6 +81,8 @@ class Bench {
     fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
     for (const auto& [name, value] : server.Env()) soundServerEnv_.push_back(name + "=" + value.value_or(""));
     WriteShortWav(dir_ / "short.wav");
+    // Once untimed: the output settles to the silent stream's latency.
+    TimedMs({"paplay", (dir_ / "short.wav").string()}, soundServerEnv_, dir_ / "paplay.log");
   }
 
   Round Run(int round) {
@@ -231,6 +235,14 @@ int Main(int argc, char** argv) {
   const auto dir = fs::temp_directory_path() / ("sb-control-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const testsupport::PrivateSoundServer server(dir / "server");
+  const testsupport::ChildProcess outputAwake(
+      "pacat", server.Options("output-awake", testsupport::Output::Together,
+                              {"--playback", "--latency-msec=10", "--raw", "--format=s16le", "--rate=48000",
+                               "--channels=2", "/dev/zero"}));
+  if (!outputAwake.started()) {
+    std::fprintf(stderr, "bench_control: %s\n", outputAwake.error().c_str());
+    return 1;
+  }
   const bench::PrivateXvfb x(230 + getpid() % 40, dir / "xvfb.log");
   if (!x.ok()) {
     std::fprintf(stderr, "bench_control: Xvfb could not be started (install the xvfb and xdotool packages)\n");
@@ -262,7 +274,7 @@ int Main(int argc, char** argv) {
   std::printf("%d rounds, window under Xvfb, dummy audio, the board idle before each step\n", rounds);
   Report("socket play to first sample vs a click's, window", "socket request -> sound", "click release -> sound",
          socket, click, kAudioBufferMs);
-  Report("soundboard play NAME, whole command", "soundboard play boing", "paplay of a 10 ms WAV", command, paplay,
+  Report("soundboard play NAME, whole command", "soundboard play boing", "paplay of a 1 ms WAV", command, paplay,
          std::nullopt, kCommandBudgetRatio);
   const auto v = bench::SpreadOf(version), c = bench::SpreadOf(versionCommand);
   if (!v.empty && !c.empty)
