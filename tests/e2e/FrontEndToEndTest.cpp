@@ -16,11 +16,16 @@ namespace {
 TEST(FrontEndToEndTest, ControlCommandsAnswerAsTheAppAndEverythingElseIsTheAppInTheSameProcess) {
   const testsupport::TempDir scratch{testsupport::TempName::Short};
   const fs::path dir = scratch.path(), data = dir / "data", none = dir / "no-board";
-  std::ofstream(dir / "script.txt") << "wait 0.3\ntap \"Continue\"\nawait-command 120\nawait-command 120\nquit\n";
+  // The dump tells that the consent panel is closed, before any command comes.
+  const auto closed = dir / "consent-closed.json";
+  std::ofstream(dir / "script.txt") << "wait 0.3\ntap \"Continue\"\ndump " << closed.string()
+                                    << "\nawait-command 120\nawait-command 120\nquit\n";
   const auto board = e2e::Start(dir,
                                 "--headless --seed 1 --ads-config none --data-dir " + data.string() + " --script " +
                                     (dir / "script.txt").string(),
                                 "board");
+  std::error_code ec;
+  ASSERT_TRUE(e2e::WaitFor([&] { return fs::file_size(closed, ec) > 0 && !ec; }, 60)) << board->out();
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::Run(dir, "list --data-dir " + data.string()).exitCode == 0; }, 30))
       << board->out();
   // The process started as `soundboard` is the app now.
