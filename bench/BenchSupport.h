@@ -1,7 +1,8 @@
-// What the window benchmarks share: starting a program with extra environment and its output in a
-// file, a private Xvfb display, a process's CPU time from /proc, the steady clock in nanoseconds
-// (the clock the programs' timing lines use), reading a log and its first-sound lines, and min / median of a few
-// samples. Header-only; one benchmark process at a time uses it from its main thread.
+// What the window benchmarks share: starting a program with extra environment (over the inherited
+// one) and its output in a file, a private Xvfb display, a process's CPU time from /proc, the steady
+// clock in nanoseconds (the clock the programs' timing lines use), reading a log and its
+// first-sound lines, and min / median of a few samples. Header-only; one benchmark process at a
+// time uses it from its main thread.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,16 +33,30 @@ inline std::int64_t SteadyNs() {
       .count();
 }
 
-// Starts `args` (searched on PATH) with this process's environment plus `extraEnv` ("NAME=value"),
-// standard output and error into `log` when one is given. Returns the pid, or -1.
+// The name of a "NAME=value" entry (all of it when there is no "=").
+inline std::string_view EnvName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// This process's environment with `extraEnv` ("NAME=value") over it: a variable of `extraEnv`
+// replaces the inherited one of the same name, since a program reads the first of two.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view name = EnvName(*e);
+    if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) { return EnvName(x) == name; }))
+      envStrings.emplace_back(*e);
+  }
+  envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+  return envStrings;
+}
+
+// Starts `args` (searched on PATH) with this process's environment and `extraEnv` over it
+// (EnvironmentWith), standard output and error into `log` when one is given. Returns the pid, or -1.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                    const std::string& log = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  for (const auto& e : extraEnv) envStrings.push_back(e);
+  std::vector<std::string> envStrings = EnvironmentWith(extraEnv);
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

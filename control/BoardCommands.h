@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 
 namespace control {
 

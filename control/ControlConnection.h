@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "control/ControlProtocol.h"
+#include "control/ControlRequest.h"
 #include "engine/platform/IoLoop.h"
 
 namespace control {

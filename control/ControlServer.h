@@ -1,6 +1,6 @@
 // The board's end of the control socket: a Unix stream socket of mode 0600 in a private folder,
 // served on the run's I/O loop, so that a client never blocks a frame. Each connection
-// (ControlConnection) carries one request line and gets one reply line (control/ControlProtocol.h),
+// (ControlConnection) carries one request line and gets one reply line (control/client/ControlProtocol.h),
 // then is closed. The server accepts only peers of this user (SO_PEERCRED) and hands each complete
 // request to the handler with a ticket; Answer(ticket, reply) sends the reply. Limits: at most
 // `maxClients` open connections (at the cap, the oldest one still sending its line is dropped for
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "control/ControlConnection.h"
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 #include "engine/platform/IoLoop.h"
 
 namespace control {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "control/ControlServer.h"
-#include "control/ControlSocketPath.h"
+#include "control/client/ControlSocketPath.h"
 #include "engine/runtime/Runtime.h"
 
 namespace control {

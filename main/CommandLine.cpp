@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "control/client/DataFolder.h"
 #include "engine/resources/ResourceFolders.h"
 
 #ifndef SOUNDBOARD_VERSION
@@ -49,19 +50,6 @@ std::optional<std::string> GetEnv(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
   return std::string(value);
-}
-
-// An XDG base folder when it is set to an absolute path (relative values are to be ignored).
-std::optional<std::filesystem::path> XdgBase(const std::optional<std::string>& value) {
-  if (!value || value->empty() || std::filesystem::path(*value).is_relative()) return std::nullopt;
-  return std::filesystem::path(*value);
-}
-
-std::filesystem::path Home(const Environment& env, const char* variable) {
-  if (!env.home || env.home->empty())
-    throw std::runtime_error(std::string("no home folder: set HOME or ") + variable +
-                             ", or pass --data-dir / --audio-out");
-  return std::filesystem::path(*env.home);
 }
 
 constexpr const char* kFooter = R"(Modes:
@@ -309,24 +297,18 @@ bool Environment::HasDisplay() const {
   return (display && !display->empty()) || (waylandDisplay && !waylandDisplay->empty());
 }
 
-std::string DefaultDataDir(const Environment& env) {
-  if (auto base = XdgBase(env.xdgDataHome)) return (*base / "soundboard").string();
-  return (Home(env, "XDG_DATA_HOME") / ".local" / "share" / "soundboard").string();
-}
+std::string DefaultDataDir(const Environment& env) { return control::DefaultDataDir(env.xdgDataHome, env.home); }
 
 std::string DefaultCacheDir(const Environment& env) {
-  if (auto base = XdgBase(env.xdgCacheHome)) return (*base / "soundboard").string();
-  return (Home(env, "XDG_CACHE_HOME") / ".cache" / "soundboard").string();
+  return control::XdgAppFolder(env.xdgCacheHome, env.home, "XDG_CACHE_HOME", ".cache").string();
 }
 
 std::string DefaultConfigDir(const Environment& env) {
-  if (auto base = XdgBase(env.xdgConfigHome)) return (*base / "soundboard").string();
-  return (Home(env, "XDG_CONFIG_HOME") / ".config" / "soundboard").string();
+  return control::XdgAppFolder(env.xdgConfigHome, env.home, "XDG_CONFIG_HOME", ".config").string();
 }
 
 std::string DefaultDemoAudioPath(const Environment& env) {
-  if (auto base = XdgBase(env.xdgCacheHome)) return (*base / "soundboard" / "demo.wav").string();
-  return (Home(env, "XDG_CACHE_HOME") / ".cache" / "soundboard" / "demo.wav").string();
+  return (control::XdgAppFolder(env.xdgCacheHome, env.home, "XDG_CACHE_HOME", ".cache") / "demo.wav").string();
 }
 
 }  // namespace soundboard

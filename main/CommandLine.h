@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 

@@ -1,7 +1,7 @@
 // The control line protocol: what is a request, what is refused, and replies that survive any name.
 #include <gtest/gtest.h>
 
-#include "control/ControlProtocol.h"
+#include "control/ControlRequest.h"
 
 using control::Reply;
 using control::Request;

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "control/ControlClient.h"
 #include "control/ControlServer.h"
+#include "control/client/ControlClient.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 

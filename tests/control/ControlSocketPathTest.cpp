@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "control/ControlSocketPath.h"
+#include "control/client/ControlSocketPath.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

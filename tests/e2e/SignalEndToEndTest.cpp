@@ -49,13 +49,17 @@ class SignalEndToEndTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(SignalEndToEndTest, EndsTheRunAsAQuitDoes) {
-  const auto script = dir_.path() / "script.txt";
-  // The second wait for a command is the one the signal cuts short.
-  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nawait-command 120\nawait-command 120\nquit\n";
+  const auto script = dir_.path() / "script.txt", closed = dir_.path() / "consent-closed.json";
+  // The second wait for a command is the one the signal cuts short. The dump tells that the consent
+  // panel is closed: a command that came while it was up would race the script's tap.
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\ndump " << closed.string()
+                        << "\nawait-command 120\nawait-command 120\nquit\n";
   testsupport::ChildProcess board(
       SOUNDBOARD_BINARY, Options({"--headless", "--seed", "1", "--ads-config", "none", "--data-dir", data_.string(),
                                   "--script", script.string()},
                                  "board"));
+  std::error_code ec;
+  ASSERT_TRUE(testsupport::WaitFor([&] { return fs::file_size(closed, ec) > 0 && !ec; }, 60)) << board.err();
   ASSERT_TRUE(testsupport::WaitFor([&] { return Command({"list"}) == 0; }, 60)) << board.err();
   std::string answer;
   ASSERT_EQ(Command({"favourite", "boing"}, &answer), 0) << answer;

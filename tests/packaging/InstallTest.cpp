@@ -48,6 +48,8 @@ std::array<std::uint32_t, 2> PngSize(const fs::path& file) {
 
 TEST_F(InstallTest, InstalledProgramUsesItsOwnResourcesFromAnyFolder) {
   ASSERT_TRUE(fs::is_regular_file(prefix_ / "bin" / "soundboard"));
+  // The command in bin/ starts the app from its private folder.
+  ASSERT_TRUE(fs::is_regular_file(prefix_ / "libexec" / "soundboard" / "soundboard-app"));
   ASSERT_TRUE(fs::is_regular_file(Share("soundboard/clips/boing.wav")));
   const auto folder = root_ / "elsewhere";
   const auto run = packaging::RunTapFrom(prefix_ / "bin" / "soundboard", folder);

@@ -56,6 +56,7 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   const auto contents = shell("dpkg-deb --contents " + Quoted(deb));
   ASSERT_EQ(contents.exitCode, 0) << contents.output;
   std::vector<std::string> files = {"./usr/bin/soundboard",
+                                    "./usr/libexec/soundboard/soundboard-app",
                                     "./usr/share/soundboard/scenes/",
                                     "./usr/share/soundboard/clips/boing.wav",
                                     "./usr/share/applications/" + kAppId + ".desktop",

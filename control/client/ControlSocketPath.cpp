@@ -1,5 +1,5 @@
 // The control socket's folder and name.
-#include "control/ControlSocketPath.h"
+#include "control/client/ControlSocketPath.h"
 
 #include <sys/stat.h>
 #include <sys/un.h>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 
 namespace control {
 

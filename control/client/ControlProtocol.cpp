@@ -1,10 +1,8 @@
 // The control protocol's escaping, formatting and parsing.
-#include "control/ControlProtocol.h"
+#include "control/client/ControlProtocol.h"
 
 #include <array>
 #include <utility>
-
-#include "prefs/Utf16.h"
 
 namespace control {
 namespace {
@@ -12,21 +10,22 @@ namespace {
 constexpr std::array<std::pair<Verb, std::string_view>, 4> kVerbs = {
     {{Verb::Play, "play"}, {Verb::StopAll, "stop-all"}, {Verb::List, "list"}, {Verb::Favourite, "favourite"}}};
 
-bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Favourite; }
+}  // namespace
 
 bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Favourite; }
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
-// Valid UTF-8 (no overlong forms, surrogates or cut sequences), so that a name reaches the log and
-// the terminal as the text it claims to be: the conversion replaces each malformed sequence, so
-// only valid text comes back unchanged.
-bool IsUtf8(std::string_view text) { return Vintrel::Stowell::ToUtf8(Vintrel::Stowell::ToUtf16(text)) == text; }
-
-}  // namespace
+std::optional<Verb> VerbNamed(std::string_view name) {
+  for (const auto& [verb, text] : kVerbs)
+    if (text == name) return verb;
+  return std::nullopt;
+}
 
 std::string_view VerbName(Verb verb) {
   for (const auto& [v, name] : kVerbs)
@@ -75,28 +74,6 @@ std::string FormatRequest(const Request& request) {
   std::string line(VerbName(request.verb));
   if (TakesName(request.verb)) line += " " + Escape(request.name);
   return line + "\n";
-}
-
-std::variant<Request, std::string> ParseRequest(std::string_view line) {
-  line = WithoutCarriageReturn(line);
-  if (line.size() >= kMaxLineBytes) return "a request is at most " + std::to_string(kMaxLineBytes) + " bytes";
-  if (!IsUtf8(line)) return std::string("a request must be UTF-8 text");
-  const auto space = line.find(' ');
-  const std::string_view word = line.substr(0, space);
-  for (const auto& [verb, name] : kVerbs) {
-    if (word != name) continue;
-    if (!TakesName(verb)) {
-      if (space != std::string_view::npos) return std::string(name) + " takes no name";
-      return Request{verb, {}};
-    }
-    if (space == std::string_view::npos || space + 1 == line.size()) return std::string(name) + " needs an icon name";
-    auto unescaped = Unescape(line.substr(space + 1));
-    if (!unescaped) return std::string("the icon name has a bad escape or a control byte");
-    return Request{verb, std::move(*unescaped)};
-  }
-  std::string shown;
-  for (char c : word.substr(0, 32)) shown += IsControlByte(c) ? '?' : c;
-  return "unknown command '" + shown + "'; expected play, stop-all, list or favourite";
 }
 
 std::string FormatReply(const Reply& reply) {

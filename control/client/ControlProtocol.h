@@ -10,14 +10,15 @@
 // command answers: nothing for play and stop-all, the icon names in order for list, the message of
 // the toggle ("boing added to favs") for favourite. "unknown" names an icon the board does not
 // have; "error" is a request the board could not read or take (too long, bad bytes, an unknown
-// command, too many clients at once). Pure functions; any thread.
+// command, too many clients at once). The board reads request lines with control::ParseRequest
+// (control/ControlRequest.h); this part is what both ends share, and it needs nothing but the
+// standard library, so that the small `soundboard` command links it. Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace control {
@@ -52,10 +53,6 @@ std::optional<std::string> Unescape(std::string_view text);
 
 // The request line, newline included.
 std::string FormatRequest(const Request& request);
-// A request line without its newline (a trailing "\r" is dropped); a problem text when the line is
-// not a request.
-std::variant<Request, std::string> ParseRequest(std::string_view line);
-
 // The reply line, newline included.
 std::string FormatReply(const Reply& reply);
 // A reply line without its newline; none when it is not one.
@@ -63,5 +60,14 @@ std::optional<Reply> ParseReply(std::string_view line);
 
 // "play", "stop-all", "list", "favourite".
 std::string_view VerbName(Verb verb);
+// The verb of that name; none for any other word.
+std::optional<Verb> VerbNamed(std::string_view name);
+// Play and Favourite name an icon; StopAll and List take nothing.
+bool TakesName(Verb verb);
+
+// A byte below 0x20, or DEL: none may appear unescaped in a line.
+bool IsControlByte(char c);
+// A line without its trailing "\r", if it has one.
+std::string_view WithoutCarriageReturn(std::string_view line);
 
 }  // namespace control

@@ -1,5 +1,5 @@
 // A blocking round trip on the control socket, bounded by poll(2) deadlines.
-#include "control/ControlClient.h"
+#include "control/client/ControlClient.h"
 
 #include <poll.h>
 #include <sys/socket.h>
