@@ -113,6 +113,119 @@ TEST_F(PrefshelperArraysTest, EveryKindRoundTripsOnEitherByteOrder) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// On a little-endian host the numeric records are copied as they lie in memory; the other byte
+// order takes the element-by-element path. Both must write the same text for every length (the
+// Base64 groups fall differently against the type byte for each) and read each other's records.
+TEST_F(PrefshelperArraysTest, NumericRecordsAreTheSameTextOnEitherPath) {
+  struct TypeCase {
+    const char* what;
+    std::function<bool(std::size_t n)> write;
+    std::function<std::size_t()> readCount;
+    std::function<bool(std::size_t n)> readsWhatWasWritten;
+  };
+  // Element i of every array has components distinct from each other and from other elements'.
+  const auto component = [](std::size_t i, int k) { return static_cast<float>(i) * 4.25f + static_cast<float>(k) - 3; };
+  const auto ints = [](std::size_t n) {
+    std::vector<std::int32_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::int32_t>(i * 2654435761u);
+    return v;
+  };
+  const auto floats = [&](std::size_t n) {
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = component(i, 0);
+    return v;
+  };
+  const auto vec2 = [&](std::size_t n) {
+    std::vector<Vector2> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1)};
+    return v;
+  };
+  const auto vec3 = [&](std::size_t n) {
+    std::vector<Vector3> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2)};
+    return v;
+  };
+  const auto quats = [&](std::size_t n) {
+    std::vector<Quaternion> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2), component(i, 3)};
+    return v;
+  };
+  const auto colors = [&](std::size_t n) {
+    std::vector<Color> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2), component(i, 3)};
+    return v;
+  };
+  const TypeCase types[] = {
+      {"ints", [&](std::size_t n) { return Prefshelper::SetIntArray("k", ints(n)); },
+       [] { return Prefshelper::GetIntArray("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetIntArray("k") == ints(n); }},
+      {"floats", [&](std::size_t n) { return Prefshelper::SetFloatArray("k", floats(n)); },
+       [] { return Prefshelper::GetFloatArray("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetFloatArray("k") == floats(n); }},
+      {"vector2s", [&](std::size_t n) { return Prefshelper::SetVector2Array("k", vec2(n)); },
+       [] { return Prefshelper::GetVector2Array("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetVector2Array("k") == vec2(n); }},
+      {"vector3s", [&](std::size_t n) { return Prefshelper::SetVector3Array("k", vec3(n)); },
+       [] { return Prefshelper::GetVector3Array("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetVector3Array("k") == vec3(n); }},
+      {"quaternions", [&](std::size_t n) { return Prefshelper::SetQuaternionArray("k", quats(n)); },
+       [] { return Prefshelper::GetQuaternionArray("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetQuaternionArray("k") == quats(n); }},
+      {"colors", [&](std::size_t n) { return Prefshelper::SetColorArray("k", colors(n)); },
+       [] { return Prefshelper::GetColorArray("k").size(); },
+       [&](std::size_t n) { return Prefshelper::GetColorArray("k") == colors(n); }},
+  };
+  for (const auto& type : types) {
+    for (const std::size_t n : {0, 1, 2, 3, 4, 5, 100'003}) {
+      SCOPED_TRACE(std::string(type.what) + " x " + std::to_string(n));
+      Prefshelper::SetHostByteOrder(std::endian::big);
+      ASSERT_TRUE(type.write(n));
+      const std::string portable = store().GetString("k");
+      Prefshelper::SetHostByteOrder(std::endian::little);
+      ASSERT_EQ(type.readCount(), n);
+      EXPECT_TRUE(type.readsWhatWasWritten(n));
+      ASSERT_TRUE(type.write(n));
+      EXPECT_EQ(store().GetString("k"), portable);
+      Prefshelper::SetHostByteOrder(std::endian::big);
+      EXPECT_TRUE(type.readsWhatWasWritten(n));
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Damaged numeric entries read as empty with the same one message on either path.
+TEST_F(PrefshelperArraysTest, DamagedNumericEntriesAreRejectedAlikeOnEitherPath) {
+  const float f[] = {1, 2, 3, 4, 5};
+  Prefshelper::SetFloatArray("k", f);
+  const std::string good = store().GetString("k");  // 21 bytes: 28 characters, no padding
+  std::string badFirst = good, badMiddle = good, badLast = good;
+  badFirst[1] = '.';
+  badMiddle[13] = '.';
+  badLast[27] = '.';
+  const std::string corrupt = "Corrupt preference file for k";
+  const std::pair<std::string, std::string> cases[] = {
+      {badFirst, corrupt},
+      {badMiddle, corrupt},
+      {badLast, corrupt},
+      {good.substr(0, 24), corrupt},               // 18 bytes: not whole floats
+      {good.substr(0, 27), corrupt},               // not a multiple of four characters
+      {Base64Encode(Bytes{1, 0, 0, 0}), corrupt},  // 3 bytes after the type
+      {"AA==", ""},                                // a float record of no elements
+      {Base64Encode(Bytes{4, 0, 0, 0, 0}), "k is not a Float array"},
+      {"BA" + good.substr(2), "k is not a Float array"},
+  };
+  for (const auto& [entry, message] : cases) {
+    for (const auto order : {std::endian::little, std::endian::big}) {
+      SCOPED_TRACE(entry + (order == std::endian::big ? ", big-endian" : ", little-endian"));
+      Prefshelper::SetHostByteOrder(order);
+      store().SetString("k", entry);
+      engine::Log::ClearCaptured();
+      EXPECT_TRUE(Prefshelper::GetFloatArray("k").empty());
+      EXPECT_EQ(Errors(), message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+    }
+  }
+}
+
 TEST_F(PrefshelperArraysTest, MissingKeysReadEmptyOrTheDefaults) {
   EXPECT_TRUE(Prefshelper::GetIntArray("none").empty());
   EXPECT_TRUE(Prefshelper::GetBoolArray("none").empty());
