@@ -1,6 +1,8 @@
 // Prefshelper: the array writers and readers. Numeric records are the type byte and then every
 // component as 4 little-endian bytes; boolean records add a count and pack eight to a byte; text
-// records are a Base64 header of UTF-16 lengths, "|" and the raw texts.
+// records are a Base64 header of UTF-16 lengths, "|" and the raw texts. On a little-endian host
+// the numeric arrays already lie in memory as their records do, so they are encoded from and
+// decoded into the caller's elements directly; the element-by-element loops serve the other order.
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -57,10 +59,10 @@ struct Layout<Color> {
 // Whether an array of T in memory already is its record's bytes after the type byte: a
 // little-endian host, IEEE floats, and every component 4 bytes in storage order with no padding.
 template <class T>
-constexpr bool kStoredAsInMemory = std::endian::native ==
-                                       std::endian::little&& std::numeric_limits<float>::is_iec559&&
-                                           std::is_trivially_copyable_v<T>&& std::is_standard_layout_v<T> &&
-                                   sizeof(T) == 4 * Layout<T>::k;
+constexpr bool StoredAsInMemory() {
+  return std::endian::native == std::endian::little && std::numeric_limits<float>::is_iec559 &&
+         std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && sizeof(T) == 4 * Layout<T>::k;
+}
 
 void LogCorrupt(const std::string& key) { engine::Log::Error("Corrupt preference file for " + key); }
 
@@ -120,7 +122,7 @@ template <class T, class Convert>
 bool Prefshelper::SetValue(const std::string& key, std::span<const T> array, ArrayType arrayType, int vectorNumber,
                            Convert convert) {
   const std::uint8_t type[] = {static_cast<std::uint8_t>(arrayType)};
-  if constexpr (kStoredAsInMemory<T>) {
+  if constexpr (StoredAsInMemory<T>()) {
     // The test switch for the other byte order sends it through the portable loop below.
     if (HostByteOrder() == std::endian::little) {
       return SaveBytes(key, type, {reinterpret_cast<const std::uint8_t*>(array.data()), array.size_bytes()});
@@ -143,7 +145,7 @@ void Prefshelper::GetValue(const std::string& key, std::vector<T>& list, ArrayTy
   auto* store = Store();
   if (!store || !store->HasKey(key)) return;
   const std::size_t elementBytes = 4 * static_cast<std::size_t>(vectorNumber);
-  if constexpr (kStoredAsInMemory<T>) {
+  if constexpr (StoredAsInMemory<T>()) {
     if (HostByteOrder() == std::endian::little) {
       GetAsInMemory(*store, key, list, arrayType);
       return;
@@ -182,12 +184,12 @@ void Prefshelper::GetAsInMemory(const engine::PreferenceStore& store, const std:
   list.resize((*size - 1) / sizeof(T));
   std::uint8_t type = 0;
   if (!Base64DecodeInto(entry, {&type, 1}, {reinterpret_cast<std::uint8_t*>(list.data()), list.size() * sizeof(T)})) {
-    list.clear();
+    list = {};
     LogCorrupt(key);
     return;
   }
   if (type != static_cast<std::uint8_t>(arrayType)) {
-    list.clear();
+    list = {};
     engine::Log::Error(key + " is not a " + Name(arrayType) + " array");
   }
 }
