@@ -116,79 +116,75 @@ TEST_F(PrefshelperArraysTest, EveryKindRoundTripsOnEitherByteOrder) {
 // On a little-endian host the numeric records are copied as they lie in memory; the other byte
 // order takes the element-by-element path. Both must write the same text for every length (the
 // Base64 groups fall differently against the type byte for each) and read each other's records.
-TEST_F(PrefshelperArraysTest, NumericRecordsAreTheSameTextOnEitherPath) {
-  struct TypeCase {
-    const char* what;
-    std::function<bool(std::size_t n)> write;
-    std::function<std::size_t()> readCount;
-    std::function<bool(std::size_t n)> readsWhatWasWritten;
-  };
-  // Element i of every array has components distinct from each other and from other elements'.
-  const auto component = [](std::size_t i, int k) { return static_cast<float>(i) * 4.25f + static_cast<float>(k) - 3; };
-  const auto ints = [](std::size_t n) {
-    std::vector<std::int32_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::int32_t>(i * 2654435761u);
-    return v;
-  };
-  const auto floats = [&](std::size_t n) {
-    std::vector<float> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = component(i, 0);
-    return v;
-  };
-  const auto vec2 = [&](std::size_t n) {
-    std::vector<Vector2> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1)};
-    return v;
-  };
-  const auto vec3 = [&](std::size_t n) {
-    std::vector<Vector3> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2)};
-    return v;
-  };
-  const auto quats = [&](std::size_t n) {
-    std::vector<Quaternion> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2), component(i, 3)};
-    return v;
-  };
-  const auto colors = [&](std::size_t n) {
-    std::vector<Color> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = {component(i, 0), component(i, 1), component(i, 2), component(i, 3)};
-    return v;
-  };
-  const TypeCase types[] = {
-      {"ints", [&](std::size_t n) { return Prefshelper::SetIntArray("k", ints(n)); },
-       [] { return Prefshelper::GetIntArray("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetIntArray("k") == ints(n); }},
-      {"floats", [&](std::size_t n) { return Prefshelper::SetFloatArray("k", floats(n)); },
-       [] { return Prefshelper::GetFloatArray("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetFloatArray("k") == floats(n); }},
-      {"vector2s", [&](std::size_t n) { return Prefshelper::SetVector2Array("k", vec2(n)); },
-       [] { return Prefshelper::GetVector2Array("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetVector2Array("k") == vec2(n); }},
-      {"vector3s", [&](std::size_t n) { return Prefshelper::SetVector3Array("k", vec3(n)); },
-       [] { return Prefshelper::GetVector3Array("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetVector3Array("k") == vec3(n); }},
-      {"quaternions", [&](std::size_t n) { return Prefshelper::SetQuaternionArray("k", quats(n)); },
-       [] { return Prefshelper::GetQuaternionArray("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetQuaternionArray("k") == quats(n); }},
-      {"colors", [&](std::size_t n) { return Prefshelper::SetColorArray("k", colors(n)); },
-       [] { return Prefshelper::GetColorArray("k").size(); },
-       [&](std::size_t n) { return Prefshelper::GetColorArray("k") == colors(n); }},
-  };
-  for (const auto& type : types) {
-    for (const std::size_t n : {0, 1, 2, 3, 4, 5, 100'003}) {
-      SCOPED_TRACE(std::string(type.what) + " x " + std::to_string(n));
-      Prefshelper::SetHostByteOrder(std::endian::big);
-      ASSERT_TRUE(type.write(n));
-      const std::string portable = store().GetString("k");
-      Prefshelper::SetHostByteOrder(std::endian::little);
-      ASSERT_EQ(type.readCount(), n);
-      EXPECT_TRUE(type.readsWhatWasWritten(n));
-      ASSERT_TRUE(type.write(n));
-      EXPECT_EQ(store().GetString("k"), portable);
-      Prefshelper::SetHostByteOrder(std::endian::big);
-      EXPECT_TRUE(type.readsWhatWasWritten(n));
+template <class T, class Write, class Read>
+void ExpectSameRecordsOnEitherPath(engine::PreferenceStore& store, Write write, Read read,
+                                   T (*element)(const float* components)) {
+  for (const std::size_t n : {0, 1, 2, 3, 4, 5, 100'003}) {
+    SCOPED_TRACE(n);
+    // Components distinct within an element and from other elements'.
+    std::vector<T> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float base = static_cast<float>(i) * 4.25f - 3;
+      const float components[] = {base, base + 1, base + 2, base + 3};
+      values[i] = element(components);
     }
+    Prefshelper::SetHostByteOrder(std::endian::big);
+    ASSERT_TRUE(write("k", values));
+    const std::string portable = store.GetString("k");
+    Prefshelper::SetHostByteOrder(std::endian::little);
+    EXPECT_EQ(read("k"), values);
+    ASSERT_TRUE(write("k", values));
+    EXPECT_EQ(store.GetString("k"), portable);
+    Prefshelper::SetHostByteOrder(std::endian::big);
+    EXPECT_EQ(read("k"), values);
+  }
+}
+
+TEST_F(PrefshelperArraysTest, NumericRecordsAreTheSameTextOnEitherPath) {
+  {
+    SCOPED_TRACE("ints");
+    ExpectSameRecordsOnEitherPath<std::int32_t>(
+        store(), &Prefshelper::SetIntArray, [](const std::string& k) { return Prefshelper::GetIntArray(k); },
+        [](const float* c) { return static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(c[0]) * 2654435761u); });
+  }
+  {
+    SCOPED_TRACE("floats");
+    ExpectSameRecordsOnEitherPath<float>(
+        store(), &Prefshelper::SetFloatArray, [](const std::string& k) { return Prefshelper::GetFloatArray(k); },
+        [](const float* c) { return c[0]; });
+  }
+  {
+    SCOPED_TRACE("vector2s");
+    ExpectSameRecordsOnEitherPath<Vector2>(
+        store(), &Prefshelper::SetVector2Array, [](const std::string& k) { return Prefshelper::GetVector2Array(k); },
+        [](const float* c) {
+          return Vector2{c[0], c[1]};
+        });
+  }
+  {
+    SCOPED_TRACE("vector3s");
+    ExpectSameRecordsOnEitherPath<Vector3>(
+        store(), &Prefshelper::SetVector3Array, [](const std::string& k) { return Prefshelper::GetVector3Array(k); },
+        [](const float* c) {
+          return Vector3{c[0], c[1], c[2]};
+        });
+  }
+  {
+    SCOPED_TRACE("quaternions");
+    ExpectSameRecordsOnEitherPath<Quaternion>(
+        store(), &Prefshelper::SetQuaternionArray,
+        [](const std::string& k) { return Prefshelper::GetQuaternionArray(k); },
+        [](const float* c) {
+          return Quaternion{c[0], c[1], c[2], c[3]};
+        });
+  }
+  {
+    SCOPED_TRACE("colors");
+    ExpectSameRecordsOnEitherPath<Color>(
+        store(), &Prefshelper::SetColorArray, [](const std::string& k) { return Prefshelper::GetColorArray(k); },
+        [](const float* c) {
+          return Color{c[0], c[1], c[2], c[3]};
+        });
   }
   EXPECT_TRUE(Errors().empty());
 }
