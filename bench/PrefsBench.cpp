@@ -111,8 +111,9 @@ class RatioReporter : public bench::SampleReporter {
     const double o = bench::MedianOf(ours), b = bench::MedianOf(baseline);
     std::printf("float array record %s: %.0f MB/s; baseline (memcpy + Base64) %.0f MB/s; ours/baseline = %.2f\n", what,
                 o, b, o / b);
-    bench::PairedRow(std::string("array preference records, ") + what + ", 4 MB of floats (budget: at least 500 MB/s)",
-                     "%.0f MB/s", ours, baseline, "memcpy + Base64");
+    bench::PairedRow(
+        std::string("array preference records, ") + what + ", 4 MB of floats (budget: at least 0.9 x memcpy + Base64)",
+        "%.0f MB/s", ours, baseline, "memcpy + Base64");
   }
 };
 

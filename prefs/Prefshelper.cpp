@@ -165,11 +165,12 @@ Prefshelper::State& Prefshelper::Initialize() {
   return s;
 }
 
-bool Prefshelper::SaveBytes(const std::string& key, std::span<const std::uint8_t> bytes) {
+bool Prefshelper::SaveBytes(const std::string& key, std::span<const std::uint8_t> head,
+                            std::span<const std::uint8_t> body) {
   auto* store = Store();
   if (!store) return false;
   try {
-    store->SetString(key, Base64Encode(bytes));
+    store->SetString(key, Base64Encode(head, body));
     return true;
   } catch (const std::exception&) {
     return false;

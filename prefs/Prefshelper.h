@@ -156,7 +156,9 @@ class Prefshelper {
   // Whether the store holds `key`; the default overloads answer their default when it does not.
   static bool HasStored(const std::string& key);
   static State& Initialize();
-  static bool SaveBytes(const std::string& key, std::span<const std::uint8_t> bytes);
+  // Stores the Base64 of `head` followed by `body`.
+  static bool SaveBytes(const std::string& key, std::span<const std::uint8_t> head,
+                        std::span<const std::uint8_t> body = {});
   // Decodes the entry under `key`; none (logged as corrupt) when it is not Base64.
   static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& key);
 
@@ -166,6 +168,9 @@ class Prefshelper {
   template <class T, class Convert>
   static void GetValue(const std::string& key, std::vector<T>& list, ArrayType arrayType, int vectorNumber,
                        Convert convert);
+  template <class T>
+  static void GetAsInMemory(const engine::PreferenceStore& store, const std::string& key, std::vector<T>& list,
+                            ArrayType arrayType);
   template <class Get>
   static bool WriteStringArray(const std::string& key, std::size_t n, Get get);
   template <class T>

@@ -1,8 +1,12 @@
 // Prefshelper: the array writers and readers. Numeric records are the type byte and then every
 // component as 4 little-endian bytes; boolean records add a count and pack eight to a byte; text
-// records are a Base64 header of UTF-16 lengths, "|" and the raw texts.
+// records are a Base64 header of UTF-16 lengths, "|" and the raw texts. On a little-endian host
+// the numeric arrays already lie in memory as their records do, so they are encoded from and
+// decoded into the caller's elements directly; the element-by-element loops serve the other order.
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/store/PreferenceStore.h"
@@ -17,6 +21,10 @@ namespace {
 // The float components of each numeric element type, in storage order.
 template <class T>
 struct Layout;
+template <>
+struct Layout<std::int32_t> {
+  static constexpr int k = 1;
+};
 template <>
 struct Layout<float> {
   static constexpr int k = 1;
@@ -47,6 +55,14 @@ struct Layout<Color> {
   static std::array<float, 4> Split(Color v) { return {v.r, v.g, v.b, v.a}; }
   static Color Join(const float* c) { return {c[0], c[1], c[2], c[3]}; }
 };
+
+// Whether an array of T in memory already is its record's bytes after the type byte: a
+// little-endian host, IEEE floats, and every component 4 bytes in storage order with no padding.
+template <class T>
+constexpr bool StoredAsInMemory() {
+  return std::endian::native == std::endian::little && std::numeric_limits<float>::is_iec559 &&
+         std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && sizeof(T) == 4 * Layout<T>::k;
+}
 
 void LogCorrupt(const std::string& key) { engine::Log::Error("Corrupt preference file for " + key); }
 
@@ -105,8 +121,15 @@ inline float Prefshelper::ConvertBytesToFloat(State& s, const std::uint8_t* byte
 template <class T, class Convert>
 bool Prefshelper::SetValue(const std::string& key, std::span<const T> array, ArrayType arrayType, int vectorNumber,
                            Convert convert) {
+  const std::uint8_t type[] = {static_cast<std::uint8_t>(arrayType)};
+  if constexpr (StoredAsInMemory<T>()) {
+    // The test switch for the other byte order sends it through the portable loop below.
+    if (HostByteOrder() == std::endian::little) {
+      return SaveBytes(key, type, {reinterpret_cast<const std::uint8_t*>(array.data()), array.size_bytes()});
+    }
+  }
   std::vector<std::uint8_t> record(static_cast<std::size_t>(vectorNumber) * array.size() * 4 + 1);
-  record[0] = static_cast<std::uint8_t>(arrayType);
+  record[0] = type[0];
   // The loop works on a copy of the state: writes through the byte pointer could alias the
   // shared state, which would keep the compiler from holding the cursor in a register.
   State& shared = Initialize();
@@ -121,9 +144,15 @@ void Prefshelper::GetValue(const std::string& key, std::vector<T>& list, ArrayTy
                            Convert convert) {
   auto* store = Store();
   if (!store || !store->HasKey(key)) return;
+  const std::size_t elementBytes = 4 * static_cast<std::size_t>(vectorNumber);
+  if constexpr (StoredAsInMemory<T>()) {
+    if (HostByteOrder() == std::endian::little) {
+      GetAsInMemory(*store, key, list, arrayType);
+      return;
+    }
+  }
   const auto record = LoadBytes(key);
   if (!record) return;
-  const std::size_t elementBytes = 4 * static_cast<std::size_t>(vectorNumber);
   if (record->empty() || (record->size() - 1) % elementBytes != 0) {
     LogCorrupt(key);
     return;
@@ -138,6 +167,31 @@ void Prefshelper::GetValue(const std::string& key, std::vector<T>& list, ArrayTy
   list.reserve(n);
   for (std::size_t i = 0; i < n; ++i) convert(s, list, record->data());
   shared = s;
+}
+
+// The same checks and messages as the portable reader, in its order (not Base64 or a length that
+// is not whole elements, then the type), with the elements decoded straight into `list`.
+template <class T>
+void Prefshelper::GetAsInMemory(const engine::PreferenceStore& store, const std::string& key, std::vector<T>& list,
+                                ArrayType arrayType) {
+  const std::string entry = store.GetString(key);
+  const auto size = Base64DecodedSize(entry);
+  if (!size || *size == 0 || (*size - 1) % sizeof(T) != 0) {
+    LogCorrupt(key);
+    return;
+  }
+  // At most three quarters of the entry's length, so the stored text bounds the allocation.
+  list.resize((*size - 1) / sizeof(T));
+  std::uint8_t type = 0;
+  if (!Base64DecodeInto(entry, {&type, 1}, {reinterpret_cast<std::uint8_t*>(list.data()), list.size() * sizeof(T)})) {
+    list = {};
+    LogCorrupt(key);
+    return;
+  }
+  if (type != static_cast<std::uint8_t>(arrayType)) {
+    list = {};
+    engine::Log::Error(key + " is not a " + Name(arrayType) + " array");
+  }
 }
 
 template <class T>

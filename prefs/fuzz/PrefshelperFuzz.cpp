@@ -1,9 +1,11 @@
 // Feeds arbitrary stored texts to every reader of the preferences helper. A reader may reject
 // the entry (and log) but must not crash, read out of bounds or allocate by an unchecked count;
 // an entry a numeric or boolean reader accepts must be written back as the same text.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,10 +31,17 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// A reader that accepted the entry must write it back unchanged: its record is canonical.
+// A reader that accepted the entry must write it back unchanged: its record is canonical. The
+// little-endian host's direct copy and the element-by-element path must read the same values.
 template <class Read, class Write>
 void RoundTrip(engine::PreferenceStore& store, const std::string& entry, Read read, Write write) {
+  Prefshelper::SetHostByteOrder(std::endian::big);
+  const auto portable = read("k");
+  Prefshelper::SetHostByteOrder(std::endian::native);
   const auto values = read("k");
+  // Compared as bytes: a NaN read back is not equal to itself.
+  Check(values.size() == portable.size() &&
+        (values.empty() || std::memcmp(values.data(), portable.data(), values.size() * sizeof(values[0])) == 0));
   if (values.empty()) return;
   Check(write("again", values));
   Check(store.GetString("again") == entry);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,46 @@ TEST(Base64Test, RejectsTextThatIsNotCanonicalBase64) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Base64Decode(text));
   }
+}
+
+// A record's type byte and its bulk are encoded and decoded as two pieces; every place the cut can
+// fall, within a group or on its edge, must give the text and bytes of one piece.
+TEST(Base64Test, APieceAtEveryCutIsTheSameAsOneRun) {
+  const std::string plain = "\x00\xfb\xff\xbf\x01\x80\x7f\x10";
+  for (std::size_t length = 0; length <= plain.size(); ++length) {
+    const auto bytes = Bytes(plain.substr(0, length));
+    const std::string whole = Base64Encode(bytes);
+    for (std::size_t cut = 0; cut <= length; ++cut) {
+      SCOPED_TRACE(std::to_string(length) + " bytes cut at " + std::to_string(cut));
+      const std::span<const std::uint8_t> all(bytes);
+      EXPECT_EQ(Base64Encode(all.first(cut), all.subspan(cut)), whole);
+      std::vector<std::uint8_t> decoded(length, 0xEE);
+      const std::span<std::uint8_t> out(decoded);
+      ASSERT_TRUE(Base64DecodeInto(whole, out.first(cut), out.subspan(cut)));
+      EXPECT_EQ(decoded, bytes);
+    }
+  }
+}
+
+TEST(Base64Test, DecodingIntoPiecesRejectsWhatDecodingRejects) {
+  // Bad characters in the first group, a middle one and the last, and sizes that do not add up.
+  const std::string good = "Zm9vYmFyZm9vYmE=";
+  std::vector<std::uint8_t> out(11);
+  for (std::size_t at = 0; at < good.size() - 1; ++at) {
+    std::string bad = good;
+    bad[at] = '*';
+    for (std::size_t cut : {0, 1, 2, 3, 4, 11}) {
+      SCOPED_TRACE(bad + " cut at " + std::to_string(cut));
+      const std::span<std::uint8_t> all(out);
+      EXPECT_FALSE(Base64DecodeInto(bad, all.first(cut), all.subspan(cut)));
+    }
+  }
+  const std::span<std::uint8_t> all(out);
+  EXPECT_TRUE(Base64DecodeInto(good, all.first(1), all.subspan(1)));
+  EXPECT_FALSE(Base64DecodeInto(good, all.first(1), all.subspan(1, 9))) << "one byte short";
+  EXPECT_FALSE(Base64DecodeInto("Zm9=", all.first(1), all.subspan(1, 1))) << "leftover bits";
+  EXPECT_EQ(Base64DecodedSize("Zm9vYg=="), 4u);
+  EXPECT_FALSE(Base64DecodedSize("Zm9vY"));
 }
 
 TEST(Utf16Test, CountsAndConvertsNonAsciiAndSurrogatePairs) {

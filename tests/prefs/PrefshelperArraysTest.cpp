@@ -113,6 +113,115 @@ TEST_F(PrefshelperArraysTest, EveryKindRoundTripsOnEitherByteOrder) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// On a little-endian host the numeric records are copied as they lie in memory; the other byte
+// order takes the element-by-element path. Both must write the same text for every length (the
+// Base64 groups fall differently against the type byte for each) and read each other's records.
+template <class T, class Write, class Read>
+void ExpectSameRecordsOnEitherPath(engine::PreferenceStore& store, Write write, Read read,
+                                   T (*element)(const float* components)) {
+  for (const std::size_t n : {0, 1, 2, 3, 4, 5, 100'003}) {
+    SCOPED_TRACE(n);
+    // Components distinct within an element and from other elements'.
+    std::vector<T> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float base = static_cast<float>(i) * 4.25f - 3;
+      const float components[] = {base, base + 1, base + 2, base + 3};
+      values[i] = element(components);
+    }
+    Prefshelper::SetHostByteOrder(std::endian::big);
+    ASSERT_TRUE(write("k", values));
+    const std::string portable = store.GetString("k");
+    Prefshelper::SetHostByteOrder(std::endian::little);
+    EXPECT_EQ(read("k"), values);
+    ASSERT_TRUE(write("k", values));
+    EXPECT_EQ(store.GetString("k"), portable);
+    Prefshelper::SetHostByteOrder(std::endian::big);
+    EXPECT_EQ(read("k"), values);
+  }
+}
+
+TEST_F(PrefshelperArraysTest, NumericRecordsAreTheSameTextOnEitherPath) {
+  {
+    SCOPED_TRACE("ints");
+    ExpectSameRecordsOnEitherPath<std::int32_t>(
+        store(), &Prefshelper::SetIntArray, [](const std::string& k) { return Prefshelper::GetIntArray(k); },
+        [](const float* c) { return static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(c[0]) * 2654435761u); });
+  }
+  {
+    SCOPED_TRACE("floats");
+    ExpectSameRecordsOnEitherPath<float>(
+        store(), &Prefshelper::SetFloatArray, [](const std::string& k) { return Prefshelper::GetFloatArray(k); },
+        [](const float* c) { return c[0]; });
+  }
+  {
+    SCOPED_TRACE("vector2s");
+    ExpectSameRecordsOnEitherPath<Vector2>(
+        store(), &Prefshelper::SetVector2Array, [](const std::string& k) { return Prefshelper::GetVector2Array(k); },
+        [](const float* c) {
+          return Vector2{c[0], c[1]};
+        });
+  }
+  {
+    SCOPED_TRACE("vector3s");
+    ExpectSameRecordsOnEitherPath<Vector3>(
+        store(), &Prefshelper::SetVector3Array, [](const std::string& k) { return Prefshelper::GetVector3Array(k); },
+        [](const float* c) {
+          return Vector3{c[0], c[1], c[2]};
+        });
+  }
+  {
+    SCOPED_TRACE("quaternions");
+    ExpectSameRecordsOnEitherPath<Quaternion>(
+        store(), &Prefshelper::SetQuaternionArray,
+        [](const std::string& k) { return Prefshelper::GetQuaternionArray(k); },
+        [](const float* c) {
+          return Quaternion{c[0], c[1], c[2], c[3]};
+        });
+  }
+  {
+    SCOPED_TRACE("colors");
+    ExpectSameRecordsOnEitherPath<Color>(
+        store(), &Prefshelper::SetColorArray, [](const std::string& k) { return Prefshelper::GetColorArray(k); },
+        [](const float* c) {
+          return Color{c[0], c[1], c[2], c[3]};
+        });
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Damaged numeric entries read as empty with the same one message on either path.
+TEST_F(PrefshelperArraysTest, DamagedNumericEntriesAreRejectedAlikeOnEitherPath) {
+  const float f[] = {1, 2, 3, 4, 5};
+  Prefshelper::SetFloatArray("k", f);
+  const std::string good = store().GetString("k");  // 21 bytes: 28 characters, no padding
+  std::string badFirst = good, badMiddle = good, badLast = good;
+  badFirst[1] = '.';
+  badMiddle[13] = '.';
+  badLast[27] = '.';
+  const std::string corrupt = "Corrupt preference file for k";
+  const std::pair<std::string, std::string> cases[] = {
+      {badFirst, corrupt},
+      {badMiddle, corrupt},
+      {badLast, corrupt},
+      {good.substr(0, 24), corrupt},               // 18 bytes: not whole floats
+      {good.substr(0, 27), corrupt},               // not a multiple of four characters
+      {Base64Encode(Bytes{1, 0, 0, 0}), corrupt},  // 3 bytes after the type
+      {"AA==", ""},                                // a float record of no elements
+      {Base64Encode(Bytes{4, 0, 0, 0, 0}), "k is not a Float array"},
+      {"BA" + good.substr(2), "k is not a Float array"},
+  };
+  for (const auto& [entry, message] : cases) {
+    for (const auto order : {std::endian::little, std::endian::big}) {
+      SCOPED_TRACE(entry + (order == std::endian::big ? ", big-endian" : ", little-endian"));
+      Prefshelper::SetHostByteOrder(order);
+      store().SetString("k", entry);
+      engine::Log::ClearCaptured();
+      EXPECT_TRUE(Prefshelper::GetFloatArray("k").empty());
+      EXPECT_EQ(Errors(), message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+    }
+  }
+}
+
 TEST_F(PrefshelperArraysTest, MissingKeysReadEmptyOrTheDefaults) {
   EXPECT_TRUE(Prefshelper::GetIntArray("none").empty());
   EXPECT_TRUE(Prefshelper::GetBoolArray("none").empty());
