@@ -1,6 +1,8 @@
 // The app's window: a resizable SDL window sized to fit the emulated screen on the desktop. Each
-// frame the UI is painted into a render target of the emulated size, which is then scaled into
-// the window with its aspect kept (bars on the free sides) and shown at once; a frame that looks
+// frame the UI is painted, in the emulated screen's layout units, into a render target of the size
+// the screen takes in the window (its letterbox fit, bars on the free sides), which is then shown
+// pixel for pixel: nothing is drawn larger than it is seen. A screenshot is still painted at the
+// emulated screen's own size. A frame that looks
 // like the one on screen is neither painted nor presented again (but with RepaintUnchangedFrames).
 // The window tells when the next present is due by the display's pacing, and the window loop
 // waits for that. The
@@ -39,6 +41,7 @@ class SdlVideo : public VideoBackend {
   void Refresh() override;
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;
+  bool WantsRepaint() const override;
 
   // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
   // one; the window keeps the desktop's default icon then.
@@ -46,6 +49,8 @@ class SdlVideo : public VideoBackend {
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
+  // The pixel size the last frame was painted at: the emulated screen's fit in the window.
+  Vector2 drawSize() const;
 
  private:
   class Impl;
