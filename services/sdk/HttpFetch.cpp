@@ -196,7 +196,7 @@ FetchOutcome FetchUrl(const std::string& url, double timeoutSeconds, std::size_t
   if (StartsWith(url, "file:")) return ReadFileUrl(url, maxBytes, cancel);
   FetchOutcome out;
   if (!StartsWith(url, "http://") && !StartsWith(url, "https://")) {
-    out.error = "only http, https and file addresses are fetched";
+    out.error = "Unsupported protocol (only http, https and file addresses are fetched)";
     return out;
   }
   const Curl& api = LoadCurl();
