@@ -47,6 +47,12 @@ class SdlVideo::Impl {
     // A soundboard plays on demand; it has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    // The screen is a few dozen pictures and texts drawn at the window's size: SDL's own software
+    // renderer on the window's plain framebuffer draws it in a few milliseconds, without loading a
+    // GL driver (tens of megabytes resident, and a context to make before the first frame).
+    // SDL_RENDER_DRIVER (and SDL_FRAMEBUFFER_ACCELERATION) in the environment still choose another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     StartVideo();
 
     SDL_Rect usable{0, 0, 0, 0};
@@ -103,6 +109,12 @@ class SdlVideo::Impl {
     }
     paintedFor_ = output;
     PaintInto(target_.get(), items, fit.scale);
+  }
+
+  // The items' pictures and texts made for the scale a paint now would use.
+  void Prepare(const std::vector<UiDrawItem>& items) {
+    draw_->SetView(Letterbox::Fit(OutputSize(), screen_).scale, {0, 0});
+    UiPainter(*draw_).Prepare(items);
   }
 
   // The items painted at the emulated screen's own size into a target of that size made for the
@@ -241,6 +253,8 @@ void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
                std::to_string(items.size()) + " items, drawn at " + std::to_string(int(drawSize().x)) + "x" +
                std::to_string(int(drawSize().y)) + " px");
 }
+
+void SdlVideo::Prepare(const std::vector<UiDrawItem>& items) { impl_->Prepare(items); }
 
 ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) { return impl_->CaptureAtScreenSize(items); }
 
