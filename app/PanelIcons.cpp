@@ -61,6 +61,7 @@ engine::Routine PanelIcons::PrepareFirstIcons() {
   if (!ui || !panelIcons || !iconsRow) co_return;
   constexpr int kIconsPerRow = 3;
   const float cell = CellSize();
+  if (!(cell > 0)) co_return;
   const auto rows = static_cast<std::size_t>(std::ceil(static_cast<float>(engine::Screen::height()) / cell)) + 1;
   const std::size_t count = std::min(buttons1.size(), rows * kIconsPerRow);
   std::vector<engine::SceneObject*> icons;
