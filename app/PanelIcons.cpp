@@ -2,6 +2,7 @@
 #include "app/PanelIcons.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/BoardGrid.h"
@@ -14,6 +15,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "popup/Bramble.h"
 
 namespace {
@@ -48,7 +50,38 @@ float PanelIcons::CellSizeFor(int widthPixels, float dpi) {
   return static_cast<float>(widthPixels) / 4.5f;
 }
 
-void PanelIcons::OnEnable() { StartRoutine(FirstLoadIcons()); }
+void PanelIcons::OnEnable() {
+  StartRoutine(FirstLoadIcons());
+  StartRoutine(PrepareFirstIcons());
+}
+
+engine::Routine PanelIcons::PrepareFirstIcons() {
+  // After the first frame is shown (the first wait ends within it, before it draws), within the
+  // grid's wait: the frame that builds the grid then finds the templates read and the pictures and
+  // labels made, and only places the icons. Only the icons of the first screen: a big board's
+  // others are made as they come into view.
+  co_await engine::NextFrame{};
+  co_await engine::NextFrame{};
+  auto* ui = engine::Service<engine::UiSystem>();
+  if (!ui || !panelIcons || !iconsRow) co_return;
+  constexpr int kIconsPerRow = 3;
+  const float cell = CellSize();
+  if (!(cell > 0)) co_return;
+  const auto rows = static_cast<std::size_t>(std::ceil(static_cast<float>(engine::Screen::height()) / cell)) + 1;
+  const std::size_t count = std::min(buttons1.size(), rows * kIconsPerRow);
+  std::vector<engine::SceneObject*> icons;
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      auto* icon = engine::InstantiateResource("Buttons/" + buttons1[i], nullptr);
+      SetSize(icon, {cell, cell});
+      icons.push_back(icon);
+    } catch (const std::exception&) {
+      // The grid's build names the template that cannot be used.
+    }
+  }
+  ui->PrepareToDraw({icons.begin(), icons.end()});
+  for (auto* icon : icons) engine::Destroy(icon);
+}
 
 engine::Routine PanelIcons::FirstLoadIcons() {
   co_await engine::WaitForSeconds{0.1};

@@ -1,5 +1,6 @@
 // The icon grid on the object "MainUI": builds the full grid (three icons a row, cell size from
-// the screen's physical width) 0.1 s after each enabling, and the favourites grid; toggles
+// the screen's physical width) 0.1 s after each enabling, its first screen's pictures made during
+// that wait, and the favourites grid; toggles
 // favourites. Icons are copies of the templates at "Buttons/" + name; a name filter narrows either
 // grid. Main thread only.
 #pragma once
@@ -52,6 +53,9 @@ class PanelIcons : public engine::Behaviour {
 
  private:
   engine::Routine FirstLoadIcons();
+  // Makes the first screen's icons ready to be drawn while the grid waits: a copy of each template
+  // at the cell size is handed to the renderer (UiSystem::PrepareToDraw), then destroyed.
+  engine::Routine PrepareFirstIcons();
   void LoadIcons();
   float GetDPI();
   float CellSize();

@@ -10,7 +10,9 @@
 // thread) and one whose release comes from a second call, tens of milliseconds after the press. Headless, a scripted
 // tap's release -> its first sample in the recorded WAV, in samples of the offline device. Peak resident memory of each
 // run (wait4's maximum resident set, the process's VmHWM). Prints min / median of each, its rows of
-// the benchmark table, and the app's own first present beside the trivial program's.
+// the benchmark table, and the app's own first present beside the trivial program's. The trivial
+// program runs twice a round: with SDL's default renderer (the rows' baseline; a GL driver where
+// there is one) and with the software renderer the app draws with (two more rows, like for like).
 // Usage: bench_window [ROUNDS [APP]] (ROUNDS per buffer size; APP: another build of the app)
 #include <signal.h>
 #include <sndfile.h>
@@ -205,12 +207,16 @@ class Bench {
     return r;
   }
 
-  Round Baseline(int round, int buffer) {
+  // The trivial program with SDL's default renderer, or (software) with the software renderer the
+  // app draws with.
+  Round Baseline(int round, int buffer, bool software = false) {
     Round r;
-    const auto log = dir_ / ("baseline-" + std::to_string(buffer) + "-" + std::to_string(round) + ".log");
+    const auto log = dir_ / ((software ? "baseline-software-" : "baseline-") + std::to_string(buffer) + "-" +
+                             std::to_string(round) + ".log");
+    std::vector<std::string> args = {TRIVIAL_SDL_BINARY, "--audio-buffer", std::to_string(buffer)};
+    if (software) args.push_back("--software");
     const std::int64_t spawned = bench::SteadyNs();
-    const pid_t pid =
-        bench::Spawn({TRIVIAL_SDL_BINARY, "--audio-buffer", std::to_string(buffer)}, x_.Environment(), log.string());
+    const pid_t pid = bench::Spawn(args, x_.Environment(), log.string());
     if (pid < 0) return Failed("the trivial program could not be started");
     if (bench::WaitFor([&] { return !FramesIn(bench::ReadFile(log)).empty(); }, 10))
       r.launchMs = Ms(FramesIn(bench::ReadFile(log)).front().at - spawned);
@@ -312,7 +318,7 @@ int main(int argc, char** argv) {
   }
 
   Bench bench(dir, x, app);
-  Samples allOurs, allHeadless, allTrivial;  // every buffer size: launch and memory
+  Samples allOurs, allHeadless, allTrivial, allSoftware;  // every buffer size: launch and memory
   bool failed = false;
   const auto collect = [&](int i, const Round& round, Samples& into, Samples& all) {
     into.Add(round);
@@ -328,6 +334,8 @@ int main(int argc, char** argv) {
       collect(i, bench.App(i, buffer), ours, allOurs);
       collect(i, bench.Headless(i, buffer), headless, allHeadless);
       collect(i, bench.Baseline(i, buffer), trivial, allTrivial);
+      Samples software;  // its taps are not compared: only its launch and memory
+      collect(i, bench.Baseline(i, buffer, true), software, allSoftware);
     }
     PrintTap("a quick click (press and release together)", buffer, ours.quick, trivial.quick);
     PrintTap("the release from a second xdotool call", buffer, ours.twoCalls, trivial.twoCalls);
@@ -341,6 +349,7 @@ int main(int argc, char** argv) {
   Print("app, the grid", al);
   Print("app, headless, the grid", bench::SpreadOf(allHeadless.launch));
   Print("trivial program, its first present", tl);
+  Print("trivial program, software renderer", bench::SpreadOf(allSoftware.launch));
   if (!al.empty && !tl.empty) {
     const double budgetMin = tl.min + kGridDelayMs + kLaunchSlackMs;
     const double budgetMedian = tl.median + kGridDelayMs + kLaunchSlackMs;
@@ -353,6 +362,7 @@ int main(int argc, char** argv) {
   Print("peak memory, app in a window", bench::SpreadOf(allOurs.peakMB), "MB");
   Print("peak memory, app headless", bench::SpreadOf(allHeadless.peakMB), "MB");
   Print("peak memory, trivial program", bench::SpreadOf(allTrivial.peakMB), "MB");
+  Print("peak memory, trivial, software", bench::SpreadOf(allSoftware.peakMB), "MB");
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
   std::printf("  (this benchmark's own peak, a floor of its children's: %.1f MB)\n", self.ru_maxrss / 1024.0);
@@ -365,6 +375,16 @@ int main(int argc, char** argv) {
                    "trivial program");
   bench::PairedRow("peak memory (VmHWM), default board, headless", "%.1f MB", allHeadless.peakMB, allTrivial.peakMB,
                    "trivial program");
+  // The same two against the trivial program on the app's own renderer: what the app adds to the
+  // least a software-drawn SDL window costs.
+  bench::PairedRow(
+      "launch -> first frame showing the grid, window, against the trivial program on the software renderer (budget: "
+      "its first present + 0.1 s + 20 ms)",
+      "%.1f ms", allOurs.launch, allSoftware.launch, "trivial program's first present, software renderer");
+  bench::PairedRow(
+      "peak memory (VmHWM), default board, window, against the trivial program on the software renderer (budget: + 25 "
+      "MB)",
+      "%.1f MB", allOurs.peakMB, allSoftware.peakMB, "trivial program, software renderer");
   fs::remove_all(dir);
   return failed || allOurs.launch.empty() || allOurs.quick.empty() ? 1 : 0;
 }

@@ -3,8 +3,10 @@
 // float device with the same buffer as the app's. It prints, on standard error and in the app's
 // debug-log wording, when it first presented and when a tone's first sample was rendered, on the
 // steady clock, so that a benchmark can set them beside the app's. With --no-audio it opens no
-// device and only waits for window events: the CPU floor of an idle window. Exits on a close or a
-// key. Usage: trivial_sdl [--audio-buffer FRAMES] [--no-audio]
+// device and only waits for window events: the CPU floor of an idle window. With --software it
+// draws with SDL's software renderer on the window's plain framebuffer, as the app does, instead
+// of SDL's default (a GL renderer where there is one). Exits on a close or a key.
+// Usage: trivial_sdl [--audio-buffer FRAMES] [--no-audio] [--software]
 #include <SDL.h>
 
 #include <atomic>
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--audio-buffer") == 0 && i + 1 < argc) buffer = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--no-audio") == 0) audio = false;
+    else if (std::strcmp(argv[i], "--software") == 0) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
   }
   if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) != 0) {
     std::fprintf(stderr, "trivial_sdl: %s\n", SDL_GetError());

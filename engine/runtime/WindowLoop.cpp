@@ -149,7 +149,7 @@ FrameDemand WindowLoop::Demand(double& nextDeadline) const {
   demand.uiAnimating = runtime_.ui().IsAnimating();
   demand.appBusy = runtime_.AppBusy();
   demand.primaryHeld = runtime_.input().PrimaryHeld();
-  demand.lastFrameChanged = video_->lastFrameChanged();
+  demand.lastFrameChanged = video_->lastFrameChanged() || video_->WantsRepaint();
   demand.framesAfterInput = owed_;
   demand.inputWaiting = InputWaiting();
   return demand;

@@ -47,9 +47,10 @@ struct FrameDemand {
   bool uiAnimating = false;       // UiSystem::IsAnimating: an animation, a scroll in motion, a held button
   bool appBusy = false;           // Runtime::AppBusy
   bool primaryHeld = false;       // the pointer's button is down
-  bool lastFrameChanged = false;  // the last frame drawn looked different from the one before
-  int framesAfterInput = 0;       // frames still owed to recent input (or to the start)
-  bool inputWaiting = false;      // window input that needs a frame has been taken and waits for it
+  bool lastFrameChanged =
+      false;                  // the last frame drawn looked different from the one before, or no longer fits the window
+  int framesAfterInput = 0;   // frames still owed to recent input (or to the start)
+  bool inputWaiting = false;  // window input that needs a frame has been taken and waits for it
 };
 bool NeedsNextFrame(const FrameDemand& demand);
 

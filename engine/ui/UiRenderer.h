@@ -40,6 +40,9 @@ class UiRenderer {
  public:
   virtual ~UiRenderer() = default;
   virtual void Draw(const std::vector<UiDrawItem>& items) = 0;
+  // Told ahead what a later frame will draw (UiSystem::PrepareToDraw): a renderer may make its
+  // pictures and texts now, so that the frame that shows them only places them. Nothing is drawn.
+  virtual void Prepare(const std::vector<UiDrawItem>& /*items*/) {}
 };
 
 }  // namespace engine

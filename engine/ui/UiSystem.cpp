@@ -130,6 +130,23 @@ std::vector<UiDrawItem> UiSystem::BuildDrawList() const {
   return items;
 }
 
+void UiSystem::PrepareToDraw(const std::vector<const SceneObject*>& roots) const {
+  if (!renderer_) return;
+  std::vector<UiDrawItem> items;
+  const auto visit = [&](const auto& self, const SceneObject& object) -> void {
+    if (!object.activeSelf()) return;
+    for (const auto& c : object.components()) {
+      const auto* g = dynamic_cast<const Graphic*>(c.get());
+      if (g && g->enabledSelf())
+        items.push_back({&object, g, RectTransform::RectOf(object), WorldTransform(object), 1.0f, false, {}});
+    }
+    for (const auto& child : object.children()) self(self, *child);
+  };
+  for (const auto* root : roots)
+    if (root) visit(visit, *root);
+  if (!items.empty()) renderer_->Prepare(items);
+}
+
 std::vector<SceneObject*> UiSystem::DrawOrder() const {
   std::vector<SceneObject*> out;
   for (const auto& node : CollectUiNodes())

@@ -32,6 +32,11 @@ class UiSystem : public EngineModule {
   // renderer: a frame that only lets time pass. The frame after draws again.
   void SkipNextDraw() { skipNextDraw_ = true; }
   std::vector<UiDrawItem> BuildDrawList() const;
+  // Hands the renderer, at once, what the roots and their active descendants will draw once shown at
+  // their present size and turn (UiRenderer::Prepare), whether or not they are on a canvas now: a
+  // view about to be shown (a grid after its wait) has its pictures made before the frame that
+  // shows it.
+  void PrepareToDraw(const std::vector<const SceneObject*>& roots) const;
 
   // Every visible object inside a drawn canvas, bottom first.
   std::vector<SceneObject*> DrawOrder() const;

@@ -99,8 +99,15 @@ class SdlDrawSurface::Impl {
     ApplyClip();
   }
 
-  void FillQuad(const DrawQuad& quad, Color c) {
+  void SetView(float scale, Vector2 offset) {
+    scale_ = scale > 0 ? scale : 1.0f;
+    offset_ = offset;
+    ApplyClip();
+  }
+
+  void FillQuad(const DrawQuad& screenQuad, Color c) {
     if (ClippedAway()) return;
+    const DrawQuad quad = ToPixels(screenQuad);
     if (!Turned(quad)) {
       const SDL_FRect dest = DestOf(quad);
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -158,8 +165,9 @@ class SdlDrawSurface::Impl {
     std::vector<Job> jobs;
     std::set<std::string> keys;
     for (const auto& p : pictures) {
-      if (!IsSvg(p.file) || p.size.x <= 0 || p.size.y <= 0 || reported_.count(p.file)) continue;
-      const int w = RasterSide(p.size.x), h = RasterSide(p.size.y);
+      const Vector2 size{p.size.x * scale_, p.size.y * scale_};
+      if (!IsSvg(p.file) || size.x <= 0 || size.y <= 0 || reported_.count(p.file)) continue;
+      const int w = RasterSide(size.x), h = RasterSide(size.y);
       std::string key = SvgKey(p.file, w, h);
       if (pictures_.count(key) || !keys.insert(key).second) continue;
       jobs.push_back({p.file, std::move(key), w, h, nullptr, {}});
@@ -198,7 +206,8 @@ class SdlDrawSurface::Impl {
     }
   }
 
-  void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
+  void DrawPicture(const std::string& file, const DrawQuad& screenQuad, Color tint) {
+    const DrawQuad quad = ToPixels(screenQuad);
     if (ClippedAway() || quad.size.x <= 0 || quad.size.y <= 0) return;
     auto* cached = Picture(file, quad.size);
     if (!cached) return;
@@ -206,18 +215,20 @@ class SdlDrawSurface::Impl {
   }
 
   Vector2 MeasureText(const TextStyle& style) {
-    const auto* cached = TextTexture(style);
+    const auto* cached = TextTexture(InPixels(style));
     if (!cached) return {0, 0};
-    return {static_cast<float>(cached->width), static_cast<float>(cached->height)};
+    return {static_cast<float>(cached->width) / scale_, static_cast<float>(cached->height) / scale_};
   }
 
   void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) {
     if (ClippedAway()) return;
-    if (auto* cached = TextTexture(style)) Copy(*cached, quad, color);
+    if (auto* cached = TextTexture(InPixels(style))) Copy(*cached, ToPixels(quad), color);
   }
 
-  void PushClip(const Rect& clip) {
+  void PushClip(const Rect& screenClip) {
     // Clips land on whole pixels; the edges round to the nearest one.
+    const Rect clip{screenClip.x * scale_ + offset_.x, screenClip.y * scale_ + offset_.y, screenClip.width * scale_,
+                    screenClip.height * scale_};
     ClipRect r{static_cast<int>(std::lround(clip.x)), static_cast<int>(std::lround(clip.y)),
                static_cast<int>(std::lround(clip.x + clip.width)), static_cast<int>(std::lround(clip.y + clip.height))};
     if (!clips_.empty()) {
@@ -248,6 +259,21 @@ class SdlDrawSurface::Impl {
   struct ClipRect {
     int x0, y0, x1, y1;
   };
+
+  DrawQuad ToPixels(DrawQuad quad) const {
+    quad.center = {quad.center.x * scale_ + offset_.x, quad.center.y * scale_ + offset_.y};
+    quad.size = {quad.size.x * scale_, quad.size.y * scale_};
+    return quad;
+  }
+
+  // The text as rendered at the view's scale: its font size and wrap width in pixels.
+  TextStyle InPixels(TextStyle style) const {
+    if (scale_ == 1.0f || style.fontSize <= 0) return style;
+    style.fontSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * scale_)));
+    if (style.wrapWidth > 0)
+      style.wrapWidth = std::max(1, static_cast<int>(std::floor(static_cast<float>(style.wrapWidth) * scale_)));
+    return style;
+  }
 
   bool ClippedAway() const {
     if (clips_.empty()) return false;
@@ -360,6 +386,8 @@ class SdlDrawSurface::Impl {
   std::vector<ClipRect> clips_;
   std::uint64_t frame_ = 0;
   std::size_t decoded_ = 0;
+  float scale_ = 1.0f;
+  Vector2 offset_;
 };
 
 SdlDrawSurface::SdlDrawSurface(SDL_Renderer* renderer, FontFiles fonts)
@@ -379,6 +407,7 @@ void SdlDrawSurface::DrawText(const TextStyle& style, const DrawQuad& quad, Colo
 }
 void SdlDrawSurface::PushClip(const Rect& clip) { impl_->PushClip(clip); }
 void SdlDrawSurface::PopClip() { impl_->PopClip(); }
+void SdlDrawSurface::SetView(float scale, Vector2 offset) { impl_->SetView(scale, offset); }
 void SdlDrawSurface::EndFrame() { impl_->EndFrame(); }
 std::size_t SdlDrawSurface::cachedTextures() const { return impl_->cachedTextures(); }
 std::size_t SdlDrawSurface::picturesDecoded() const { return impl_->picturesDecoded(); }

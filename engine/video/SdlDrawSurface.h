@@ -4,7 +4,10 @@
 // ones of a frame side by side on a few threads), another format decoded once per file; a picture's
 // natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf in
 // the UI fonts, cached by text, size, weight, wrap width and alignment. Main thread only; the renderer is not owned and
-// must outlive the surface.
+// must outlive the surface. A view scale and offset place the emulated screen's units on the
+// renderer's pixels (a window draws at its own size): quads, clips and pictures land where the
+// view puts them, pictures are rasterised and texts rendered at the pixel size they are shown at,
+// and MeasureText answers in screen units.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +38,10 @@ class SdlDrawSurface : public DrawSurface {
   void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) override;
   void PushClip(const Rect& clip) override;
   void PopClip() override;
+
+  // Screen units to renderer pixels from now on: a point p lands at p * scale + offset. The
+  // identity by default.
+  void SetView(float scale, Vector2 offset);
 
   // Ends a frame: cached pictures and texts not drawn for a while are freed.
   void EndFrame();

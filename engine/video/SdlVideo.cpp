@@ -47,6 +47,12 @@ class SdlVideo::Impl {
     // A soundboard plays on demand; it has no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    // The screen is a few dozen pictures and texts drawn at the window's size: SDL's own software
+    // renderer on the window's plain framebuffer draws it in a few milliseconds, without loading a
+    // GL driver (tens of megabytes resident, and a context to make before the first frame).
+    // SDL_RENDER_DRIVER (and SDL_FRAMEBUFFER_ACCELERATION) in the environment still choose another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     StartVideo();
 
     SDL_Rect usable{0, 0, 0, 0};
@@ -69,10 +75,6 @@ class SdlVideo::Impl {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
-    target_.reset(
-        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
-    if (!target_) throw WindowUnavailable(std::string("cannot make the screen's render target: ") + SDL_GetError());
-    SDL_SetTextureBlendMode(target_.get(), SDL_BLENDMODE_NONE);
     draw_ = std::make_unique<SdlDrawSurface>(renderer_.get(), std::move(fonts));
 
     SDL_DisplayMode mode{};
@@ -93,19 +95,42 @@ class SdlVideo::Impl {
     // SDL's video stays up for the rest of the process (see StartVideo).
   }
 
+  // Paints the items into the window's render target, which is made (again) at the size the
+  // emulated screen takes in the window now.
   void Paint(const std::vector<UiDrawItem>& items) {
-    SDL_SetRenderTarget(renderer_.get(), target_.get());
-    draw_->Clear({0, 0, 0, 1});
-    UiPainter(*draw_).Paint(items);
-    draw_->EndFrame();
+    const Vector2 output = OutputSize();
+    const Letterbox fit = Letterbox::Fit(output, screen_);
+    const int w = std::max(1, int(std::lround(screen_.x * fit.scale)));
+    const int h = std::max(1, int(std::lround(screen_.y * fit.scale)));
+    if (!target_ || w != targetWidth_ || h != targetHeight_) {
+      target_ = MakeTarget(w, h);
+      targetWidth_ = w;
+      targetHeight_ = h;
+    }
+    paintedFor_ = output;
+    PaintInto(target_.get(), items, fit.scale);
   }
 
-  ScreenPixels ReadBack() {
-    // Paint leaves the target selected.
-    auto pixels = sdl::ReadPixels(renderer_.get(), int(screen_.x), int(screen_.y));
+  // The items' pictures and texts made for the scale a paint now would use.
+  void Prepare(const std::vector<UiDrawItem>& items) {
+    draw_->SetView(Letterbox::Fit(OutputSize(), screen_).scale, {0, 0});
+    UiPainter(*draw_).Prepare(items);
+  }
+
+  // The items painted at the emulated screen's own size into a target of that size made for the
+  // purpose, and read back; the window's target keeps what it shows.
+  ScreenPixels CaptureAtScreenSize(const std::vector<UiDrawItem>& items) {
+    const int w = int(screen_.x), h = int(screen_.y);
+    const sdl::TexturePtr full = MakeTarget(w, h);
+    PaintInto(full.get(), items, 1.0f);
+    auto pixels = sdl::ReadPixels(renderer_.get(), w, h);
     SDL_SetRenderTarget(renderer_.get(), nullptr);
     return pixels;
   }
+
+  // The window's size in pixels has changed since its target was painted: a frame must paint it
+  // again at the new size.
+  bool Stale() const { return target_ && OutputSize() != paintedFor_; }
 
   // Presents are spaced by the display's refresh period: with vsync the present itself waits for
   // the display (the spacing only stops drivers that claim vsync without waiting from spinning),
@@ -119,18 +144,25 @@ class SdlVideo::Impl {
   // A frame that shows nothing new takes its place in the pacing without a present.
   void KeepPresent() { lastPresent_ = Clock::now(); }
 
-  // Shows the render target scaled into the window, at once.
+  // Shows the render target in the window, at once: pixel for pixel, centred, when it was painted
+  // for the window's size; scaled into the letterbox fit after a resize, until the next paint.
   void Present() {
     SDL_SetRenderTarget(renderer_.get(), nullptr);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
-    const Letterbox fit = Letterbox::Fit({float(w), float(h)}, screen_);
-    const Rect c = fit.content();
-    const SDL_FRect dest{c.x, c.y, c.width, c.height};
+    const Vector2 output = OutputSize();
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
     SDL_SetRenderDrawColor(renderer_.get(), kBars.r, kBars.g, kBars.b, kBars.a);
     SDL_RenderClear(renderer_.get());
-    SDL_RenderCopyF(renderer_.get(), target_.get(), nullptr, &dest);
+    if (target_) {
+      SDL_FRect dest{};
+      if (output == paintedFor_) {
+        dest = {std::floor((output.x - float(targetWidth_)) * 0.5f),
+                std::floor((output.y - float(targetHeight_)) * 0.5f), float(targetWidth_), float(targetHeight_)};
+      } else {
+        const Rect c = Letterbox::Fit(output, screen_).content();
+        dest = {c.x, c.y, c.width, c.height};
+      }
+      SDL_RenderCopyF(renderer_.get(), target_.get(), nullptr, &dest);
+    }
     SDL_RenderPresent(renderer_.get());
     lastPresent_ = Clock::now();
   }
@@ -155,11 +187,41 @@ class SdlVideo::Impl {
     return Letterbox::Fit({float(w), float(h)}, screen_);
   }
 
+  Vector2 TargetSize() const { return {float(targetWidth_), float(targetHeight_)}; }
+
  private:
+  Vector2 OutputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    return {float(w), float(h)};
+  }
+
+  sdl::TexturePtr MakeTarget(int w, int h) {
+    sdl::TexturePtr texture(
+        SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!texture)
+      throw VideoError("cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
+                       " render target: " + SDL_GetError());
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    return texture;
+  }
+
+  // Leaves `target` selected.
+  void PaintInto(SDL_Texture* target, const std::vector<UiDrawItem>& items, float scale) {
+    SDL_SetRenderTarget(renderer_.get(), target);
+    draw_->SetView(scale, {0, 0});
+    draw_->Clear({0, 0, 0, 1});
+    UiPainter(*draw_).Paint(items);
+    draw_->EndFrame();
+  }
+
   Vector2 screen_;
   sdl::WindowPtr window_;
   sdl::RendererPtr renderer_;
-  sdl::TexturePtr target_;
+  sdl::TexturePtr target_;  // the emulated screen at the size it takes in the window
+  int targetWidth_ = 0;
+  int targetHeight_ = 0;
+  Vector2 paintedFor_;  // the window's size in pixels when the target was last painted
   std::unique_ptr<SdlDrawSurface> draw_;
   bool vsync_ = false;
   std::chrono::duration<double> period_{1.0 / kFallbackRefreshRate};
@@ -179,7 +241,7 @@ void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
   CountFrame(items);
   // A frame that looks like the one on screen leaves it there: painting and presenting it again
   // would show nothing new and cost a present, during which input would wait.
-  if (targetShown_ && !lastFrameChanged() && !repaintUnchanged_) {
+  if (targetShown_ && !lastFrameChanged() && !repaintUnchanged_ && !impl_->Stale()) {
     impl_->KeepPresent();
     return;
   }
@@ -188,14 +250,13 @@ void SdlVideo::Draw(const std::vector<UiDrawItem>& items) {
   targetShown_ = true;
   if (Log::Enabled(LogLevel::Debug))
     Log::Debug("timing: frame presented at " + std::to_string(impl_->LastPresentNs()) + " ns, " +
-               std::to_string(items.size()) + " items");
+               std::to_string(items.size()) + " items, drawn at " + std::to_string(int(drawSize().x)) + "x" +
+               std::to_string(int(drawSize().y)) + " px");
 }
 
-ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) {
-  targetShown_ = false;  // the render target now holds the capture
-  impl_->Paint(items);
-  return impl_->ReadBack();
-}
+void SdlVideo::Prepare(const std::vector<UiDrawItem>& items) { impl_->Prepare(items); }
+
+ScreenPixels SdlVideo::Capture(const std::vector<UiDrawItem>& items) { return impl_->CaptureAtScreenSize(items); }
 
 void SdlVideo::Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) {
   sdl::WritePng(file, Capture(items));
@@ -236,6 +297,10 @@ void SdlVideo::Refresh() { impl_->Present(); }
 bool SdlVideo::SetIcon(const std::string& svgFile) { return impl_->SetIcon(svgFile); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
+
+Vector2 SdlVideo::drawSize() const { return impl_->TargetSize(); }
+
+bool SdlVideo::WantsRepaint() const { return targetShown_ && impl_->Stale(); }
 
 std::string SdlVideoDriver() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

@@ -1,12 +1,13 @@
 // The app's window: a resizable SDL window sized to fit the emulated screen on the desktop. Each
-// frame the UI is painted into a render target of the emulated size, which is then scaled into
-// the window with its aspect kept (bars on the free sides) and shown at once; a frame that looks
-// like the one on screen is neither painted nor presented again (but with RepaintUnchangedFrames).
-// The window tells when the next present is due by the display's pacing, and the window loop
-// waits for that. The
-// window's mouse (and touch, which SDL reports as the mouse), wheel, keys and focus become
-// WindowInput in layout units, which the window loop takes (TakeEvents) and hands to the input
-// module. Main thread only.
+// frame the UI is painted, in the emulated screen's layout units, into a render target of the size
+// the screen takes in the window (its letterbox fit, bars on the free sides), which is then shown
+// pixel for pixel: nothing is drawn larger than it is seen. A screenshot is still painted at the
+// emulated screen's own size. It draws with SDL's software renderer unless the environment names
+// another (SDL_RENDER_DRIVER). A frame that looks like the one on screen is neither painted nor
+// presented again (but with RepaintUnchangedFrames). The window tells when the next present is
+// due by the display's pacing, and the window loop waits for that. The window's mouse (and touch,
+// which SDL reports as the mouse), wheel, keys and focus become WindowInput in layout units, which
+// the window loop takes (TakeEvents) and hands to the input module. Main thread only.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,8 @@ class SdlVideo : public VideoBackend {
   SdlVideo& operator=(const SdlVideo&) = delete;
 
   void Draw(const std::vector<UiDrawItem>& items) override;
+  // The items' pictures and texts made at the size the window shows them now.
+  void Prepare(const std::vector<UiDrawItem>& items) override;
   ScreenPixels Capture(const std::vector<UiDrawItem>& items) override;
   void Screenshot(const std::string& file, const std::vector<UiDrawItem>& items) override;
   bool WaitForEvent(double seconds) override;
@@ -39,6 +42,7 @@ class SdlVideo : public VideoBackend {
   void Refresh() override;
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;
+  bool WantsRepaint() const override;
 
   // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
   // one; the window keeps the desktop's default icon then.
@@ -46,6 +50,8 @@ class SdlVideo : public VideoBackend {
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
+  // The pixel size the last frame was painted at: the emulated screen's fit in the window.
+  Vector2 drawSize() const;
 
  private:
   class Impl;

@@ -119,20 +119,35 @@ void UiPainter::PaintImage(const UiDrawItem& item, const Image& image) {
   if (const auto quad = PictureQuad(item, image)) surface_.DrawPicture(image.sprite.file, *quad, color);
 }
 
-void UiPainter::PaintText(const UiDrawItem& item, const Text& text) {
+std::optional<TextStyle> UiPainter::StyleOf(const UiDrawItem& item, const Text& text) {
   Color color = text.color;
   color.a *= item.alpha;
-  if (Invisible(color) || text.text.empty() || text.fontSize <= 0) return;
+  if (Invisible(color) || text.text.empty() || text.fontSize <= 0) return std::nullopt;
   TextStyle style;
   style.text = text.text;
   style.fontSize = text.fontSize;
   style.bold = text.bold;
   style.wrapWidth = item.rect.width >= 1 ? static_cast<int>(std::floor(item.rect.width)) : 0;
   style.align = HorizontalAlign(text.alignment);
-  const Vector2 size = surface_.MeasureText(style);
+  return style;
+}
+
+void UiPainter::Prepare(const std::vector<UiDrawItem>& items) {
+  surface_.PreparePictures(PicturesOf(items));
+  for (const auto& item : items)
+    if (const auto* text = dynamic_cast<const Text*>(item.graphic); text && !ClippedAway(item))
+      if (const auto style = StyleOf(item, *text)) surface_.MeasureText(*style);
+}
+
+void UiPainter::PaintText(const UiDrawItem& item, const Text& text) {
+  const auto style = StyleOf(item, text);
+  if (!style) return;
+  Color color = text.color;
+  color.a *= item.alpha;
+  const Vector2 size = surface_.MeasureText(*style);
   if (size.x <= 0 || size.y <= 0) return;
   const Vector2 corner = Place(item.rect, size, AlignmentFraction(text.alignment));
-  surface_.DrawText(style, QuadOf({corner.x, corner.y, size.x, size.y}, item.transform), color);
+  surface_.DrawText(*style, QuadOf({corner.x, corner.y, size.x, size.y}, item.transform), color);
 }
 
 std::uint64_t UiPainter::Signature(const std::vector<UiDrawItem>& items) {

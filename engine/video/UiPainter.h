@@ -23,6 +23,9 @@ class UiPainter {
   // Paints every item in order over what the surface holds (the caller clears it first), after
   // telling the surface which pictures that takes (DrawSurface::PreparePictures).
   void Paint(const std::vector<UiDrawItem>& items);
+  // Makes on the surface what Paint(items) would draw, without drawing: its pictures at their sizes
+  // (DrawSurface::PreparePictures) and its texts (measured, which renders them).
+  void Prepare(const std::vector<UiDrawItem>& items);
   // The pictures Paint(items) draws, in order, at the sizes it draws them.
   std::vector<PictureDraw> PicturesOf(const std::vector<UiDrawItem>& items);
 
@@ -42,6 +45,8 @@ class UiPainter {
   std::optional<DrawQuad> PictureQuad(const UiDrawItem& item, const Image& image);
   void PaintImage(const UiDrawItem& item, const Image& image);
   void PaintText(const UiDrawItem& item, const Text& text);
+  // The text block the item draws; none when it draws no text.
+  static std::optional<TextStyle> StyleOf(const UiDrawItem& item, const Text& text);
 
   DrawSurface& surface_;
 };

@@ -86,6 +86,9 @@ class VideoBackend : public UiRenderer {
   // A window keeps a frame that looks like the one it shows on screen without painting it again;
   // told to repaint, it paints and presents every frame (continuous drawing). Nothing off-screen.
   virtual void RepaintUnchangedFrames(bool /*repaint*/) {}
+  // The picture on screen no longer fits the window (it was resized): the next frame must be drawn
+  // even though nothing in it changed. Never off-screen.
+  virtual bool WantsRepaint() const { return false; }
 
   // Frames handed to Draw, whether or not a window had to paint them again.
   std::int64_t framesDrawn() const { return framesDrawn_; }

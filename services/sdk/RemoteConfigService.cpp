@@ -49,33 +49,10 @@ std::optional<json> ParseBody(const std::string& body, const std::string& name) 
 
 bool IsFileUrl(const std::string& url) { return url.rfind("file:", 0) == 0; }
 
-// The path of a file:// address (its percent escapes decoded), or none when it names another host.
-std::optional<std::string> FilePath(const std::string& url) {
-  std::string rest = url.substr(std::string("file:").size());
-  if (rest.rfind("//", 0) == 0) {
-    rest.erase(0, 2);
-    const auto slash = rest.find('/');
-    const std::string host = rest.substr(0, slash);
-    if (slash == std::string::npos || (!host.empty() && host != "localhost")) return std::nullopt;
-    rest.erase(0, slash);
-  }
-  std::string path;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += rest[i];
-    }
-  }
-  return path;
-}
-
 // Why a file:// address is not read: a FIFO, a device or a folder would block the reader or never
 // end; empty when it names a regular file.
 std::string RefuseLocal(const std::string& url) {
-  const auto path = FilePath(url);
+  const auto path = FileUrlPath(url);
   if (!path) return "the address names another host";
   struct stat info {};
   if (stat(path->c_str(), &info) != 0) return "the file " + *path + " cannot be read";

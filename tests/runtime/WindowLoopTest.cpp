@@ -539,14 +539,17 @@ TEST_F(WindowLoopTest, AFrameThatLooksLikeTheOneOnScreenIsNotPaintedAgain) {
   engine::SceneObject::Find("Tap")->GetComponent<engine::Image>()->color = {0, 1, 0, 1};
   runtime->RunFrame();
   EXPECT_EQ(presents(), 2) << "a changed frame was not shown";
-  video->Capture(runtime->ui().BuildDrawList());
+  // A capture paints into a target of its own, at the emulated size: the window's picture stays.
+  const auto shot = video->Capture(runtime->ui().BuildDrawList());
+  EXPECT_EQ(shot.width, 200);
+  EXPECT_EQ(shot.height, 300);
   runtime->RunFrame();
-  EXPECT_EQ(presents(), 3) << "after a capture the render target no longer held the picture on screen";
+  EXPECT_EQ(presents(), 2) << "a capture made the unchanged frame after it paint again";
 
   engine::WindowLoop continuous(*runtime, {engine::FramePolicy::Continuous});
   runtime->SetFrameDriver(&continuous);
   runtime->RunFrame();
-  EXPECT_EQ(presents(), 4) << "continuous drawing skipped an unchanged frame";
+  EXPECT_EQ(presents(), 3) << "continuous drawing skipped an unchanged frame";
   runtime->SetFrameDriver(nullptr);
 }
 

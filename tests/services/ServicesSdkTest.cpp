@@ -1,10 +1,13 @@
 // The services layer: remote configuration over file:// and over http against a server of the
 // test's own on 127.0.0.1 (a good body, an error status, a body that is no JSON, one too large, a
 // server that never answers), the cache and its origins, typed reads, the platform's start and
-// sign-in, and analytics' session records with opt-out and opt-in.
+// sign-in, and analytics' session records with opt-out and opt-in. Only an http address loads
+// the network library.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "services/sdk/RemoteConfigService.h"
 #include "services/sdk/Services.h"
 #include "support/EngineFixture.h"
+#include "support/TestInChild.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -97,6 +101,38 @@ TEST_F(ServicesSdkTest, FileAddressGivesRemoteResultAndTypedReadsFallBackOnWrong
     Fetch();
     EXPECT_EQ(framesWhilePending, 0);
   }
+}
+
+// True when the process has libcurl mapped.
+bool NetworkLibraryLoaded() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "libcurl")) *static_cast<bool*>(out) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// A file:// configuration is read without the network library; the first http fetch loads it and
+// works. In a fresh process: the other tests here have loaded it already.
+TEST_F(ServicesSdkTest, OnlyAnHttpAddressLoadsTheNetworkLibrary) {
+  if (!testsupport::InTestChild()) {
+    ASSERT_TRUE(testsupport::RunTestInChild(Scratch().File("child")));
+    return;
+  }
+  EXPECT_FALSE(NetworkLibraryLoaded()) << "libcurl is mapped before any fetch";
+  Start(Settings(ToConfigUrl(WriteFile(Scratch().File("config.json"), kGoodBody))));
+  EXPECT_EQ(Fetch().requestOrigin, ConfigOrigin::Remote);
+  EXPECT_EQ(RemoteConfigService::appConfig().GetInt("RandomAdsFactor"), 7);
+  EXPECT_FALSE(NetworkLibraryLoaded()) << "a file:// fetch loaded libcurl";
+
+  LocalHttpServer server(LocalHttpServer::Mode::Reply, 200, R"({"RandomAdsFactor": 9})");
+  Start(Settings(server.Url()));
+  EXPECT_EQ(Fetch().requestOrigin, ConfigOrigin::Remote);
+  EXPECT_EQ(RemoteConfigService::appConfig().GetInt("RandomAdsFactor"), 9);
+  EXPECT_TRUE(NetworkLibraryLoaded());
 }
 
 // Every way a fetch can fail answers Default without a cache, Cached with the body a good fetch

@@ -4,7 +4,8 @@
 // screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
 // favourites button goes through the window's letterbox to it, and the window carries the app's
 // icon. Keys typed with xdotool filter the board, and Escape quits. In a window wider than the
-// phone, clicks on the bars beside the screen reach nothing.
+// phone, clicks on the bars beside the screen reach nothing. The screen is drawn at the window's
+// size, and clicks find their icon at either of two sizes.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,44 @@ TEST_F(WindowClickTest, ClickOnAnIconIsATapAndTheScreenshotShowsTheGrid) {
     }
   }
   SDL_FreeSurface(image);
+}
+
+// The window paints the emulated screen at the size it takes in the window, not at 1080 x 1920:
+// after each resize the next frame is drawn at the new fit (the window's height times 1080/1920),
+// and a click at the icon's layout position, through that fit, still plays that icon.
+TEST_F(WindowClickTest, TheScreenIsDrawnAtTheWindowsSizeAndClicksStillHitTheirIcon) {
+  const auto script = dir_ / "sizes.txt";
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << layout.string() << "\nwait 20\nquit\n";
+  StartBoard(script, dir_ / "mix.raw");
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(layout); }, 30)) << "no layout dump:\n" << AppLog();
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    int width, height;
+    std::string drawn;  // the fit of 1080 x 1920 in the window, in pixels
+  };
+  const Case cases[] = {{540, 960, "drawn at 540x960 px"}, {700, 640, "drawn at 360x640 px"}};
+  std::size_t plays = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    X({"windowsize", "--sync", window, std::to_string(c.width), std::to_string(c.height)});
+    EXPECT_TRUE(WaitFor([&] { return AppLog().find(c.drawn) != std::string::npos; }, 10))
+        << "no frame drawn at the window's size:\n"
+        << AppLog();
+    ASSERT_TRUE(PointAt(window, layout, "MainUI/Viewport/Content/RowTemplate/boing"));
+    X({"click", "--window", window, "1"});
+    EXPECT_TRUE(WaitFor([&] { return count(AppLog(), "clips/boing.wav") > plays; }, 10))
+        << "the click did not play boing:\n"
+        << AppLog();
+    plays = count(AppLog(), "clips/boing.wav");
+  }
+  EXPECT_EQ(AppLog().find("drawn at 1080x1920 px"), std::string::npos) << "a frame was drawn at full size";
 }
 
 // After the script has closed the first run's consent panel, a click on the favourites button (its
