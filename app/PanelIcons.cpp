@@ -63,7 +63,8 @@ engine::Routine PanelIcons::PrepareFirstIcons() {
   co_await engine::NextFrame{};
   co_await engine::NextFrame{};
   auto* ui = engine::Service<engine::UiSystem>();
-  if (!ui || !panelIcons || !iconsRow) co_return;
+  // A folder board's icons are not templates of their own: its grid makes and binds them itself.
+  if (!ui || !panelIcons || !iconsRow || Grid()) co_return;
   constexpr int kIconsPerRow = 3;
   const float cell = CellSize();
   if (!(cell > 0)) co_return;
