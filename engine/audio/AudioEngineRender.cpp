@@ -55,12 +55,19 @@ void MixLine(float* __restrict out, const float* __restrict src, int frames, flo
 }
 
 // 16-bit frames of `channels` (1 or 2) to stereo float.
-void Convert(const std::int16_t* __restrict src, int channels, float* __restrict dst, std::int64_t frames) {
-  if (channels == 2) {
-    for (std::int64_t i = 0; i < frames * 2; ++i) dst[i] = FromPcm16(src[i]);
-  } else {
-    for (std::int64_t i = 0; i < frames; ++i) dst[2 * i] = dst[2 * i + 1] = FromPcm16(src[i]);
+SOUNDBOARD_MIX_LOOP void ConvertStereo(const std::int16_t* __restrict src, float* __restrict dst, int samples) {
+  for (int i = 0; i < samples; ++i) dst[i] = static_cast<float>(src[i]) * kPcm16Scale;
+}
+SOUNDBOARD_MIX_LOOP void ConvertMono(const std::int16_t* __restrict src, float* __restrict dst, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const float s = static_cast<float>(src[i]) * kPcm16Scale;
+    dst[2 * i] = s;
+    dst[2 * i + 1] = s;
   }
+}
+void Convert(const std::int16_t* src, int channels, float* dst, std::int64_t frames) {
+  if (channels == 2) ConvertStereo(src, dst, static_cast<int>(frames) * 2);
+  else ConvertMono(src, dst, static_cast<int>(frames));
 }
 
 }  // namespace
