@@ -1,7 +1,8 @@
 // Resident memory of a window run on a folder board of 50 and of 500 three-minute songs, against
 // the built-in board's in the same round, under a private Xvfb with SDL's dummy audio driver. Each
 // run waits for its board to answer on the control socket, plays every song through it
-// (`soundboard --data-dir D play NAME`, each of which must succeed: every song is playable), gives
+// (`soundboard --data-dir D play NAME` for each name `list` gives, each of which must succeed: every
+// song is playable), gives
 // the last plays a few seconds, and is then ended with SIGTERM; its figure is its peak resident
 // memory (wait4's maximum resident set). The songs are a few FLAC files made here, hard-linked under
 // many names, so that 500 songs take the disk of five. The loudness of the songs is measured in a
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,9 +99,18 @@ std::optional<double> PeakMB(const bench::PrivateXvfb& x, const fs::path& run, c
   bool ok = bench::WaitFor([&] { return Control(data, {"list"}, run / "list.log") == 0; }, 600.0,
                            std::chrono::milliseconds(200));
   if (!ok) std::fprintf(stderr, "bench_songs: the board in %s never answered\n", run.c_str());
-  for (int n = 1; ok && n <= songs; ++n) {
-    if (Control(data, {"play", "song " + std::to_string(n)}, run / "play.log") != 0) {
-      std::fprintf(stderr, "bench_songs: song %d of %s did not play (see %s)\n", n, run.c_str(),
+  // Every icon the board lists, by the name the control socket knows it by.
+  std::vector<std::string> names;
+  std::istringstream listed(bench::ReadFile(run / "list.log"));
+  for (std::string line; std::getline(listed, line);)
+    if (!line.empty()) names.push_back(line);
+  if (ok && songs > 0 && static_cast<int>(names.size()) != songs) {
+    std::fprintf(stderr, "bench_songs: the board in %s lists %zu icons, not %d\n", run.c_str(), names.size(), songs);
+    ok = false;
+  }
+  for (std::size_t n = 0; ok && songs > 0 && n < names.size(); ++n) {
+    if (Control(data, {"play", names[n]}, run / "play.log") != 0) {
+      std::fprintf(stderr, "bench_songs: %s of %s did not play (see %s)\n", names[n].c_str(), run.c_str(),
                    (run / "play.log").c_str());
       ok = false;
     }
