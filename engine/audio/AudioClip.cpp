@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kReadFrames = 4096;
 
+// The bytes of the heads of all opened clips (made by Decode).
+std::atomic<std::size_t> allHeads{0};
+
 [[noreturn]] void Fail(const std::string& name, const std::string& reason) {
   throw AudioClipError("cannot decode audio clip '" + name + "': " + reason);
 }
@@ -139,6 +142,12 @@ std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, int sampleRa
   return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, info.samplerate, info.channels));
 }
 
+AudioClip::~AudioClip() {
+  if (headCounted_) allHeads.fetch_sub(head_->bytes(), std::memory_order_relaxed);
+}
+
+std::size_t AudioClip::headBytes() { return allHeads.load(std::memory_order_relaxed); }
+
 std::unique_ptr<ClipReader> AudioClip::OpenReader() const {
   if (inMemory_) return nullptr;
   return std::make_unique<ClipReader>(name_, sampleRate_, frames_);
@@ -148,10 +157,16 @@ void AudioClip::Decode(const std::function<void(AudioClip&)>& beforeReady) {
   if (state_.load(std::memory_order_acquire) != State::Pending) return;
   try {
     ClipReader reader(name_, sampleRate_, frames_);
-    const auto headFrames = std::min<std::int64_t>(frames_, std::llround(kHeadSeconds * sampleRate_));
+    const auto full = std::llround(kHeadSeconds * sampleRate_);
+    const auto fullBytes = static_cast<std::size_t>(full) * static_cast<std::size_t>(channels()) * 2;
+    const bool room = allHeads.load(std::memory_order_relaxed) + fullBytes <= kHeadBudgetBytes;
+    const auto headFrames =
+        std::min<std::int64_t>(frames_, room ? full : std::llround(kShortHeadSeconds * sampleRate_));
     auto head = std::make_shared<ClipPcm>(channels(), headFrames);
     ReadInto(reader, *head);
+    allHeads.fetch_add(head->bytes(), std::memory_order_relaxed);
     head_ = std::move(head);
+    headCounted_ = true;
   } catch (const std::exception& e) {
     Finish(State::Failed, e.what());
     return;

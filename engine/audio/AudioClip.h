@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,9 +35,13 @@ class ClipReader;
 class AudioClip {
  public:
   // The head every opened clip keeps in memory, ready with the clip: 0.1 s covers the time the
-  // engine's stream worker takes to open the file and give the first block of the rest, and costs
-  // 19 KB a stereo clip (5,000 clips: 94 MB).
+  // engine's stream worker takes to open the file and give the first block of the rest (a few
+  // milliseconds, a disk's seek included), and costs 19 KB a stereo clip. While the heads of all
+  // clips hold kHeadBudgetBytes, the heads decoded after are kShortHeadSeconds: 5,000 stereo clips
+  // take 94 MB, 20,000 take 240 MB.
   static constexpr double kHeadSeconds = 0.1;
+  static constexpr double kShortHeadSeconds = 0.05;
+  static constexpr std::size_t kHeadBudgetBytes = std::size_t{96} << 20;
   // Clips longer than this are streamed from their file at every play; shorter ones are read
   // whole into the engine's clip cache on their first play.
   static constexpr double kStreamSeconds = 20.0;
@@ -97,6 +102,12 @@ class AudioClip {
   bool streamed() const { return static_cast<double>(frames_) > kStreamSeconds * sampleRate_; }
   // Bytes the clip itself holds (its head, or all of it).
   std::size_t bytesHeld() const { return head_ ? head_->bytes() : 0; }
+  // Bytes of the heads of every opened clip there is, in this process. Any thread.
+  static std::size_t headBytes();
+
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
 
   // Reads the clip from its first frame on the calling thread, handing `block` successive blocks
   // of float samples at sampleRate() in channels() channels, as decoded (before they are kept as
@@ -126,7 +137,8 @@ class AudioClip {
   mutable std::mutex mutex_;  // guards error_ and the wait
   mutable std::condition_variable decoded_;
   std::string error_;
-  bool inMemory_ = false;  // made by FromSamples: there is no file to read
+  bool inMemory_ = false;     // made by FromSamples: there is no file to read
+  bool headCounted_ = false;  // the head is counted in headBytes()
 };
 
 }  // namespace engine

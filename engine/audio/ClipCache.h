@@ -19,8 +19,8 @@ class AudioClip;
 
 class ClipCache {
  public:
-  // 128 MiB: with the clips' heads (19 KB each), a board of 5,000 short sounds stays within about
-  // 220 MB of sound in memory however they are played.
+  // 128 MiB: with the clips' heads (19 KB a stereo clip), a board of 5,000 short sounds holds at
+  // most about 230 MB of sound in memory however they are played.
   static constexpr std::size_t kDefaultBytes = std::size_t{128} << 20;
 
   explicit ClipCache(std::size_t capacityBytes = kDefaultBytes) : capacity_(capacityBytes) {}

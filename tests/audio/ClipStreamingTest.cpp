@@ -199,5 +199,31 @@ TEST(ClipStreamingTest, TheCacheCapHoldsOverAnHourOfRandomTaps) {
   EXPECT_EQ(LinesWith("was not read from its file in time"), 0);
 }
 
+// The heads of a board's clips are bounded: once they hold their budget, the clips opened after
+// keep a shorter head, so that 20,000 files cost at most 240 MB of heads; a clip that goes gives
+// its head's bytes back.
+TEST(ClipStreamingTest, HeadsPastTheirBudgetAreShorter) {
+  TempDir dir;
+  const std::string path = dir.File("stereo.wav");
+  WriteSoundFile(path, std::vector<float>(48000 * 2, 0.25f), 2, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::size_t before = AudioClip::headBytes();
+  const auto full = static_cast<std::int64_t>(AudioClip::kHeadSeconds * 48000);
+  const auto shortHead = static_cast<std::int64_t>(AudioClip::kShortHeadSeconds * 48000);
+  std::vector<std::shared_ptr<AudioClip>> clips;
+  while (AudioClip::headBytes() + static_cast<std::size_t>(full) * 4 <= AudioClip::kHeadBudgetBytes) {
+    clips.push_back(AudioClip::Open(path, 48000));
+    clips.back()->Decode();
+    ASSERT_EQ(clips.back()->head()->frames, full);
+  }
+  for (int i = 0; i < 3; ++i) {
+    clips.push_back(AudioClip::Open(path, 48000));
+    clips.back()->Decode();
+    EXPECT_EQ(clips.back()->head()->frames, shortHead);
+  }
+  EXPECT_LE(AudioClip::headBytes(), AudioClip::kHeadBudgetBytes + 3 * static_cast<std::size_t>(shortHead) * 4);
+  clips.clear();
+  EXPECT_EQ(AudioClip::headBytes(), before);
+}
+
 }  // namespace
 }  // namespace engine
