@@ -19,9 +19,9 @@ class AudioClip;
 
 class ClipCache {
  public:
-  // 128 MiB: with the clips' heads (19 KB a stereo clip), a board of 5,000 short sounds holds at
-  // most about 230 MB of sound in memory however they are played.
-  static constexpr std::size_t kDefaultBytes = std::size_t{128} << 20;
+  // 64 MiB, about three minutes of stereo sound: with the clips' heads (19 KB a stereo clip), a
+  // board of 5,000 short sounds holds at most about 165 MB of sound in memory however it is played.
+  static constexpr std::size_t kDefaultBytes = std::size_t{64} << 20;
 
   explicit ClipCache(std::size_t capacityBytes = kDefaultBytes) : capacity_(capacityBytes) {}
 
