@@ -34,8 +34,9 @@ using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
 // What Play does with a clip that is still being decoded: wait for it on the main thread (offline
-// rendering, where game time must not slip), or start it as soon as it is ready (a real device,
-// where the main thread must not block).
+// rendering, where game time must not slip; the offline device then also waits for each voice's
+// next buffer to be read, AwaitSources), or start it as soon as it is ready (a real device, where
+// the main thread must not block, and a stream that falls behind plays silence).
 enum class UndecodedClips { Wait, StartWhenReady };
 
 class AudioEngine {
