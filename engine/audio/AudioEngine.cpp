@@ -244,7 +244,9 @@ void AudioEngine::AwaitSources(int frames) {
       if (held.id == kNoVoice || held.waitingForClip || Finished(slot, held.id)) continue;
       if (held.body && !held.body->complete() && !held.body->failed.load(std::memory_order_acquire)) return false;
       if (held.ring && !held.ring->failed.load(std::memory_order_acquire)) {
-        const auto needed = std::min(held.ring->read.load(std::memory_order_acquire) + frames, held.ring->frames);
+        // No more than the ring holds: a buffer longer than the ring is read as far as it goes.
+        const auto ahead = std::min<std::int64_t>(frames, held.ring->capacity);
+        const auto needed = std::min(held.ring->read.load(std::memory_order_acquire) + ahead, held.ring->frames);
         if (held.ring->written.load(std::memory_order_acquire) < needed) return false;
       }
     }
