@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -99,13 +100,21 @@ void ReferenceMix(std::vector<ReferenceVoice>& voices, float* out, int frames) {
   }
 }
 
+// A clip as the float stereo the plain mixer reads, converted once from the 16-bit it is kept in.
+const std::vector<float>& StereoOf(const engine::AudioClip& clip) {
+  static std::map<const engine::AudioClip*, std::vector<float>> made;
+  auto& stereo = made[&clip];
+  if (stereo.empty()) stereo = clip.StereoSamples();
+  return stereo;
+}
+
 void BM_BaselineReferenceMixer16Voices(benchmark::State& state) {
   std::vector<float> out(2 * kBufferFrames);
   std::vector<ReferenceVoice> voices;
   for (auto _ : state) {
     voices.clear();
     for (const auto& clip : Clips())
-      voices.push_back({clip->samples().data(), static_cast<int>(clip->frames()), 0, 1.0f});
+      voices.push_back({StereoOf(*clip).data(), static_cast<int>(clip->frames()), 0, 1.0f});
     for (int done = 0; done < kClipFrames; done += kBufferFrames) {
       ReferenceMix(voices, out.data(), kBufferFrames);
       benchmark::DoNotOptimize(out.data());

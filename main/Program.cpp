@@ -323,6 +323,7 @@ class ProgramRun {
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.audioDeviceName = audioDeviceName_;
     options.seed = cmd_.seed;
+    if (settings_.clipCacheMB) options.clipCacheBytes = static_cast<std::size_t>(*settings_.clipCacheMB) << 20;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     options.resourceRoots = Roots();
     if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";

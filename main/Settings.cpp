@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kAudioDevice = "audio_device";
 constexpr const char* kHotkeys = "hotkeys";
 constexpr const char* kAds = "ads";
+constexpr const char* kClipCacheMB = "clipCacheMB";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
@@ -119,6 +120,13 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
+      } else if (key == kClipCacheMB) {
+        if (value.is_number_integer() && value.get<std::int64_t>() >= kMinClipCacheMB &&
+            value.get<std::int64_t>() <= kMaxClipCacheMB)
+          settings.clipCacheMB = value.get<int>();
+        else
+          LogBad(file, std::string("\"") + kClipCacheMB + "\" is not a whole number of MiB from " +
+                           std::to_string(kMinClipCacheMB) + " to " + std::to_string(kMaxClipCacheMB));
       }
       settings.other[key] = value;
     }

@@ -16,6 +16,9 @@
 
 namespace soundboard {
 
+inline constexpr int kMinClipCacheMB = 8;
+inline constexpr int kMaxClipCacheMB = 65536;
+
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
   std::optional<std::string> audioDevice;
@@ -24,6 +27,9 @@ struct DesktopSettings {
   std::map<std::string, std::string> hotkeys;
   // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
   bool ads = true;
+  // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB
+  // (kMinClipCacheMB..kMaxClipCacheMB); none: the engine's default. Read only, kept in `other`.
+  std::optional<int> clipCacheMB;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a

@@ -1,6 +1,7 @@
-// Decoding with libsndfile and resampling with libsamplerate, done once per clip: when it is
-// loaded, or by Decode() on whichever thread the opener chose. An opened clip's samples are
-// published with a release store of its state, which readers acquire through ready().
+// Opening, the head's decode and the clips made in memory. Every read of a file goes through
+// ClipReader, so a head, a cache entry, a streamed play and a loudness pass see the same frames. An
+// opened clip's head is published with a release store of its state, which readers acquire through
+// ready().
 #include "engine/audio/AudioClip.h"
 
 #include <samplerate.h>
@@ -9,35 +10,24 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/audio/ClipReader.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
 
-struct SndFileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
+constexpr int kReadFrames = 4096;
 
-struct SrcStateDeleter {
-  void operator()(SRC_STATE* state) const { src_delete(state); }
-};
+// The bytes of the heads of all opened clips (made by Decode).
+std::atomic<std::size_t> allHeads{0};
 
 [[noreturn]] void Fail(const std::string& name, const std::string& reason) {
   throw AudioClipError("cannot decode audio clip '" + name + "': " + reason);
 }
 
-// Keeps at most two channels: mono stays mono, stereo stays stereo, for more channels the
-// first two are taken (front left and right in the usual channel order).
-std::vector<float> KeepTwoChannels(std::span<const float> interleaved, int channels) {
-  if (channels <= 2) return {interleaved.begin(), interleaved.end()};
-  const std::size_t frames = interleaved.size() / static_cast<std::size_t>(channels);
-  std::vector<float> out(frames * 2);
-  for (std::size_t i = 0; i < frames; ++i) {
-    out[i * 2] = interleaved[i * channels];
-    out[i * 2 + 1] = interleaved[i * channels + 1];
-  }
-  return out;
-}
+struct SrcStateDeleter {
+  void operator()(SRC_STATE* state) const { src_delete(state); }
+};
 
 // Converts `in` (interleaved, `channels` wide) from `fromRate` to `toRate`. The result has
 // exactly round(frames * toRate / fromRate) frames, so the clip's length in seconds is kept.
@@ -76,28 +66,22 @@ std::vector<float> Resample(const std::string& name, std::vector<float> in, int 
   return out;
 }
 
-std::vector<float> ToStereo(const std::vector<float>& samples, int channels) {
-  if (channels == 2) return samples;
-  std::vector<float> stereo(samples.size() * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) stereo[i * 2] = stereo[i * 2 + 1] = samples[i];
-  return stereo;
-}
-
-// Non-finite samples (possible in float files) would poison the whole mix; they become silence.
-void ReplaceNonFinite(std::vector<float>& samples) {
-  for (float& s : samples)
-    if (!std::isfinite(s)) s = 0.0f;
+// Reads `pcm->frames` frames from `reader` into `pcm`, publishing them as they come.
+void ReadInto(ClipReader& reader, ClipPcm& pcm) {
+  pcm.samples.resize(static_cast<std::size_t>(pcm.frames) * pcm.channels);
+  std::vector<float> block(static_cast<std::size_t>(kReadFrames) * pcm.channels);
+  std::int64_t at = 0;
+  while (at < pcm.frames) {
+    const int n = reader.Read(block.data(), static_cast<int>(std::min<std::int64_t>(kReadFrames, pcm.frames - at)));
+    if (n == 0) break;
+    std::int16_t* dst = pcm.samples.data() + static_cast<std::size_t>(at) * pcm.channels;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) * pcm.channels; ++i) dst[i] = ToPcm16(block[i]);
+    at += n;
+  }
+  pcm.filled.store(pcm.frames, std::memory_order_release);
 }
 
 }  // namespace
-
-AudioClip::AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate, int sourceChannels)
-    : name_(std::move(name)),
-      samples_(std::move(stereo)),
-      frames_(static_cast<std::int64_t>(samples_.size() / 2)),
-      sampleRate_(sampleRate),
-      sourceSampleRate_(sourceRate),
-      sourceChannels_(sourceChannels) {}
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name, std::span<const float> interleaved,
                                                         int channels, int sourceRate, int sampleRate) {
@@ -109,63 +93,29 @@ std::shared_ptr<const AudioClip> AudioClip::FromSamples(const std::string& name,
     Fail(name, "sample count " + std::to_string(interleaved.size()) + " is not a whole number of frames");
 
   std::vector<float> pcm(interleaved.begin(), interleaved.end());
-  ReplaceNonFinite(pcm);
+  for (float& s : pcm)
+    if (!std::isfinite(s)) s = 0.0f;
   pcm = Resample(name, std::move(pcm), channels, sourceRate, sampleRate);
-  return std::shared_ptr<const AudioClip>(
-      new AudioClip(name, ToStereo(pcm, channels), sampleRate, sourceRate, channels));
+  const auto frames = static_cast<std::int64_t>(pcm.size() / static_cast<std::size_t>(channels));
+  std::shared_ptr<AudioClip> clip(new AudioClip(name, frames, sampleRate, sourceRate, channels));
+  auto whole = std::make_shared<ClipPcm>(channels, frames);
+  whole->samples.resize(pcm.size());
+  for (std::size_t i = 0; i < pcm.size(); ++i) whole->samples[i] = ToPcm16(pcm[i]);
+  whole->filled.store(frames, std::memory_order_relaxed);
+  clip->head_ = std::move(whole);
+  clip->inMemory_ = true;
+  clip->state_.store(State::Ready, std::memory_order_release);
+  return clip;
 }
-
-namespace {
-
-struct Header {
-  SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndFileCloser> file;
-};
-
-Header OpenHeader(const std::string& path, int sampleRate) {
-  if (sampleRate <= 0) Fail(path, "target sample rate must be positive");
-  Header h;
-  h.file.reset(sf_open(path.c_str(), SFM_READ, &h.info));
-  if (!h.file) Fail(path, sf_strerror(nullptr));
-  if (h.info.channels <= 0 || h.info.samplerate <= 0)
-    Fail(path, "the file reports " + std::to_string(h.info.channels) + " channels at " +
-                   std::to_string(h.info.samplerate) + " Hz");
-  return h;
-}
-
-// Decodes the rest of an opened file to stereo at `sampleRate`, non-finite samples silenced.
-std::vector<float> DecodeStereo(const std::string& path, Header& h, int sampleRate) {
-  // Read in blocks until the decoder stops: some formats only estimate their frame count.
-  const int channels = h.info.channels;
-  std::vector<float> decoded;
-  if (h.info.frames > 0 && h.info.frames < (sf_count_t{1} << 31))
-    decoded.reserve(static_cast<std::size_t>(h.info.frames) * channels);
-  constexpr sf_count_t kBlockFrames = 8192;
-  std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * channels);
-  for (;;) {
-    const sf_count_t got = sf_readf_float(h.file.get(), block.data(), kBlockFrames);
-    if (got <= 0) break;
-    decoded.insert(decoded.end(), block.begin(), block.begin() + got * channels);
-  }
-  if (sf_error(h.file.get()) != SF_ERR_NO_ERROR) Fail(path, sf_strerror(h.file.get()));
-  if (decoded.empty()) Fail(path, "the file holds no audio frames");
-  h.file.reset();
-
-  const int kept = channels > 2 ? 2 : channels;
-  std::vector<float> pcm = KeepTwoChannels(decoded, channels);
-  decoded = {};
-  ReplaceNonFinite(pcm);
-  pcm = Resample(path, std::move(pcm), kept, h.info.samplerate, sampleRate);
-  return ToStereo(pcm, kept);
-}
-
-}  // namespace
 
 std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, int sampleRate) {
-  Header h = OpenHeader(path, sampleRate);
-  const int rate = h.info.samplerate, channels = h.info.channels;
-  return std::shared_ptr<const AudioClip>(
-      new AudioClip(path, DecodeStereo(path, h, sampleRate), sampleRate, rate, channels));
+  auto clip = Open(path, sampleRate);
+  ClipReader reader(path, sampleRate, clip->frames_);
+  auto whole = std::make_shared<ClipPcm>(clip->channels(), clip->frames_);
+  ReadInto(reader, *whole);
+  clip->head_ = std::move(whole);
+  clip->state_.store(State::Ready, std::memory_order_release);
+  return clip;
 }
 
 AudioClip::AudioClip(std::string name, std::int64_t frames, int sampleRate, int sourceRate, int sourceChannels)
@@ -177,22 +127,46 @@ AudioClip::AudioClip(std::string name, std::int64_t frames, int sampleRate, int 
       state_(State::Pending) {}
 
 std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, int sampleRate) {
-  const Header h = OpenHeader(path, sampleRate);
-  if (h.info.frames <= 0) Fail(path, "the file holds no audio frames");
+  if (sampleRate <= 0) Fail(path, "target sample rate must be positive");
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) Fail(path, sf_strerror(nullptr));
+  sf_close(file);
+  if (info.channels <= 0 || info.samplerate <= 0)
+    Fail(path, "the file reports " + std::to_string(info.channels) + " channels at " + std::to_string(info.samplerate) +
+                   " Hz");
+  if (info.frames <= 0) Fail(path, "the file holds no audio frames");
   // The same count the resampler produces, so the length known now is the length played.
   const auto frames =
-      static_cast<std::int64_t>(std::llround(static_cast<double>(h.info.frames) * sampleRate / h.info.samplerate));
-  return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, h.info.samplerate, h.info.channels));
+      static_cast<std::int64_t>(std::llround(static_cast<double>(info.frames) * sampleRate / info.samplerate));
+  return std::shared_ptr<AudioClip>(new AudioClip(path, frames, sampleRate, info.samplerate, info.channels));
+}
+
+AudioClip::~AudioClip() {
+  if (headCounted_) allHeads.fetch_sub(head_->bytes(), std::memory_order_relaxed);
+}
+
+std::size_t AudioClip::headBytes() { return allHeads.load(std::memory_order_relaxed); }
+
+std::unique_ptr<ClipReader> AudioClip::OpenReader() const {
+  if (inMemory_) return nullptr;
+  return std::make_unique<ClipReader>(name_, sampleRate_, frames_);
 }
 
 void AudioClip::Decode(const std::function<void(AudioClip&)>& beforeReady) {
   if (state_.load(std::memory_order_acquire) != State::Pending) return;
   try {
-    Header h = OpenHeader(name_, sampleRate_);
-    std::vector<float> stereo = DecodeStereo(name_, h, sampleRate_);
-    // A format whose header only estimated its length is held to that length: silence pads it.
-    stereo.resize(static_cast<std::size_t>(frames_) * 2, 0.0f);
-    samples_ = std::move(stereo);
+    ClipReader reader(name_, sampleRate_, frames_);
+    const auto full = std::llround(kHeadSeconds * sampleRate_);
+    const auto fullBytes = static_cast<std::size_t>(full) * static_cast<std::size_t>(channels()) * 2;
+    const bool room = allHeads.load(std::memory_order_relaxed) + fullBytes <= kHeadBudgetBytes;
+    const auto headFrames =
+        std::min<std::int64_t>(frames_, room ? full : std::llround(kShortHeadSeconds * sampleRate_));
+    auto head = std::make_shared<ClipPcm>(channels(), headFrames);
+    ReadInto(reader, *head);
+    allHeads.fetch_add(head->bytes(), std::memory_order_relaxed);
+    head_ = std::move(head);
+    headCounted_ = true;
   } catch (const std::exception& e) {
     Finish(State::Failed, e.what());
     return;
@@ -205,6 +179,48 @@ void AudioClip::Decode(const std::function<void(AudioClip&)>& beforeReady) {
     }
   }
   Finish(State::Ready, {});
+}
+
+void AudioClip::ReadBlocks(const std::function<bool(std::span<const float>)>& block) const {
+  if (inMemory_ || whole()) {
+    std::vector<float> floats(static_cast<std::size_t>(kReadFrames) * channels());
+    const auto& samples = head_->samples;
+    for (std::size_t at = 0; at < samples.size(); at += floats.size()) {
+      const std::size_t n = std::min(floats.size(), samples.size() - at);
+      for (std::size_t i = 0; i < n; ++i) floats[i] = FromPcm16(samples[at + i]);
+      if (!block(std::span<const float>(floats.data(), n))) return;
+    }
+    return;
+  }
+  ClipReader reader(name_, sampleRate_, frames_);
+  std::vector<float> floats(static_cast<std::size_t>(kReadFrames) * channels());
+  for (;;) {
+    const int n = reader.Read(floats.data(), kReadFrames);
+    if (n == 0) return;
+    if (!block(std::span<const float>(floats.data(), static_cast<std::size_t>(n) * channels()))) return;
+  }
+}
+
+std::vector<float> AudioClip::StereoSamples() const {
+  std::vector<std::int16_t> pcm;
+  if (whole()) {
+    pcm = head_->samples;
+  } else {
+    ClipReader reader(name_, sampleRate_, frames_);
+    ClipPcm all(channels(), frames_);
+    ReadInto(reader, all);
+    pcm = std::move(all.samples);
+  }
+  std::vector<float> stereo(static_cast<std::size_t>(frames_) * 2);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(frames_); ++i) {
+    if (channels() == 2) {
+      stereo[i * 2] = FromPcm16(pcm[i * 2]);
+      stereo[i * 2 + 1] = FromPcm16(pcm[i * 2 + 1]);
+    } else {
+      stereo[i * 2] = stereo[i * 2 + 1] = FromPcm16(pcm[i]);
+    }
+  }
+  return stereo;
 }
 
 void AudioClip::Abandon(const std::string& reason) {

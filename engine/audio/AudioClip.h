@@ -1,13 +1,16 @@
-// A sound decoded once into memory: interleaved stereo float PCM at the mixer's sample rate.
-// A clip is either decoded when it is made (Load, FromSamples) or opened first and decoded later
-// on any thread (Open, then Decode): an opened clip knows its length from the file's header at
-// once, and its samples may be read only once ready() answers true. The samples never change
-// after that, so one instance may be shared (through shared_ptr) by any number of voices and read
-// from the audio thread while the main thread holds it.
+// A sound at the mixer's sample rate, kept as 16-bit PCM in its own channel count (mono stays
+// mono; of more channels the first two are kept) and sounded as stereo float by the mixer. A clip
+// is either held whole in memory when it is made (Load, FromSamples) or opened first and decoded
+// later on any thread (Open, then Decode): an opened clip knows its length from the file's header
+// at once, and Decode reads only its head, the first kHeadSeconds, so that a play sounds at once
+// while the engine reads the rest (from its clip cache, or streamed from the file for clips longer
+// than kStreamSeconds). The head never changes once ready() answers true, so one instance may be
+// shared (through shared_ptr) by any number of voices and read from the audio thread.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/ClipPcm.h"
+
 namespace engine {
 
 // A file that cannot be opened or decoded; the message names the file and the reason.
@@ -25,22 +30,36 @@ class AudioClipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class ClipReader;
+
 class AudioClip {
  public:
-  // Decodes `path` with libsndfile (any container/codec this build of it reads: WAV, FLAC,
-  // Ogg Vorbis, Opus, MP3, ...) and resamples it to `sampleRate`. Mono is duplicated to both
-  // sides; of more than two channels the first two (front left, front right) are kept.
+  // The head every opened clip keeps in memory, ready with the clip: 0.1 s covers the time the
+  // engine's stream worker takes to open the file and give the first block of the rest (a few
+  // milliseconds, a disk's seek included), and costs 19 KB a stereo clip. While the heads of all
+  // clips hold kHeadBudgetBytes, the heads decoded after are kShortHeadSeconds: 5,000 stereo clips
+  // take 94 MB, 20,000 take 240 MB.
+  static constexpr double kHeadSeconds = 0.1;
+  static constexpr double kShortHeadSeconds = 0.05;
+  static constexpr std::size_t kHeadBudgetBytes = std::size_t{96} << 20;
+  // Clips longer than this are streamed from their file at every play; shorter ones are read
+  // whole into the engine's clip cache on their first play.
+  static constexpr double kStreamSeconds = 20.0;
+
+  // Decodes `path` whole with libsndfile (any container/codec this build of it reads: WAV, FLAC,
+  // Ogg Vorbis, Opus, MP3, ...), resampled to `sampleRate`, and keeps it in memory.
   // Throws AudioClipError on failure, or if the file holds no audio frames.
   static std::shared_ptr<const AudioClip> Load(const std::string& path, int sampleRate = 48000);
   // Reads only the header of `path` now (throwing AudioClipError for a file that cannot be opened
-  // or holds no frames) and returns a clip whose length is known; Decode() then fills it in.
+  // or holds no frames) and returns a clip whose length is known; Decode() then reads its head.
+  // Any thread.
   static std::shared_ptr<AudioClip> Open(const std::string& path, int sampleRate = 48000);
-  // Decodes an opened clip, once; any thread. Afterwards the clip is ready or has failed.
-  // `beforeReady`, when given, runs on the decoding thread with the samples in place but before
-  // the clip is ready (a loudness measurement that sets the gain, say); what it throws is logged
-  // and leaves the clip ready as decoded.
+  // Reads an opened clip's head, once; any thread. Afterwards the clip is ready or has failed.
+  // `beforeReady`, when given, runs on the decoding thread with the head in place but before the
+  // clip is ready (a loudness measurement over ReadBlocks that sets the gain, say); what it throws
+  // is logged and leaves the clip ready.
   void Decode(const std::function<void(AudioClip&)>& beforeReady = {});
-  // True once the samples may be read (always for Load and FromSamples).
+  // True once the clip may be played (always for Load and FromSamples).
   bool ready() const { return state_.load(std::memory_order_acquire) == State::Ready; }
   // True when decoding failed; error() says why.
   bool failed() const { return state_.load(std::memory_order_acquire) == State::Failed; }
@@ -61,7 +80,9 @@ class AudioClip {
   int sampleRate() const { return sampleRate_; }
   int sourceSampleRate() const { return sourceSampleRate_; }
   int sourceChannels() const { return sourceChannels_; }
-  // Number of stereo frames at sampleRate(), known before an opened clip is decoded.
+  // The channels the clip is kept in: 1 or 2.
+  int channels() const { return sourceChannels_ > 2 ? 2 : sourceChannels_; }
+  // Number of frames at sampleRate(), known before an opened clip is decoded.
   std::int64_t frames() const { return frames_; }
   // A linear gain on top of every play's 0..1 volume (the even loudness of a folder board), 1
   // unless set; not bounded by 1 (the master limiter keeps the sum below full scale). Any
@@ -72,18 +93,41 @@ class AudioClip {
 
   // Duration in seconds.
   double length() const { return static_cast<double>(frames()) / sampleRate_; }
-  // Interleaved stereo: left, right, left, right, ... (frames() of them once ready; empty before).
-  const std::vector<float>& samples() const { return samples_; }
+
+  // Once ready: the first frames (all of them when whole()), complete.
+  const ClipPcm* head() const { return head_.get(); }
+  // Once ready: true when the head holds the whole clip (made in memory, or no longer than a head).
+  bool whole() const { return head_ && head_->frames >= frames_; }
+  // True when the clip's plays are streamed from its file rather than read into the cache.
+  bool streamed() const { return static_cast<double>(frames_) > kStreamSeconds * sampleRate_; }
+  // Bytes the clip itself holds (its head, or all of it).
+  std::size_t bytesHeld() const { return head_ ? head_->bytes() : 0; }
+  // Bytes of the heads of every opened clip there is, in this process. Any thread.
+  static std::size_t headBytes();
+
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
+
+  // Reads the clip from its first frame on the calling thread, handing `block` successive blocks
+  // of float samples at sampleRate() in channels() channels, as decoded (before they are kept as
+  // 16-bit); `block` answers false to stop. Keeps nothing. Throws AudioClipError.
+  void ReadBlocks(const std::function<bool(std::span<const float>)>& block) const;
+  // A reader of the clip's file from its first frame (see ClipReader); null for a clip made in
+  // memory. Throws AudioClipError.
+  std::unique_ptr<ClipReader> OpenReader() const;
+  // The whole clip as every play sounds it before its gain: interleaved stereo, each kept 16-bit
+  // sample scaled to float (mono on both sides). Reads the file now unless whole(). Once ready.
+  std::vector<float> StereoSamples() const;
 
  private:
   enum class State { Pending, Ready, Failed };
 
-  AudioClip(std::string name, std::vector<float> stereo, int sampleRate, int sourceRate, int sourceChannels);
   AudioClip(std::string name, std::int64_t frames, int sampleRate, int sourceRate, int sourceChannels);
   void Finish(State state, std::string error);
 
   std::string name_;
-  std::vector<float> samples_;
+  std::shared_ptr<ClipPcm> head_;  // set before ready, never after
   std::int64_t frames_ = 0;
   int sampleRate_;
   int sourceSampleRate_;
@@ -93,6 +137,8 @@ class AudioClip {
   mutable std::mutex mutex_;  // guards error_ and the wait
   mutable std::condition_variable decoded_;
   std::string error_;
+  bool inMemory_ = false;     // made by FromSamples: there is no file to read
+  bool headCounted_ = false;  // the head is counted in headBytes()
 };
 
 }  // namespace engine

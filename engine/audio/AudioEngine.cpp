@@ -62,6 +62,7 @@ AudioEngine::AudioEngine(int sampleRate, int maxVoices)
       batch_(static_cast<std::size_t>(slots_)),
       batchGains_(static_cast<std::size_t>(slots_)),
       ending_(static_cast<std::size_t>(slots_)),
+      scratch_(static_cast<std::size_t>(slots_) * kChunkFrames * 2),
       limiter_(sampleRate_),
       commands_(static_cast<std::size_t>(slots_)) {}
 
@@ -122,24 +123,48 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   nextSlot_ = slot + 1 < slots_ ? slot + 1 : 0;
   HeldSlot& held = held_[slot];
   if (held.id != kNoVoice)  // the oldest fade, cut short when the audio thread takes this Play
-    retired_.push_back({slot, held.id, std::move(held.clip), std::move(held.mixer)});
+    retired_.push_back(
+        {slot, held.id, std::move(held.clip), std::move(held.body), std::move(held.ring), std::move(held.mixer)});
 
   const VoiceId id = (nextSequence_++ << kSlotBits) | static_cast<VoiceId>(slot);
   // The volume is published before the command, so the audio thread sees it with the voice.
   shared_[slot].volume.store(Clamp01(volume), std::memory_order_relaxed);
   const bool waiting = !clip->ready();
-  if (!waiting && !Send({slot, id, clip.get(), group})) {
-    held = HeldSlot{};
-    return kNoVoice;
-  }
-  if (waiting) Log::Debug("AudioEngine: clip '" + clip->name() + "' is still decoding; it plays once decoded");
+  held = HeldSlot{};
   held.id = id;
-  held.stopRequested = false;
   held.waitingForClip = waiting;
   held.group = group;
   held.clip = std::move(clip);
   held.mixer = group ? mixer_ : nullptr;
+  if (waiting) {
+    Log::Debug("AudioEngine: clip '" + held.clip->name() + "' is still decoding; it plays once decoded");
+  } else if (!Start(slot, held)) {
+    return kNoVoice;
+  }
   return id;
+}
+
+bool AudioEngine::Start(int slot, HeldSlot& held) {
+  const auto& clip = held.clip;
+  if (!clip->whole()) {
+    if (!clip->streamed()) {
+      bool fresh = false;
+      held.body = cache_.Acquire(clip, fresh);
+      if (fresh) streamer_.Fill(clip, held.body);
+    }
+    if (!held.body) {  // a long clip, or one the cache has no room for
+      const auto head = clip->head()->frames;
+      const auto capacity = std::max<std::int64_t>(std::llround(kStreamRingSeconds * sampleRate_), kChunkFrames);
+      held.ring = std::make_shared<StreamRing>(clip->channels(), head, clip->frames(), capacity);
+      streamer_.Stream(clip, held.ring);
+    }
+  }
+  if (!Send({slot, held.id, clip.get(), held.group, held.body.get(), held.ring.get()})) {
+    held = HeldSlot{};
+    return false;
+  }
+  held.waitingForClip = false;
+  return true;
 }
 
 void AudioEngine::Stop(VoiceId id) {
@@ -185,11 +210,19 @@ void AudioEngine::ReleaseFinished() {
       if (held.clip->failed()) {
         Log::Error("AudioEngine: " + held.clip->error() + "; not played");
         held = HeldSlot{};
-      } else if (held.clip->ready() && Send({slot, held.id, held.clip.get(), held.group})) {
-        held.waitingForClip = false;
-        Log::Debug("AudioEngine: clip '" + held.clip->name() + "' decoded; its waiting play starts now");
+      } else if (held.clip->ready()) {
+        const std::string name = held.clip->name();
+        if (Start(slot, held)) Log::Debug("AudioEngine: clip '" + name + "' decoded; its waiting play starts now");
       }
       continue;
+    }
+    const bool failed = (held.ring && held.ring->failed.load(std::memory_order_acquire)) ||
+                        (held.body && held.body->failed.load(std::memory_order_acquire));
+    if (!held.starvedLogged && !failed && shared_[slot].starvedId.load(std::memory_order_acquire) == held.id) {
+      // The worker logs a file it cannot read; a slow one is told here, once per play.
+      held.starvedLogged = true;
+      Log::Error("AudioEngine: clip '" + held.clip->name() +
+                 "' was not read from its file in time; the play has a gap of silence");
     }
     // The audio thread has let go: the clip may be freed here.
     if (Finished(slot, held.id)) held = HeldSlot{};
@@ -201,6 +234,34 @@ void AudioEngine::ReleaseFinishedVoices() { ReleaseFinished(); }
 
 bool AudioEngine::HasVoicesWaitingForClips() const {
   return std::any_of(held_.begin(), held_.end(), [](const HeldSlot& h) { return h.waitingForClip; });
+}
+
+void AudioEngine::AwaitSources(int frames) {
+  if (undecoded_ != UndecodedClips::Wait) return;
+  const auto covered = [this, frames] {
+    for (int slot = 0; slot < slots_; ++slot) {
+      const HeldSlot& held = held_[slot];
+      if (held.id == kNoVoice || held.waitingForClip || Finished(slot, held.id)) continue;
+      if (held.body && !held.body->complete() && !held.body->failed.load(std::memory_order_acquire)) return false;
+      if (held.ring && !held.ring->failed.load(std::memory_order_acquire)) {
+        // No more than the ring holds: a buffer longer than the ring is read as far as it goes.
+        const auto ahead = std::min<std::int64_t>(frames, held.ring->capacity);
+        const auto needed = std::min(held.ring->read.load(std::memory_order_acquire) + ahead, held.ring->frames);
+        if (held.ring->written.load(std::memory_order_acquire) < needed) return false;
+      }
+    }
+    return true;
+  };
+  if (!covered()) streamer_.WaitUntil(covered);
+}
+
+std::size_t AudioEngine::streamBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& held : held_)
+    if (held.ring) bytes += held.ring->bytes();
+  for (const auto& retired : retired_)
+    if (retired.ring) bytes += retired.ring->bytes();
+  return bytes;
 }
 
 void AudioEngine::InterruptWait() {

@@ -1,5 +1,10 @@
 // The mixing graph: a fixed pool of voices, each playing one clip through a mixer group, mixed
-// to interleaved stereo float and passed through the master limiter. A stop fades out over
+// to interleaved stereo float and passed through the master limiter. A voice reads its clip's
+// 16-bit head, then the rest from the clip cache (clips up to AudioClip::kStreamSeconds, read whole
+// on their first play) or from a ring the stream worker feeds from the file (longer clips, and
+// those the cache has no room for); the audio thread converts what it reads to stereo float in
+// chunks of kChunkFrames, into scratch made with the engine, and plays silence for frames that have
+// not arrived (logged once per play, on the main thread). A stop fades out over
 // kRampSeconds; a change of a voice's volume or a group's gain ramps in a straight line over the
 // buffer it lands in, or over kRampSeconds if the buffer is shorter, so that none clicks and a
 // value changed once per frame (a fade) is spread evenly over the buffer. Render() belongs
@@ -18,6 +23,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLimiter.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/ClipCache.h"
+#include "engine/audio/ClipStreamer.h"
 #include "engine/audio/SpscQueue.h"
 
 namespace engine {
@@ -27,14 +34,19 @@ using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
 // What Play does with a clip that is still being decoded: wait for it on the main thread (offline
-// rendering, where game time must not slip), or start it as soon as it is ready (a real device,
-// where the main thread must not block).
+// rendering, where game time must not slip; the offline device then also waits for each voice's
+// next buffer to be read, AwaitSources), or start it as soon as it is ready (a real device, where
+// the main thread must not block, and a stream that falls behind plays silence).
 enum class UndecodedClips { Wait, StartWhenReady };
 
 class AudioEngine {
  public:
   // How long a stopped voice takes to fade out, and the shortest a gain change takes to arrive.
   static constexpr double kRampSeconds = 0.006;
+  // The frames mixed in one pass: a buffer is mixed in chunks of this many.
+  static constexpr int kChunkFrames = 256;
+  // What the ring of a streamed play holds ahead of it.
+  static constexpr double kStreamRingSeconds = 1.0;
 
   // maxVoices is the number of voices that can sound at once (1..65535). A stopped voice fades
   // out on the audio thread in a slot of its own (there are as many again for that), so its
@@ -80,6 +92,19 @@ class AudioEngine {
   void ReleaseFinishedVoices();
   // Main thread. True while a played voice waits for its clip to be decoded.
   bool HasVoicesWaitingForClips() const;
+  // Main thread, before Render, when the policy is UndecodedClips::Wait (offline rendering): waits
+  // until every voice's next `frames` frames have been read from its file, so that game time never
+  // runs ahead of a stream. Returns at once otherwise.
+  void AwaitSources(int frames);
+
+  // Main thread. The cap of the clip cache in bytes (ClipCache::kDefaultBytes unless set).
+  void SetClipCacheBytes(std::size_t bytes) { cache_.SetCapacity(bytes); }
+  const ClipCache& clipCache() const { return cache_; }
+  // Main thread. Bytes of the rings of streamed plays the engine holds.
+  std::size_t streamBytes() const;
+  // Any thread. A test hook: the stream worker reads nothing while held (see ClipStreamer::Hold).
+  void HoldStreams() { streamer_.Hold(); }
+  void ResumeStreams() { streamer_.Resume(); }
   // Main thread. Voices not yet released (playing, fading out, or finished but not collected).
   int heldVoices() const;
 
@@ -111,11 +136,15 @@ class AudioEngine {
     VoiceId id;
     const AudioClip* clip;
     const AudioMixerGroup* group;
+    const ClipPcm* body;  // the rest of the clip from the cache, or
+    StreamRing* ring;     // from the file
   };
   // Owned by the audio thread.
   struct Voice {
     VoiceId id = kNoVoice;
-    const float* samples = nullptr;
+    const ClipPcm* head = nullptr;
+    const ClipPcm* body = nullptr;
+    StreamRing* ring = nullptr;
     std::int64_t frames = 0;
     std::int64_t position = 0;
     const AudioMixerGroup* group = nullptr;
@@ -129,6 +158,8 @@ class AudioEngine {
     int rampLength = 0;
     bool linear = false;
     bool stopping = false;
+    bool starved = false;  // played silence because its frames had not arrived
+    bool ended = false;    // within this buffer: mixed to its end
   };
   // Written by one thread, read by the other.
   struct SharedSlot {
@@ -136,15 +167,19 @@ class AudioEngine {
     std::atomic<VoiceId> stopId{kNoVoice};      // main -> audio: the voice asked to stop here
     std::atomic<VoiceId> fadingId{kNoVoice};    // audio -> main: the voice fading out here
     std::atomic<VoiceId> finishedId{kNoVoice};  // audio -> main: the last voice that ended here
+    std::atomic<VoiceId> starvedId{kNoVoice};   // audio -> main: a voice here played silence for want of frames
   };
   // Owned by the main thread: what keeps a voice's memory alive.
   struct HeldSlot {
     VoiceId id = kNoVoice;
     bool stopRequested = false;
     bool waitingForClip = false;  // played before its clip was decoded; not yet sent
+    bool starvedLogged = false;
     std::uint64_t stopOrder = 0;  // the order of stops, to find the oldest fade
     const AudioMixerGroup* group = nullptr;
     std::shared_ptr<const AudioClip> clip;
+    std::shared_ptr<ClipPcm> body;
+    std::shared_ptr<StreamRing> ring;
     std::shared_ptr<AudioMixer> mixer;
   };
   // A fade whose slot a Play took: its clip is held until the audio thread has cut it.
@@ -152,17 +187,28 @@ class AudioEngine {
     int slot;
     VoiceId id;
     std::shared_ptr<const AudioClip> clip;
+    std::shared_ptr<ClipPcm> body;
+    std::shared_ptr<StreamRing> ring;
     std::shared_ptr<AudioMixer> mixer;
   };
 
   void ReleaseFinished();
+  // Gives a decoded clip's voice where the rest of the clip comes from, and sends it; false, the
+  // slot cleared, if it cannot be sent.
+  bool Start(int slot, HeldSlot& held);
   // False, logging why, if the queue is full.
   bool Send(const PlayCommand& command);
   bool Finished(int slot, VoiceId id) const;
   // Audio thread.
   void TakeCommands();
-  // Mixes what it can at once and queues a voice at a constant gain over the whole buffer in
-  // the batch; true when the voice ends with this buffer (FinishVoice, after the batch).
+  // Once a buffer: takes a stop and the voice's target gain; true when it was stopped before it
+  // sounded (it ends now).
+  bool BeginBuffer(Voice& voice, int slot, int frames);
+  // Converts the voice's next `frames` frames into `dst` (stereo float), silence for any that
+  // have not arrived.
+  void Fill(Voice& voice, int slot, float* dst, int frames);
+  // Mixes what it can of one chunk at once and queues a voice at a constant gain over the whole
+  // chunk in the batch; true when the voice ends with this chunk (FinishVoice, after the buffer).
   bool MixVoice(Voice& voice, int slot, float* out, int frames);
   void MixBatch(float* out, int frames);
   // Where the voice's gain stands now, within any ramp.
@@ -193,6 +239,8 @@ class AudioEngine {
   std::vector<float> batchGains_;
   int batchSize_ = 0;
   std::vector<int> ending_;
+  // Audio thread: each slot's chunk converted to stereo float.
+  std::vector<float> scratch_;
   AudioLimiter limiter_;
   // A slot takes a Play only once the audio thread has taken the slot's previous one (it has
   // reported that voice finished or fading), so at most one Play per slot is ever unread.
@@ -203,6 +251,9 @@ class AudioEngine {
   // Bumped, with a notify, after each Play is queued and by InterruptWait: what WaitWhileSilent
   // waits on.
   std::atomic<std::uint32_t> wakeSignal_{0};
+  ClipCache cache_;
+  // Last: its worker stops before the rest goes.
+  ClipStreamer streamer_;
 };
 
 }  // namespace engine

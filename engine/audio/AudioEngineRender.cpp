@@ -2,7 +2,8 @@
 // gain once per buffer, mixes every voice (a ramp where its gain changes, a constant gain
 // elsewhere) and limits the sum. The voices at a constant gain over the whole buffer, the common
 // case, are mixed four to a pass over the output, added in voice order as one pass each would.
-// Real-time safe; the mixing loops are simple counted loops over restrict pointers, which the
+// A voice's frames are converted from 16-bit into its scratch a chunk at a time, and mixed from
+// there. Real-time safe; the mixing loops are simple counted loops over restrict pointers, which the
 // build compiles for vectorising (see engine/audio/CMakeLists.txt).
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,22 @@ void MixLine(float* __restrict out, const float* __restrict src, int frames, flo
   }
 }
 
+// 16-bit frames of `channels` (1 or 2) to stereo float.
+SOUNDBOARD_MIX_LOOP void ConvertStereo(const std::int16_t* __restrict src, float* __restrict dst, int samples) {
+  for (int i = 0; i < samples; ++i) dst[i] = static_cast<float>(src[i]) * kPcm16Scale;
+}
+SOUNDBOARD_MIX_LOOP void ConvertMono(const std::int16_t* __restrict src, float* __restrict dst, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const float s = static_cast<float>(src[i]) * kPcm16Scale;
+    dst[2 * i] = s;
+    dst[2 * i + 1] = s;
+  }
+}
+void Convert(const std::int16_t* src, int channels, float* dst, std::int64_t frames) {
+  if (channels == 2) ConvertStereo(src, dst, static_cast<int>(frames) * 2);
+  else ConvertMono(src, dst, static_cast<int>(frames));
+}
+
 }  // namespace
 
 void AudioEngine::TakeCommands() {
@@ -60,8 +77,14 @@ void AudioEngine::TakeCommands() {
   while (commands_.TryPop(command)) {
     Voice& voice = voices_[command.slot];
     if (voice.id != kNoVoice) FinishVoice(voice, command.slot);  // a fade whose slot was taken
-    voice = Voice{command.id,          command.clip->samples().data(), command.clip->frames(), 0, command.group,
-                  command.clip->gain()};
+    voice = Voice{};
+    voice.id = command.id;
+    voice.head = command.clip->head();
+    voice.body = command.body;
+    voice.ring = command.ring;
+    voice.frames = command.clip->frames();
+    voice.group = command.group;
+    voice.clipGain = command.clip->gain();
     ++activeVoices_;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
@@ -92,7 +115,7 @@ void AudioEngine::FinishVoice(Voice& voice, int slot) {
   --activeVoices_;
 }
 
-bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
+bool AudioEngine::BeginBuffer(Voice& voice, int slot, int frames) {
   SharedSlot& shared = shared_[slot];
   if (!voice.stopping && shared.stopId.load(std::memory_order_acquire) == voice.id) {
     if (voice.position == 0) return true;  // stopped before it sounded: nothing to fade
@@ -111,9 +134,49 @@ bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
       BeginRamp(voice, target, true, frames);
     }
   }
+  return false;
+}
 
+void AudioEngine::Fill(Voice& voice, int slot, float* dst, int frames) {
+  std::int64_t at = voice.position;
+  const std::int64_t end = at + frames;
+  const ClipPcm& head = *voice.head;
+  if (at < head.frames) {
+    const std::int64_t n = std::min(end, head.frames) - at;
+    Convert(head.samples.data() + at * head.channels, head.channels, dst, n);
+    at += n;
+  }
+  if (at < end && voice.body) {
+    const std::int64_t n = std::min(end, voice.body->filled.load(std::memory_order_acquire)) - at;
+    if (n > 0) {
+      Convert(voice.body->samples.data() + at * voice.body->channels, voice.body->channels,
+              dst + (at - voice.position) * 2, n);
+      at += n;
+    }
+  } else if (at < end && voice.ring) {
+    StreamRing& ring = *voice.ring;
+    const std::int64_t arrived = std::min(end, ring.written.load(std::memory_order_acquire));
+    while (at < arrived) {  // in at most two pieces, around the ring's end
+      const std::int64_t n = std::min(arrived - at, ring.capacity - at % ring.capacity);
+      Convert(ring.At(at), ring.channels, dst + (at - voice.position) * 2, n);
+      at += n;
+    }
+  }
+  if (at < end) {
+    std::fill(dst + (at - voice.position) * 2, dst + static_cast<std::ptrdiff_t>(frames) * 2, 0.0f);
+    if (!voice.starved) {
+      voice.starved = true;
+      shared_[slot].starvedId.store(voice.id, std::memory_order_release);
+    }
+  }
+  // The ring's worker may now write over what was taken, and skips what was played as silence.
+  if (voice.ring && end > voice.ring->first) voice.ring->read.store(end, std::memory_order_release);
+}
+
+bool AudioEngine::MixVoice(Voice& voice, int slot, float* out, int frames) {
   const int count = static_cast<int>(std::min<std::int64_t>(frames, voice.frames - voice.position));
-  const float* source = voice.samples + voice.position * 2;
+  float* source = scratch_.data() + static_cast<std::size_t>(slot) * kChunkFrames * 2;
+  Fill(voice, slot, source, count);
   int done = 0;
   if (voice.rampPos < voice.rampLength) {
     done = std::min(count, voice.rampLength - voice.rampPos);
@@ -150,9 +213,24 @@ void AudioEngine::Render(float* out, int frames) {
   std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
   if (activeVoices_ != 0) {
     int ending = 0;
-    for (int slot = 0; slot < slots_; ++slot)
-      if (voices_[slot].id != kNoVoice && MixVoice(voices_[slot], slot, out, frames)) ending_[ending++] = slot;
-    MixBatch(out, frames);
+    for (int slot = 0; slot < slots_; ++slot) {
+      Voice& voice = voices_[slot];
+      if (voice.id != kNoVoice && BeginBuffer(voice, slot, frames)) {
+        voice.ended = true;
+        ending_[ending++] = slot;
+      }
+    }
+    for (int start = 0; start < frames; start += kChunkFrames) {
+      const int chunk = std::min(kChunkFrames, frames - start);
+      float* at = out + static_cast<std::size_t>(start) * 2;
+      for (int slot = 0; slot < slots_; ++slot) {
+        Voice& voice = voices_[slot];
+        if (voice.id == kNoVoice || voice.ended || !MixVoice(voice, slot, at, chunk)) continue;
+        voice.ended = true;
+        ending_[ending++] = slot;
+      }
+      MixBatch(at, chunk);
+    }
     // Only now, with every read of their samples done, may the main thread free their clips.
     for (int i = 0; i < ending; ++i) FinishVoice(voices_[ending_[i]], ending_[i]);
     limiter_.Process(out, frames);

@@ -21,16 +21,59 @@ namespace engine {
 namespace fs = std::filesystem;
 
 double IntegratedLoudness(std::span<const float> stereo, int sampleRate) {
-  constexpr double kSilent = -std::numeric_limits<double>::infinity();
-  if (stereo.size() < 2 || sampleRate <= 0) return kSilent;
-  ebur128_state* state = ebur128_init(2, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I);
+  if (stereo.size() < 2 || sampleRate <= 0) return -std::numeric_limits<double>::infinity();
+  LoudnessMeter meter(2, sampleRate);
+  meter.Add(stereo);
+  return meter.Integrated();
+}
+
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate) : channels_(channels) {
+  if (channels < 1 || sampleRate <= 0)
+    throw std::runtime_error("libebur128 cannot measure " + std::to_string(channels) + " channels at " +
+                             std::to_string(sampleRate) + " Hz");
+  // Mono is measured on both sides, as it is played: the figure matches the stereo it sounds as.
+  auto* state = ebur128_init(channels == 1 ? 2 : static_cast<unsigned>(channels),
+                             static_cast<unsigned long>(sampleRate), EBUR128_MODE_I);
   if (!state) throw std::runtime_error("libebur128 cannot measure at " + std::to_string(sampleRate) + " Hz");
-  double lufs = kSilent;
-  const bool ok = ebur128_add_frames_float(state, stereo.data(), stereo.size() / 2) == EBUR128_SUCCESS &&
-                  ebur128_loudness_global(state, &lufs) == EBUR128_SUCCESS;
+  state_ = state;
+}
+
+LoudnessMeter::~LoudnessMeter() {
+  auto* state = static_cast<ebur128_state*>(state_);
   ebur128_destroy(&state);
-  if (!ok) throw std::runtime_error("libebur128 failed to measure the loudness");
+}
+
+void LoudnessMeter::Add(std::span<const float> interleaved) {
+  int status = EBUR128_SUCCESS;
+  if (channels_ == 1) {
+    // Doubled in small pieces, so that nothing the size of the clip is kept.
+    float stereo[1024];
+    for (std::size_t at = 0; at < interleaved.size() && status == EBUR128_SUCCESS; at += 512) {
+      const std::size_t n = std::min<std::size_t>(512, interleaved.size() - at);
+      for (std::size_t i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = interleaved[at + i];
+      status = ebur128_add_frames_float(static_cast<ebur128_state*>(state_), stereo, n);
+    }
+  } else {
+    status = ebur128_add_frames_float(static_cast<ebur128_state*>(state_), interleaved.data(),
+                                      interleaved.size() / static_cast<std::size_t>(channels_));
+  }
+  if (status != EBUR128_SUCCESS) throw std::runtime_error("libebur128 failed to measure the loudness");
+}
+
+double LoudnessMeter::Integrated() const {
+  double lufs = -std::numeric_limits<double>::infinity();
+  if (ebur128_loudness_global(static_cast<ebur128_state*>(state_), &lufs) != EBUR128_SUCCESS)
+    throw std::runtime_error("libebur128 failed to measure the loudness");
   return lufs;
+}
+
+double MeasureClipLoudness(const AudioClip& clip) {
+  LoudnessMeter meter(clip.channels(), clip.sampleRate());
+  clip.ReadBlocks([&meter](std::span<const float> block) {
+    meter.Add(block);
+    return true;
+  });
+  return meter.Integrated();
 }
 
 float NormalisingGain(double lufs, double target) {
@@ -137,7 +180,7 @@ std::function<void(AudioClip&)> LoudnessNormaliser::Prepare(AudioClip& clip) con
     }
   }
   return [cache = cache_, target = target_, key, stamp](AudioClip& decoded) {
-    const double lufs = IntegratedLoudness(decoded.samples(), decoded.sampleRate());
+    const double lufs = MeasureClipLoudness(decoded);
     decoded.SetGain(NormalisingGain(lufs, target));
     // The stamp taken when the clip was opened: a file changed since is measured again next time.
     if (cache && stamp) cache->Store(key, *stamp, lufs);

@@ -1,5 +1,5 @@
-// Even loudness for clips: the EBU R128 integrated loudness of a decoded clip (measured with
-// libebur128), the gain that brings it to a common target, a cache of measurements in a file of the
+// Even loudness for clips: the EBU R128 integrated loudness of a clip (measured with libebur128,
+// block by block as it is read), the gain that brings it to a common target, a cache of measurements in a file of the
 // cache folder keyed by the sound file's path, size and modification time, and the step that gives
 // an opened clip its gain, at once from the cache or on the decoder's worker once decoded. The
 // cache and the normaliser may be used from any thread.
@@ -29,6 +29,29 @@ inline constexpr double kMaxNormalisingGainDb = 24.0;
 // Integrated loudness in LUFS of interleaved stereo at `sampleRate`; -infinity for a clip that is
 // silent or shorter than one 400 ms gating block.
 double IntegratedLoudness(std::span<const float> stereo, int sampleRate);
+
+// The same measurement fed block by block, keeping no samples: mono blocks are measured as the
+// stereo they are played as (the same signal on both sides). Throws std::runtime_error when
+// libebur128 fails.
+class LoudnessMeter {
+ public:
+  LoudnessMeter(int channels, int sampleRate);
+  ~LoudnessMeter();
+  LoudnessMeter(const LoudnessMeter&) = delete;
+  LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+  // Interleaved frames of the meter's channels.
+  void Add(std::span<const float> interleaved);
+  // LUFS of everything added; -infinity for silence or less than one gating block.
+  double Integrated() const;
+
+ private:
+  int channels_;
+  void* state_ = nullptr;  // the ebur128_state, whose type the library does not let us name here
+};
+
+// The loudness of `clip` read from its first frame to its last in one pass (AudioClip::ReadBlocks).
+double MeasureClipLoudness(const AudioClip& clip);
 
 // The linear gain that brings a clip measured at `lufs` to `target`, at most kMaxNormalisingGainDb;
 // 1 for a loudness that is not finite (silent or very short clips are played as they are).
@@ -79,8 +102,8 @@ class LoudnessNormaliser {
   explicit LoudnessNormaliser(std::shared_ptr<LoudnessCache> cache, double target = kTargetLoudness);
 
   // Sets the gain of `clip` (opened from a file, not yet decoded) from the cache and returns an
-  // empty step, or returns the step for ClipDecoder::Submit that measures the decoded samples,
-  // stores the figure and sets the gain before the clip is ready.
+  // empty step, or returns the step for ClipDecoder::Submit that measures the clip in a pass over
+  // its file (keeping no samples), stores the figure and sets the gain before the clip is ready.
   std::function<void(AudioClip&)> Prepare(AudioClip& clip) const;
 
  private:

@@ -111,6 +111,8 @@ void OfflineAudioDevice::AdvanceTo(double seconds) {
       break;
     }
     if (!silent) {
+      // Game time waits for the streams, as it waits for decoding (UndecodedClips::Wait).
+      engine_.AwaitSources(bufferFrames_);
       engine_.Render(buffer_.data(), bufferFrames_);
       bufferSilent_ = false;
     } else if (!bufferSilent_) {

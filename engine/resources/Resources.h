@@ -61,8 +61,9 @@ class Resources {
   // outside the resource folders or not valid JSON.
   std::shared_ptr<const SceneAsset> LoadTemplate(std::string_view path);
   // "clips/boing" -> clips/boing.{wav,flac,ogg,opus,mp3}; throws ResourceError / AudioClipError
-  // (a missing file, or one whose header cannot be read). The clip's length is known at once; it
-  // is decoded on a worker thread (ready() tells when), so loading never waits for the decode.
+  // (a missing file, or one whose header cannot be read). The clip's length is known at once; its
+  // head is decoded on a worker thread (ready() tells when), so loading never waits for the decode;
+  // the audio engine reads the rest when it plays.
   std::shared_ptr<const AudioClip> LoadClip(std::string_view path);
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view path);
   // The workers that decode the clips LoadClip opens; others may hand clips to it too.

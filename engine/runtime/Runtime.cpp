@@ -105,6 +105,7 @@ Runtime::Runtime(RuntimeOptions options)
     audio_.SetUndecodedClips(UndecodedClips::Wait);
   }
   if (options_.undecodedClips) audio_.SetUndecodedClips(*options_.undecodedClips);
+  if (options_.clipCacheBytes) audio_.SetClipCacheBytes(*options_.clipCacheBytes);
   context_.Provide(&audio_);
   if (options_.dataDir.empty()) {
     store_ = PreferenceStore::InMemory();

@@ -69,6 +69,8 @@ struct RuntimeOptions {
   // What a play of a clip still decoding does; none: it waits when mixing offline (game time must
   // not run ahead of it) and starts once decoded on a real device.
   std::optional<UndecodedClips> undecodedClips;
+  // The cap of the audio engine's clip cache in bytes; none: ClipCache::kDefaultBytes.
+  std::optional<std::size_t> clipCacheBytes;
 };
 
 class Runtime {

@@ -130,7 +130,7 @@ TEST_F(PanelOptionsTest, BoostedLoudMixStaysBelowFullScale) {
   float peak = 0;
   for (float s : samples) peak = std::max(peak, std::abs(s));
   float clipPeak = 0;
-  for (float s : click->samples()) clipPeak = std::max(clipPeak, std::abs(s));
+  for (float s : click->StereoSamples()) clipPeak = std::max(clipPeak, std::abs(s));
   ASSERT_GT(clipPeak * 8 * std::pow(10.0f, 10.0f / 20), 1.0f);  // unlimited, this would clip
   EXPECT_GT(peak, 0.5f);
   EXPECT_LE(peak, engine::AudioLimiter::kCeiling);

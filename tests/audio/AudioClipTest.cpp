@@ -18,6 +18,9 @@ using test::TempDir;
 using test::WriteSoundFile;
 using ::testing::HasSubstr;
 
+// Clips are kept as 16-bit: a sample comes back within half a step of it.
+constexpr float kStep = 1.0f / 32768;
+
 struct DecodeCase {
   const char* label;
   const char* fileName;
@@ -61,10 +64,11 @@ TEST_P(AudioClipDecodeTest, DecodesToStereoAtTheMixerRateKeepingLengthAndLevels)
   EXPECT_EQ(clip->sourceChannels(), c.channels);
   EXPECT_EQ(clip->name(), path);
   EXPECT_NEAR(clip->length(), 0.5, c.seconds);
-  ASSERT_EQ(clip->samples().size(), static_cast<std::size_t>(clip->frames()) * 2);
+  const auto s = clip->StereoSamples();
+  ASSERT_EQ(s.size(), static_cast<std::size_t>(clip->frames()) * 2);
 
   // Measured over the middle: the edges ring after resampling or lossy coding.
-  const auto& s = clip->samples();
+
   double leftSquares = 0, rightSquares = 0, product = 0;
   std::int64_t n = 0;
   for (std::int64_t i = clip->frames() / 5; i < clip->frames() * 4 / 5; ++i, ++n) {
@@ -110,9 +114,10 @@ TEST(AudioClipTest, ResampledSineKeepsPitchAndTiming) {
 
   const auto clip = AudioClip::Load(path, 48000);
   ASSERT_EQ(clip->frames(), 48000);
+  const auto samples = clip->StereoSamples();
   for (int i = 4800; i < 43200; i += 37) {
     const double expected = 0.5 * std::sin(2 * std::numbers::pi * kHz * i / 48000.0);
-    ASSERT_NEAR(clip->samples()[i * 2], expected, 0.01) << "frame " << i;
+    ASSERT_NEAR(samples[i * 2], expected, 0.01) << "frame " << i;
   }
 }
 
@@ -126,14 +131,18 @@ TEST(AudioClipTest, KeepsTheFrontPairOfAFourChannelFile) {
   const auto clip = AudioClip::Load(path, 48000);
   ASSERT_EQ(clip->frames(), 1000);
   EXPECT_EQ(clip->sourceChannels(), 4);
-  EXPECT_FLOAT_EQ(clip->samples()[500 * 2], 0.1f);
-  EXPECT_FLOAT_EQ(clip->samples()[500 * 2 + 1], 0.2f);
+  const auto samples = clip->StereoSamples();
+  EXPECT_NEAR(samples[500 * 2], 0.1f, kStep);
+  EXPECT_NEAR(samples[500 * 2 + 1], 0.2f, kStep);
 }
 
 TEST(AudioClipTest, FromSamplesDuplicatesMonoAndSilencesNonFiniteSamples) {
   const std::vector<float> pcm = {0.5f, NAN, INFINITY, -0.5f};
   const auto clip = AudioClip::FromSamples("beep", pcm, 1, 48000, 48000);
-  EXPECT_EQ(clip->samples(), (std::vector<float>{0.5f, 0.5f, 0, 0, 0, 0, -0.5f, -0.5f}));
+  const std::vector<float> expected{0.5f, 0.5f, 0, 0, 0, 0, -0.5f, -0.5f};
+  const auto samples = clip->StereoSamples();
+  ASSERT_EQ(samples.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(samples[i], expected[i], kStep) << i;
   EXPECT_EQ(clip->name(), "beep");
 }
 
@@ -208,12 +217,13 @@ TEST(OpenedClipTest, LengthIsKnownAtOnceAndTheDecodeMatchesAPlainLoad) {
   const auto loaded = AudioClip::Load(path, 48000);
   const auto opened = AudioClip::Open(path, 48000);
   EXPECT_FALSE(opened->ready());
-  EXPECT_TRUE(opened->samples().empty());
+  EXPECT_EQ(opened->head(), nullptr);
   EXPECT_EQ(opened->frames(), loaded->frames());
   EXPECT_DOUBLE_EQ(opened->length(), loaded->length());
   opened->Decode();
   ASSERT_TRUE(opened->ready());
-  EXPECT_EQ(opened->samples(), loaded->samples());
+  const auto whole = loaded->StereoSamples();
+  EXPECT_EQ(opened->StereoSamples(), whole);
 
   std::vector<std::shared_ptr<AudioClip>> many;
   {
@@ -224,7 +234,7 @@ TEST(OpenedClipTest, LengthIsKnownAtOnceAndTheDecodeMatchesAPlainLoad) {
     }
     for (const auto& clip : many) clip->WaitUntilDecoded();
   }
-  for (const auto& clip : many) EXPECT_EQ(clip->samples(), loaded->samples());
+  for (const auto& clip : many) EXPECT_EQ(clip->StereoSamples(), whole);
 }
 
 TEST(OpenedClipTest, AFileThatFailsLaterOrIsNeverDecodedSaysWhy) {

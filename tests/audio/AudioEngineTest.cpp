@@ -138,9 +138,11 @@ TEST(AudioEngineMixTest, ManyVoicesAddUpExactlyInVoiceOrder) {
     }
     std::vector<float> out(kFrames * 2);
     engine.Render(out.data(), kFrames);
+    std::vector<std::vector<float>> samples;
+    for (const auto& clip : clips) samples.push_back(clip->StereoSamples());
     for (int i = 0; i < kFrames * 2; ++i) {
       float expected = 0.0f;
-      for (int v = 0; v < voices; ++v) expected += clips[v]->samples()[i] * gains[v];
+      for (int v = 0; v < voices; ++v) expected += samples[v][i] * gains[v];
       ASSERT_EQ(out[i], expected) << "sample " << i;
     }
   }
@@ -153,9 +155,10 @@ TEST_F(AudioEngineTest, APlayStartsAtTheNextRenderedSampleAndContinuesAcrossBuff
   std::vector<float> out = Render(64);
   const auto second = Render(64);
   out.insert(out.end(), second.begin(), second.end());
+  const auto samples = clip->StereoSamples();
   for (int i = 0; i < 128; ++i) {
-    ASSERT_EQ(out[i * 2], clip->samples()[i * 2]) << "frame " << i;
-    ASSERT_EQ(out[i * 2 + 1], clip->samples()[i * 2 + 1]) << "frame " << i;
+    ASSERT_EQ(out[i * 2], samples[i * 2]) << "frame " << i;
+    ASSERT_EQ(out[i * 2 + 1], samples[i * 2 + 1]) << "frame " << i;
   }
   EXPECT_EQ(engine_.framesRendered(), 10 + 128);
 }
@@ -308,15 +311,17 @@ TEST_F(AudioEngineTest, StoppingALowSineMidCycleStepsNoMoreThanTheSineItself) {
     pcm.push_back(-s);
   }
   const auto sine = AudioClip::FromSamples("sine", pcm, 2, kRate, kRate);
-  float ownStep = 0.0f;
-  for (std::size_t i = 2; i < pcm.size(); ++i) ownStep = std::max(ownStep, std::abs(pcm[i] - pcm[i - 2]));
+  const auto sineSamples = sine->StereoSamples();
+  float ownStep = 0.0f;  // of the sine as it is kept and played
+  for (std::size_t i = 2; i < sineSamples.size(); ++i)
+    ownStep = std::max(ownStep, std::abs(sineSamples[i] - sineSamples[i - 2]));
 
   // Stop points every 60 frames across one 960-frame cycle: peaks, zero crossings and between.
   for (int stopFrame = 1920; stopFrame < 2880; stopFrame += 60) {
     SCOPED_TRACE(stopFrame);
     const VoiceId id = engine_.Play(sine, nullptr, 1.0f);
     std::vector<float> out = Render(stopFrame);
-    for (int i = 0; i < stopFrame * 2; ++i) ASSERT_EQ(out[i], sine->samples()[i]) << "before the stop, sample " << i;
+    for (int i = 0; i < stopFrame * 2; ++i) ASSERT_EQ(out[i], sineSamples[i]) << "before the stop, sample " << i;
     engine_.Stop(id);
     const auto after = Render(engine_.rampFrames() + 16);
     out.insert(out.end(), after.begin(), after.end());

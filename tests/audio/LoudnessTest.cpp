@@ -80,6 +80,32 @@ TEST(LoudnessTest, GainBringsAClipToTheTargetCappedAndLeavesSilenceAlone) {
               1e-4);  // another target
 }
 
+// The pass over a file, block by block, gives the figure of the clip as it is played (mono on both
+// sides): a mono file is not measured as one channel, 3 dB quieter.
+TEST(LoudnessTest, APassOverTheFileMeasuresTheClipAsItIsPlayed) {
+  const struct {
+    const char* what;
+    int channels;
+    int rate;
+  } cases[] = {{"mono 44100 Hz", 1, 44100}, {"stereo 48000 Hz", 2, 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const auto frames = static_cast<std::size_t>(3 * c.rate);
+    std::vector<float> pcm;
+    for (std::size_t i = 0; i < frames; ++i)
+      for (int ch = 0; ch < c.channels; ++ch)
+        pcm.push_back(static_cast<float>((0.1 + 0.05 * ch) *
+                                         std::sin(2 * std::numbers::pi * 800.0 * static_cast<double>(i) / c.rate)));
+    const auto path = dir.File("tone.wav");
+    test::WriteSoundFile(path, pcm, c.channels, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto clip = AudioClip::Open(path, 48000);
+    clip->Decode();
+    ASSERT_FALSE(clip->whole());
+    EXPECT_NEAR(MeasureClipLoudness(*clip), IntegratedLoudness(clip->StereoSamples(), 48000), 0.01);
+  }
+}
+
 TEST(LoudnessCacheTest, AnswersOnlyForTheSameStampAndKeepsItsFigures) {
   test::TempDir dir;
   const fs::path file = dir.path() / "cache" / "soundboard" / "loudness.json";

@@ -89,11 +89,12 @@ TEST(OfflineAudioDeviceTest, ASoundStartedAfterAdvanceToBeginsAtTheNextBufferBou
     device.AdvanceTo(c.seconds + 0.05);
 
     const auto& rec = device.recorded();
+    const auto samples = clip->StereoSamples();
     ASSERT_GE(rec.size(), static_cast<std::size_t>(c.boundary + 600) * 2) << "t=" << c.seconds;
     for (std::int64_t i = 0; i < c.boundary * 2; ++i)
       ASSERT_EQ(rec[i], 0.0f) << "t=" << c.seconds << ": sound before the boundary, sample " << i;
     for (std::int64_t i = 0; i < 600 * 2; ++i)
-      ASSERT_EQ(rec[c.boundary * 2 + i], clip->samples()[i]) << "t=" << c.seconds << ", " << i;
+      ASSERT_EQ(rec[c.boundary * 2 + i], samples[i]) << "t=" << c.seconds << ", " << i;
   }
 }
 
@@ -127,7 +128,8 @@ TEST(OfflineAudioDeviceTest, ASoundAfterALongSilenceStartsWithinOneBufferOfItsPl
   EXPECT_EQ(startFrame % kBuffer, 0) << "not on a buffer boundary";
   EXPECT_LE(startFrame, requestFrame) << "started after the buffer its Play fell in";
   EXPECT_GT(startFrame, requestFrame - kBuffer) << "started a buffer or more before its Play";
-  for (int i = 0; i < 600 * 2; ++i) ASSERT_EQ(rec[first + i], clip->samples()[i]) << "sample " << i;
+  const auto samples = clip->StereoSamples();
+  for (int i = 0; i < 600 * 2; ++i) ASSERT_EQ(rec[first + i], samples[i]) << "sample " << i;
 }
 
 struct WavCase {

@@ -125,6 +125,35 @@ TEST(Settings, AdsFalseRunsWithoutAdsAndIsWrittenBackAsItWas) {
   }
 }
 
+TEST(Settings, ClipCacheMBTakesAWholeNumberInItsRangeAndIsWrittenBackAsItWas) {
+  struct CacheCase {
+    const char* text;
+    std::optional<int> mb;
+    bool logged;
+  };
+  const CacheCase kCases[] = {
+      {R"({"clipCacheMB": 256})", 256, false},
+      {R"({})", std::nullopt, false},
+      {R"({"clipCacheMB": 2})", std::nullopt, true},
+      {R"({"clipCacheMB": 1e9})", std::nullopt, true},
+      {R"({"clipCacheMB": "lots"})", std::nullopt, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.clipCacheMB, c.mb);
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"clipCacheMB\" is not a whole number of MiB"),
+              c.logged);
+    SaveSettings(file, settings);
+    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("clipCacheMB", nlohmann::json()),
+              nlohmann::json::parse(c.text).value("clipCacheMB", nlohmann::json()));
+  }
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";

@@ -78,7 +78,7 @@ TEST_F(DefaultBoardLoudness, EveryIconAtOnceAtPlusTenDecibelsStaysBelowFullScale
     PlayIcon(icon);
     rt->RunFor(clip->length() + 0.1);
     const std::vector<float> alone = RecordedSince(from);
-    const auto& samples = clip->samples();
+    const auto samples = clip->StereoSamples();
     ASSERT_GE(alone.size(), samples.size());
     // The manager ends the play after the clip's length in game time, which the device trails
     // by up to a buffer, so the last buffer of the clip may be faded out; all before it is exact.
