@@ -114,6 +114,7 @@ void BoardGrid::Submit(std::vector<std::pair<std::string, Entry>> files) {
   auto* resources = engine::Service<engine::Resources>();
   const int rate = resources ? resources->sampleRate() : 48000;
   auto* frames = engine::Service<engine::Engine>();
+  const auto loudness = board::CurrentBoardLoudness();
   for (std::size_t at = 0; at < files.size(); at += kFilesPerJob) {
     const auto end = std::min(files.size(), at + kFilesPerJob);
     std::vector<std::pair<std::string, Entry>> chunk(std::make_move_iterator(files.begin() + at),
@@ -123,35 +124,39 @@ void BoardGrid::Submit(std::vector<std::pair<std::string, Entry>> files) {
       const std::lock_guard lock(inbox_->mutex);
       ++inbox_->running;
     }
-    workers_->Submit(
-        [chunk = std::move(chunk), rate, inbox = inbox_, frames, link = link_](const std::atomic<bool>& stop) {
-          std::vector<Result> results;
-          for (const auto& [key, entry] : chunk) {
-            if (stop) break;
-            Result result{key,
-                          entry.generation,
-                          nullptr,
-                          {},
-                          engine::StampOf(entry.file),
-                          FoldForFilter(entry.label.empty() ? key : entry.label)};
-            try {
-              result.clip = board::OpenBoardClip({key, entry.label, entry.file}, rate);
-            } catch (const std::exception& e) {
-              result.error = e.what();
-            }
-            results.push_back(std::move(result));
-          }
-          {
-            const std::lock_guard lock(inbox->mutex);
-            for (auto& r : results) inbox->results.push_back(std::move(r));
-            --inbox->running;
-          }
-          inbox->done.notify_all();
-          if (frames)
-            frames->Post([link] {
-              if (link->grid) link->grid->Drain();
-            });
+    workers_->Submit([chunk = std::move(chunk), rate, loudness, inbox = inbox_, frames,
+                      link = link_](const std::atomic<bool>& stop) {
+      std::vector<Result> results;
+      for (const auto& [key, entry] : chunk) {
+        if (stop) break;
+        Result result{key,
+                      entry.generation,
+                      nullptr,
+                      {},
+                      engine::StampOf(entry.file),
+                      FoldForFilter(entry.label.empty() ? key : entry.label),
+                      false,
+                      {}};
+        try {
+          result.clip = board::OpenBoardClip({key, entry.label, entry.file}, rate);
+          result.measure = board::PrepareBoardClip(*result.clip, loudness);
+          result.prepared = true;
+        } catch (const std::exception& e) {
+          result.error = e.what();
+        }
+        results.push_back(std::move(result));
+      }
+      {
+        const std::lock_guard lock(inbox->mutex);
+        for (auto& r : results) inbox->results.push_back(std::move(r));
+        --inbox->running;
+      }
+      inbox->done.notify_all();
+      if (frames)
+        frames->Post([link] {
+          if (link->grid) link->grid->Drain();
         });
+    });
   }
 }
 
@@ -194,7 +199,7 @@ bool BoardGrid::Take(Result result) {
     return false;
   }
   if (auto* resources = engine::Service<engine::Resources>()) {
-    auto measure = board::PrepareBoardClip(*result.clip);
+    auto measure = result.prepared ? std::move(result.measure) : board::PrepareBoardClip(*result.clip);
     resources->ProvideClip(board::BoardClipPath(result.key), result.clip, std::move(measure));
   }
   provided->insert_or_assign(result.key, result.stamp);
@@ -208,7 +213,7 @@ std::shared_ptr<const engine::AudioClip> BoardGrid::ClipFor(const std::string& k
   if (it == entries_.end()) return nullptr;
   if (it->second.clip) return it->second.clip;
   auto* resources = engine::Service<engine::Resources>();
-  Result result{key, it->second.generation, nullptr, {}, engine::StampOf(it->second.file), {}};
+  Result result{key, it->second.generation, nullptr, {}, engine::StampOf(it->second.file), {}, false, {}};
   try {
     result.clip =
         board::OpenBoardClip({key, it->second.label, it->second.file}, resources ? resources->sampleRate() : 48000);

@@ -102,6 +102,9 @@ class BoardGrid : public engine::Behaviour {
     std::string error;
     std::optional<engine::FileStamp> stamp;
     std::string folded;
+    // The clip's loudness looked up on the worker (prepared): its step to measure, if any.
+    bool prepared = false;
+    std::function<void(engine::AudioClip&)> measure;
   };
   // What the workers hand back, under its lock; shared with the jobs, which may outlive the grid.
   struct Inbox {

@@ -118,14 +118,17 @@ void ReadFolder(const fs::path& dir, BoardTab& tab, std::vector<fs::path>* folde
     const std::string name = it->path().filename().string();
     if (name.empty() || name.front() == '.') continue;
     const auto where = DisplayPath(tab.name, name);
+    // Both follow links (a link counts as what it leads to); the type the folder listing gave
+    // answers them without a look at each file, but for links.
     std::error_code statError;
-    const auto status = it->status(statError);  // follows links: a link counts as what it leads to
+    const bool isFolder = it->is_directory(statError);
+    const bool isFile = !statError && !isFolder && it->is_regular_file(statError);
     if (statError) {
       skipped.push_back(where + ": cannot be read: " + statError.message());
-    } else if (fs::is_directory(status)) {
+    } else if (isFolder) {
       if (folders) folders->push_back(it->path());
       else skipped.push_back(where + ": a folder inside a tab; only one level of sub-folders is read");
-    } else if (fs::is_regular_file(status)) {
+    } else if (isFile) {
       const std::string stem = it->path().stem().string();
       tab.files.push_back({IconKey(tab.name, name), ValidUtf8(stem), it->path()});
     } else {

@@ -14,10 +14,19 @@ engine::PerContext<BoardLoudness> current;
 
 void SetBoardLoudness(BoardLoudness loudness) { current = std::move(loudness); }
 
-std::function<void(engine::AudioClip&)> PrepareBoardClip(engine::AudioClip& clip) {
+BoardLoudness CurrentBoardLoudness() {
   auto& loudness = *current;
+  if (loudness.even && !loudness.cache)
+    loudness.cache = std::make_shared<engine::LoudnessCache>(std::filesystem::path());
+  return loudness;
+}
+
+std::function<void(engine::AudioClip&)> PrepareBoardClip(engine::AudioClip& clip) {
+  return PrepareBoardClip(clip, CurrentBoardLoudness());
+}
+
+std::function<void(engine::AudioClip&)> PrepareBoardClip(engine::AudioClip& clip, const BoardLoudness& loudness) {
   if (!loudness.even) return {};
-  if (!loudness.cache) loudness.cache = std::make_shared<engine::LoudnessCache>(std::filesystem::path());
   return engine::LoudnessNormaliser(loudness.cache).Prepare(clip);
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
+#include "engine/core/ThreadName.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -98,41 +99,64 @@ LoudnessCache::LoudnessCache(fs::path file) : file_(std::move(file)) {
   // A save that was killed before its rename leaves its temporary file; nothing else owns it.
   std::error_code stale;
   if (!file_.empty()) fs::remove(file_.string() + ".tmp", stale);
-  std::ifstream in(file_);
-  if (!in) return;
-  try {
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto root = ParseBoundedJson(text.str(), file_.string());
-    for (const auto& [path, entry] : root.at("clips").items()) {
-      const auto& lufs = entry.at("lufs");
-      entries_[path] = {{entry.at("size").get<std::uintmax_t>(), entry.at("modified").get<std::int64_t>()},
-                        lufs.is_null() ? -std::numeric_limits<double>::infinity() : lufs.get<double>()};
-    }
-  } catch (const std::exception& e) {
-    entries_.clear();
-    changed_ = true;  // the next save replaces it
-    Log::Error("Loudness cache " + file_.string() + " cannot be read, measuring again: " + e.what());
-  }
+  loader_ = std::thread([this] { Load(); });
 }
 
-LoudnessCache::~LoudnessCache() { Save(); }
+void LoudnessCache::Load() {
+  NameThisThread("sb-loudness");
+  std::unordered_map<std::string, Entry> read;
+  bool unreadable = false;
+  if (std::ifstream in(file_); in) {
+    try {
+      std::ostringstream text;
+      text << in.rdbuf();
+      const auto root = ParseBoundedJson(text.str(), file_.string());
+      for (const auto& [path, entry] : root.at("clips").items()) {
+        const auto& lufs = entry.at("lufs");
+        read[path] = {{entry.at("size").get<std::uintmax_t>(), entry.at("modified").get<std::int64_t>()},
+                      lufs.is_null() ? -std::numeric_limits<double>::infinity() : lufs.get<double>()};
+      }
+    } catch (const std::exception& e) {
+      read.clear();
+      unreadable = true;
+      Log::Error("Loudness cache " + file_.string() + " cannot be read, measuring again: " + e.what());
+    }
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    entries_ = std::move(read);
+    changed_ = unreadable;  // the next save replaces it
+    loaded_ = true;
+  }
+  loadedSignal_.notify_all();
+}
+
+std::unique_lock<std::mutex> LoudnessCache::LockLoaded() const {
+  std::unique_lock lock(mutex_);
+  loadedSignal_.wait(lock, [this] { return loaded_; });
+  return lock;
+}
+
+LoudnessCache::~LoudnessCache() {
+  loader_.join();
+  Save();
+}
 
 std::optional<double> LoudnessCache::Find(const std::string& path, const FileStamp& stamp) const {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockLoaded();
   const auto it = entries_.find(path);
   if (it == entries_.end() || it->second.stamp != stamp) return std::nullopt;
   return it->second.lufs;
 }
 
 void LoudnessCache::Store(const std::string& path, const FileStamp& stamp, double lufs) {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockLoaded();
   entries_[path] = {stamp, lufs};
   changed_ = true;
 }
 
 void LoudnessCache::Save() {
-  std::lock_guard lock(mutex_);
+  const auto lock = LockLoaded();
   if (!changed_ || file_.empty()) return;
   nlohmann::json clips = nlohmann::json::object();
   for (const auto& [path, entry] : entries_) {

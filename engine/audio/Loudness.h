@@ -5,6 +5,7 @@
 // cache and the normaliser may be used from any thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/audio/AudioClip.h"
@@ -68,8 +70,9 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 
 class LoudnessCache {
  public:
-  // Reads `file` (JSON); a missing file is an empty cache, an unreadable one is logged and replaced
-  // on the next save.
+  // Starts reading `file` (JSON) on a thread of its own ("sb-loudness"), so that a board's start
+  // never waits for a long cache: every call below waits for that read to end first. A missing file
+  // is an empty cache, an unreadable one is logged and replaced on the next save.
   explicit LoudnessCache(std::filesystem::path file);
   // Saves what changed.
   ~LoudnessCache();
@@ -90,10 +93,18 @@ class LoudnessCache {
     FileStamp stamp;
     double lufs;
   };
+  // The reading thread's work: the file's entries, taken under the lock when they are all read.
+  void Load();
+  // Locks the cache once the file has been read.
+  std::unique_lock<std::mutex> LockLoaded() const;
+
   std::filesystem::path file_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable loadedSignal_;
+  bool loaded_ = false;
   std::unordered_map<std::string, Entry> entries_;
   bool changed_ = false;
+  std::thread loader_;  // started by the constructor once everything it touches is made
 };
 
 // Gives opened clips the gain that plays them at `target`.
