@@ -177,7 +177,6 @@ void LoadFolderBoard(const BoardListing& listing, engine::Resources& resources) 
   Prefs::keyPrefix = StorePrefixFor(listing.folder);
   // The favourites of whatever board was loaded before are not this board's.
   PanelIcons::favIcons->clear();
-  PanelIcons::filterLabels->clear();
   engine::LoadScene(scene);
   auto* grid = RunningBoardGrid();
   auto* tabs = RunningTabs();

@@ -114,16 +114,13 @@ engine::SceneObject* PanelIcons::AddRow(float cell) {
 }
 
 bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, float cell) {
-  // An icon whose label is known is filtered before it is made, so a keystroke on a big board makes
-  // only the icons it shows; the others are made to read their label.
-  const auto known = nameFilter_.empty() ? filterLabels->end() : filterLabels->find(name);
-  if (known != filterLabels->end() && !LabelMatchesFilter(known->second.empty() ? name : known->second, nameFilter_))
-    return false;
+  // The filter matches an icon on its drawn label (its name when it has none), so it is made to
+  // read it.
   const std::string path = "Buttons/" + name;
   try {
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
-    if (!nameFilter_.empty() && known == filterLabels->end()) {
+    if (!nameFilter_.empty()) {
       std::string label = IconLabel(icon);
       if (!LabelMatchesFilter(label.empty() ? name : label, nameFilter_)) {
         engine::Destroy(icon);

@@ -5,7 +5,6 @@
 // grid. Main thread only.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +27,6 @@ class PanelIcons : public engine::Behaviour {
   engine::SceneObject* textInfo = nullptr;
   // Shown in place of the grid when the name filter leaves the view without an icon.
   engine::SceneObject* textNoMatch = nullptr;
-  // What the name filter matches for an icon, by icon name, where its drawn label is not the whole
-  // name (a folder board shortens long file names); other icons are matched on their drawn label.
-  static inline engine::PerContext<std::map<std::string, std::string>> filterLabels;
 
   // The cell rule: wider than 4.0 inches gives a whole-number sixth of the width, otherwise a
   // 4.5th (exactly 4.0 inches included).
