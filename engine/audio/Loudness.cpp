@@ -1,7 +1,8 @@
 // Loudness measurement through libebur128, the gain rule, and the measurement
 // cache's file:
-// {"clips": {"<path>": {"size": N, "modified": T, "lufs": L or null for
-// silence}}}.
+// {"version": 2, "clips": {"<path>": {"size": N, "modified": T, "lufs": L or null for
+// silence}}}. A file without a version was written by builds that measured a clip shorter than
+// one gating block as null too: its null figures are measured again, its others kept.
 #include "engine/audio/Loudness.h"
 
 #include <ebur128.h>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,11 @@
 namespace engine {
 namespace fs = std::filesystem;
 
+namespace {
+// The cache file's format: 2 since short clips are measured by their padded block.
+constexpr int kCacheVersion = 2;
+}  // namespace
+
 double IntegratedLoudness(std::span<const float> stereo, int sampleRate) {
   if (stereo.size() < 2 || sampleRate <= 0) return -std::numeric_limits<double>::infinity();
   LoudnessMeter meter(2, sampleRate);
@@ -28,7 +35,10 @@ double IntegratedLoudness(std::span<const float> stereo, int sampleRate) {
   return meter.Integrated();
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate) : channels_(channels) {
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate)
+    : channels_(channels),
+      // libebur128 makes its first block after four of its 100 ms steps, each (rate + 5) / 10.
+      blockFrames_(4L * ((static_cast<long>(sampleRate) + 5) / 10)) {
   if (channels < 1 || sampleRate <= 0)
     throw std::runtime_error("libebur128 cannot measure " + std::to_string(channels) + " channels at " +
                              std::to_string(sampleRate) + " Hz");
@@ -59,9 +69,16 @@ void LoudnessMeter::Add(std::span<const float> interleaved) {
                                       interleaved.size() / static_cast<std::size_t>(channels_));
   }
   if (status != EBUR128_SUCCESS) throw std::runtime_error("libebur128 failed to measure the loudness");
+  frames_ += static_cast<long>(interleaved.size() / static_cast<std::size_t>(channels_));
 }
 
-double LoudnessMeter::Integrated() const {
+double LoudnessMeter::Integrated() {
+  if (frames_ > 0 && frames_ < blockFrames_) {
+    // Silence after the clip up to one block: the block's loudness is the clip's energy over 400 ms.
+    const std::vector<float> silence(static_cast<std::size_t>(blockFrames_ - frames_) *
+                                     static_cast<std::size_t>(channels_));
+    Add(silence);
+  }
   double lufs = -std::numeric_limits<double>::infinity();
   if (ebur128_loudness_global(static_cast<ebur128_state*>(state_), &lufs) != EBUR128_SUCCESS)
     throw std::runtime_error("libebur128 failed to measure the loudness");
@@ -106,13 +123,19 @@ void LoudnessCache::Load() {
   NameThisThread("sb-loudness");
   std::unordered_map<std::string, Entry> read;
   bool unreadable = false;
+  bool dropped = false;  // figures of an older version that are measured again
   if (std::ifstream in(file_); in) {
     try {
       std::ostringstream text;
       text << in.rdbuf();
       const auto root = ParseBoundedJson(text.str(), file_.string());
+      const bool nullMayBeShort = root.value("version", 1) < kCacheVersion;
       for (const auto& [path, entry] : root.at("clips").items()) {
         const auto& lufs = entry.at("lufs");
+        if (lufs.is_null() && nullMayBeShort) {
+          dropped = true;
+          continue;
+        }
         read[path] = {{entry.at("size").get<std::uintmax_t>(), entry.at("modified").get<std::int64_t>()},
                       lufs.is_null() ? -std::numeric_limits<double>::infinity() : lufs.get<double>()};
       }
@@ -125,7 +148,7 @@ void LoudnessCache::Load() {
   {
     const std::lock_guard lock(mutex_);
     entries_ = std::move(read);
-    changed_ = unreadable;  // the next save replaces it
+    changed_ = unreadable || dropped;  // the next save replaces it, in this version
     loaded_ = true;
   }
   loadedSignal_.notify_all();
@@ -170,7 +193,8 @@ void LoudnessCache::Save() {
   {
     std::ofstream out(temporary, std::ios::trunc);
     // Replacement characters for names that are not UTF-8, rather than an exception.
-    out << nlohmann::json{{"clips", clips}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out << nlohmann::json{{"version", kCacheVersion}, {"clips", clips}}.dump(-1, ' ', false,
+                                                                             nlohmann::json::error_handler_t::replace);
     if (!out.flush()) {
       Log::Error("Loudness cache " + temporary.string() + " cannot be written");
       out.close();

@@ -28,8 +28,8 @@ inline constexpr double kTargetLoudness = -18.0;
 // but not the hiss). +24 dB lifts a clip at -42 LUFS to the target.
 inline constexpr double kMaxNormalisingGainDb = 24.0;
 
-// Integrated loudness in LUFS of interleaved stereo at `sampleRate`; -infinity for a clip that is
-// silent or shorter than one 400 ms gating block.
+// Integrated loudness in LUFS of interleaved stereo at `sampleRate` (a clip shorter than one gating
+// block measured padded with silence to one block); -infinity for a silent or empty clip.
 double IntegratedLoudness(std::span<const float> stereo, int sampleRate);
 
 // The same measurement fed block by block, keeping no samples: mono blocks are measured as the
@@ -44,19 +44,25 @@ class LoudnessMeter {
 
   // Interleaved frames of the meter's channels.
   void Add(std::span<const float> interleaved);
-  // LUFS of everything added; -infinity for silence or less than one gating block.
-  double Integrated() const;
+  // LUFS of everything added; -infinity for silence or nothing. Less than one gating block is first
+  // padded with silence to one block (its loudness over 400 ms, so that a short click is levelled
+  // like the rest rather than played as recorded), which ends the measurement: call it once,
+  // after the last Add.
+  double Integrated();
 
  private:
   int channels_;
+  long blockFrames_;       // frames of one gating block at the meter's rate, as libebur128 counts them
+  long frames_ = 0;        // frames added so far
   void* state_ = nullptr;  // the ebur128_state, whose type the library does not let us name here
 };
 
-// The loudness of `clip` read from its first frame to its last in one pass (AudioClip::ReadBlocks).
+// The loudness of `clip` read from its first frame to its last in one pass (AudioClip::ReadBlocks),
+// a clip shorter than one gating block padded with silence to one block.
 double MeasureClipLoudness(const AudioClip& clip);
 
 // The linear gain that brings a clip measured at `lufs` to `target`, at most kMaxNormalisingGainDb;
-// 1 for a loudness that is not finite (silent or very short clips are played as they are).
+// 1 for a loudness that is not finite (silent clips are played as they are).
 float NormalisingGain(double lufs, double target = kTargetLoudness);
 
 // What identifies one version of a sound file.

@@ -1,7 +1,6 @@
-// Even loudness: the integrated loudness of known signals, the gain rule with its cap and its
-// answer for silence, the measurement cache (stamps, its file, a damaged file), and the normaliser
-// on clips decoded by the decoder: measured once, taken from the cache after, measured again when
-// the file changes.
+// Even loudness: the integrated loudness of known signals (short clips by their padded block), the gain rule with its
+// cap and its answer for silence, the measurement cache (stamps, its file, a damaged file), and the normaliser on clips
+// decoded by the decoder: measured once, taken from the cache after, measured again when the file changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +45,11 @@ TEST(LoudnessTest, IntegratedLoudnessOfKnownSignals) {
       {"6 dB louder", Sine(DbToAmplitude(-17), 3), -17.0},
       {"quiet", Sine(DbToAmplitude(-45), 3), -45.0},
       {"digital silence", std::vector<float>(48000 * 2, 0.0f), kSilence},
-      {"shorter than one gating block", Sine(0.5, 0.2), kSilence},
+      // Shorter than one 400 ms gating block: its energy over one block, the rest silence.
+      {"half a block", Sine(DbToAmplitude(-20), 0.2), -23.0},
+      {"a 50 ms click", Sine(DbToAmplitude(-1), 0.05), -10.0},
+      {"one block exactly", Sine(DbToAmplitude(-20), 0.4), -20.0},
+      {"short and silent", std::vector<float>(4800 * 2, 0.0f), kSilence},
       {"nothing", {}, kSilence},
   };
   for (const auto& c : cases) {
@@ -87,11 +90,12 @@ TEST(LoudnessTest, APassOverTheFileMeasuresTheClipAsItIsPlayed) {
     const char* what;
     int channels;
     int rate;
-  } cases[] = {{"mono 44100 Hz", 1, 44100}, {"stereo 48000 Hz", 2, 48000}};
+    double seconds;
+  } cases[] = {{"mono 44100 Hz", 1, 44100, 3}, {"stereo 48000 Hz", 2, 48000, 3}, {"short mono", 1, 44100, 0.1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    const auto frames = static_cast<std::size_t>(3 * c.rate);
+    const auto frames = static_cast<std::size_t>(c.seconds * c.rate);
     std::vector<float> pcm;
     for (std::size_t i = 0; i < frames; ++i)
       for (int ch = 0; ch < c.channels; ++ch)
@@ -101,7 +105,9 @@ TEST(LoudnessTest, APassOverTheFileMeasuresTheClipAsItIsPlayed) {
     test::WriteSoundFile(path, pcm, c.channels, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const auto clip = AudioClip::Open(path, 48000);
     clip->Decode();
-    ASSERT_FALSE(clip->whole());
+    if (c.seconds > 1) {
+      ASSERT_FALSE(clip->whole());  // read from its file, not from memory
+    }
     EXPECT_NEAR(MeasureClipLoudness(*clip), IntegratedLoudness(clip->StereoSamples(), 48000), 0.01);
   }
 }
@@ -125,6 +131,25 @@ TEST(LoudnessCacheTest, AnswersOnlyForTheSameStampAndKeepsItsFigures) {
   EXPECT_EQ(again.Find("/a.wav", stamp), -20.5);
   EXPECT_EQ(again.Find("/silent.wav", stamp), kSilence);
   EXPECT_EQ(again.Find("/name \"quoted\" é.wav", stamp), -30.0);
+}
+
+// Older files stored a clip shorter than one gating block as null, like silence: their null figures
+// are measured again; their other figures, and the null figures of this version, are kept.
+TEST(LoudnessCacheTest, NullFiguresOfAnOlderFileAreMeasuredAgain) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "loudness.json";
+  test::WriteText(file.string(), R"({"clips": {"/short.wav": {"size": 9, "modified": 3, "lufs": null},)"
+                                 R"( "/long.wav": {"size": 9, "modified": 3, "lufs": -21.5}}})");
+  {
+    LoudnessCache cache(file);
+    EXPECT_FALSE(cache.Find("/short.wav", FileStamp{9, 3}));
+    EXPECT_EQ(cache.Find("/long.wav", FileStamp{9, 3}), -21.5);
+    cache.Store("/silent.wav", FileStamp{9, 3}, kSilence);
+  }
+  LoudnessCache again(file);
+  EXPECT_FALSE(again.Find("/short.wav", FileStamp{9, 3}));
+  EXPECT_EQ(again.Find("/long.wav", FileStamp{9, 3}), -21.5);
+  EXPECT_EQ(again.Find("/silent.wav", FileStamp{9, 3}), kSilence);
 }
 
 TEST(LoudnessCacheTest, ADamagedFileIsLoggedAndReplaced) {
