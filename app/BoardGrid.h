@@ -54,6 +54,11 @@ class BoardGrid : public engine::Behaviour {
   // Headers asked for and not taken yet.
   std::size_t pendingHeaders() const { return pending_; }
   bool Knows(const std::string& key) const { return entries_.count(key) != 0; }
+  // The icon's whole label (the file name without its extension); null for a key it does not know.
+  const std::string* LabelOf(const std::string& key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second.label;
+  }
   // The icon's clip, its header opened now when it was not yet; null for a key the board does not
   // know or a file that cannot be opened (logged, and the icon leaves the board).
   std::shared_ptr<const engine::AudioClip> ClipFor(const std::string& key);

@@ -226,15 +226,20 @@ void PanelIcons::LoadFavIcons() {
 }
 
 void PanelIcons::ToggleFavsIcon(std::string name) {
+  // A folder board's pop-up names the icon by its label, as its grid draws it; its key is for
+  // the board's own bookkeeping. A favourite no longer on the board keeps its key.
+  const auto* grid = Grid();
+  const auto* label = grid ? grid->LabelOf(name) : nullptr;
+  const std::string shown = label ? *label : name;
   std::string message;
   auto it = std::find(favIcons->begin(), favIcons->end(), name);
   if (it != favIcons->end()) {
     favIcons->erase(it);
     LoadFavIcons();
-    message = name + " removed from favs";
+    message = shown + " removed from favs";
   } else {
     favIcons->push_back(name);
-    message = name + " added to favs";
+    message = shown + " added to favs";
   }
   if (auto* popups = Vintrel::Bramble::Bramble::Instance()) popups->_Show("Success", message);
   Prefs::SaveFavIcons();

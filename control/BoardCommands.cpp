@@ -2,16 +2,20 @@
 #include "control/BoardCommands.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/BoardGrid.h"
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/PanelIcons.h"
 #include "app/StopAll.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/Text.h"
 #include "sound/Tonwick.h"
 
 namespace control {
@@ -59,16 +63,102 @@ bool PlayFromTemplate(const std::string& name) {
   return true;
 }
 
+// The label an icon's template draws (its "Label" child's text); empty without one.
+std::string TemplateLabel(const std::string& name) {
+  engine::SceneObject* copy = nullptr;
+  try {
+    copy = engine::InstantiateResource("Buttons/" + name);
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::string label;
+  if (auto* part = copy->transform().Find("Label"))
+    if (const auto* text = part->gameObject().GetComponent<engine::Text>()) label = text->text;
+  engine::Destroy(copy);
+  return label;
+}
+
+// The icon a command's name stands for: the key itself when it is one, else the one icon whose
+// whole label reads `name` exactly. A label two icons share names neither.
+struct Resolved {
+  std::optional<std::string> key;
+  std::vector<std::string> candidates;  // the keys of the icons sharing the label, when ambiguous
+};
+
+Resolved Resolve(const std::string& name) {
+  const auto keys = BoardIconNames();
+  if (Contains(keys, name)) return {name, {}};
+  // An icon drawn without a label has none to be named by.
+  if (name.empty()) return {};
+  std::vector<std::string> matches;
+  const auto* board = Board();
+  const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr;
+  for (const auto& key : keys) {
+    const auto* label = grid ? grid->LabelOf(key) : nullptr;
+    if (grid ? (label && *label == name) : TemplateLabel(key) == name) matches.push_back(key);
+  }
+  if (matches.size() == 1) return {matches.front(), {}};
+  return {std::nullopt, std::move(matches)};
+}
+
+Reply NotResolved(const std::string& name, Resolved resolved) {
+  if (resolved.candidates.size() > 1) return Reply::Ambiguous(name, std::move(resolved.candidates));
+  return Reply::Unknown(name);
+}
+
+// What `list` shows: a folder board's labels, the built-in board's icon names.
+std::vector<std::string> BoardLabels() {
+  auto keys = BoardIconNames();
+  const auto* board = Board();
+  if (const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr)
+    for (auto& key : keys)
+      if (const auto* label = grid->LabelOf(key)) key = *label;
+  return keys;
+}
+
+// The clip a play of the icon `key` sounds: the grid's icon's, the folder board's model's, or its
+// template's.
+std::shared_ptr<const engine::AudioClip> ClipOf(PanelIcons& board, const std::string& key) {
+  if (auto* icon = IconOnGrid(board, key)) return icon->audioClipToPlay;
+  if (auto* grid = board.gameObject()->GetComponent<BoardGrid>()) return grid->ClipFor(key);
+  engine::SceneObject* copy = nullptr;
+  try {
+    copy = engine::InstantiateResource("Buttons/" + key);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  const auto* button = copy->GetComponent<ButtonSoundEffect>();
+  auto clip = button ? button->audioClipToPlay : nullptr;
+  engine::Destroy(copy);
+  return clip;
+}
+
+// Ends every sound effect playing the icon's clip; the others play on.
+void StopIcon(PanelIcons& board, const std::string& key) {
+  auto* sound = Tonwick::Instance();
+  const auto clip = ClipOf(board, key);
+  if (!sound || !clip) return;
+  std::vector<int> plays;
+  for (const auto& [id, channel] : sound->sfxObjects)
+    if (const auto* source = sound->_GetSFXByID(id); source && source->clip == clip) plays.push_back(id);
+  for (const int id : plays) sound->_StopSFX(id);
+}
+
 Reply Acted(Reply reply) {
   if (reply.status == ReplyStatus::Ok) gActed = gActed.get() + 1;
   return reply;
 }
 
 Reply ToggleFavourite(PanelIcons& board, const std::string& name) {
-  // A stale favourite (its icon gone from the board) can still be removed.
-  if (!Contains(BoardIconNames(), name) && !Contains(*PanelIcons::favIcons, name)) return Reply::Unknown(name);
-  board.gameObject()->SendMessage("ToggleFavsIcon", name);
-  return Reply::Ok({name + (Contains(*PanelIcons::favIcons, name) ? " added to favs" : " removed from favs")});
+  // A stale favourite (its icon gone from the board) can still be removed by its key.
+  auto resolved = Contains(*PanelIcons::favIcons, name) ? Resolved{name, {}} : Resolve(name);
+  if (!resolved.key) return NotResolved(name, std::move(resolved));
+  const std::string key = *resolved.key;
+  board.gameObject()->SendMessage("ToggleFavsIcon", key);
+  const auto* grid = board.gameObject()->GetComponent<BoardGrid>();
+  const auto* label = grid ? grid->LabelOf(key) : nullptr;
+  return Reply::Ok(
+      {(label ? *label : key) + (Contains(*PanelIcons::favIcons, key) ? " added to favs" : " removed from favs")});
 }
 
 }  // namespace
@@ -101,13 +191,24 @@ bool PlayIcon(const std::string& name) {
 
 Reply RunBoardCommand(const Request& request) {
   switch (request.verb) {
-    case Verb::List: return Reply::Ok(BoardIconNames());
-    case Verb::Play:
-      if (!Contains(BoardIconNames(), request.name)) return Reply::Unknown(request.name);
-      if (!PlayIcon(request.name))
-        return Reply::Error("the icon " + request.name + " cannot play: its template is missing or has no sound");
-      engine::Log::Debug("control: play " + request.name);
+    case Verb::List: return Reply::Ok(BoardLabels());
+    case Verb::ListKeys: return Reply::Ok(BoardIconNames());
+    case Verb::Play: {
+      auto resolved = Resolve(request.name);
+      if (!resolved.key) return NotResolved(request.name, std::move(resolved));
+      if (!PlayIcon(*resolved.key))
+        return Reply::Error("the icon " + *resolved.key + " cannot play: its template is missing or has no sound");
+      engine::Log::Debug("control: play " + *resolved.key);
       return Acted(Reply::Ok());
+    }
+    case Verb::Stop: {
+      auto* board = Board();
+      auto resolved = Resolve(request.name);
+      if (!board || !resolved.key) return NotResolved(request.name, std::move(resolved));
+      StopIcon(*board, *resolved.key);
+      engine::Log::Debug("control: stop " + *resolved.key);
+      return Acted(Reply::Ok());
+    }
     case Verb::StopAll:
       StopAllSounds();
       engine::Log::Debug("control: stop-all");

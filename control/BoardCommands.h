@@ -1,10 +1,13 @@
 // The control commands carried out on the live board, on the main thread (a frame's posted
 // callbacks): play an icon's sound as a tap that skips the interstitial draw (the icon spins when
 // it is on the grid; one that is not, in the favourites view say, plays from its template, or on a
-// folder board from the board's model, its header opened then if it was not yet), stop
-// every sound effect and the music, list the icon names of the board (PanelIcons' list, in order),
-// and toggle a favourite as a hold does (the "Success" pop-up, the save, the favourites grid
-// rebuilt on a removal). A name the board does not know answers "unknown". Main thread only.
+// folder board from the board's model, its header opened then if it was not yet), stop every
+// play of one icon's sound, stop every sound effect and the music, list the board's icons in order
+// (a folder board's labels, the built-in board's icon names; list-keys their keys), and toggle a
+// favourite as a hold does (the "Success" pop-up, the save, the favourites grid rebuilt on a
+// removal). A command names an icon by its key or by its whole label: a key wins, and a label that
+// several icons share (two tabs) answers "ambiguous" with their keys. A name the board does not
+// know answers "unknown". Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +22,10 @@ Reply RunBoardCommand(const Request& request);
 
 // The icon names of the board on "MainUI", in order; empty without one.
 std::vector<std::string> BoardIconNames();
-// Plays the icon `name` of the board; false (nothing played) when the board has no such icon.
+// Plays the icon of key `name` (no label) of the board; false (nothing played) when the board has no such icon.
 bool PlayIcon(const std::string& name);
 
-// How many commands that act on the board (play, stop-all, favourite) ran in this context with an
+// How many commands that act on the board (play, stop, stop-all, favourite) ran in this context with an
 // "ok"; `list` and refused requests do not count. Scripts wait on it (await-command).
 std::int64_t BoardCommandsActed();
 

@@ -32,7 +32,7 @@ std::variant<Request, std::string> ParseRequest(std::string_view line) {
   }
   std::string shown;
   for (char c : word.substr(0, 32)) shown += IsControlByte(c) ? '?' : c;
-  return "unknown command '" + shown + "'; expected play, stop-all, list or favourite";
+  return "unknown command '" + shown + "'; expected play, stop, stop-all, list, list-keys or favourite";
 }
 
 }  // namespace control

@@ -67,13 +67,14 @@ Script lines (# starts a comment):
 
   TARGET: an object name, a path A/B/C, @X,Y in layout units, or "Label" (a button's text).
   SECONDS: game time, from 0 to 86400 (a day). await-command waits in real time (at most
-  SECONDS) until a control command (play, stop-all, favourite) has acted on the board.
+  SECONDS) until a control command (play, stop, stop-all, favourite) has acted on the board.
 
 Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 failed expectation.
 
-Control commands (play NAME, stop-all, list, favourite NAME) talk to the board running on the data
-folder (--data-dir, or the default) and return at once: 0 done, 2 the board has no icon of that
-name, 1 no board runs on that folder (or it did not answer).)";
+Control commands (play NAME, stop NAME, stop-all, list [--keys], favourite NAME) talk to the board
+running on the data folder (--data-dir, or the default) and return at once: 0 done, 2 the board has
+no icon of that name (or several icons share that label), 1 no board runs on that folder (or it did
+not answer). NAME is an icon's label (as `list` prints it) or its key (as `list --keys` prints it).)";
 
 // The option values as typed, before they are checked.
 struct TypedOptions {
@@ -242,17 +243,22 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   // The control commands: each a subcommand whose options fall through to the program's, so that
   // `--data-dir` may come before or after it.
   control::Request controlRequest;
+  bool listKeys = false;
   std::vector<std::pair<CLI::App*, control::Verb>> controlApps;
   const auto addControl = [&](const char* name, control::Verb verb, const char* help) {
     auto* sub = app.add_subcommand(name, help);
     sub->fallthrough();
-    if (verb == control::Verb::Play || verb == control::Verb::Favourite)
-      sub->add_option("NAME", controlRequest.name, "The icon's name (as `soundboard list` prints it)")->required();
+    if (control::TakesName(verb))
+      sub->add_option("NAME", controlRequest.name, "The icon's label (as `list` prints it) or key (`list --keys`)")
+          ->required();
     controlApps.emplace_back(sub, verb);
+    return sub;
   };
   addControl("play", control::Verb::Play, "Play an icon's sound on the running board (no ad draw)");
+  addControl("stop", control::Verb::Stop, "Stop every play of an icon's sound on the running board");
   addControl("stop-all", control::Verb::StopAll, "Stop every sound and the music on the running board");
-  addControl("list", control::Verb::List, "Print the running board's icon names, one a line");
+  addControl("list", control::Verb::List, "Print the running board's icon labels, one a line")
+      ->add_flag("--keys", listKeys, "Print the icons' keys instead, one a line");
   addControl("favourite", control::Verb::Favourite, "Toggle an icon's favourite on the running board, as a hold does");
 
   ParseResult result;
@@ -272,7 +278,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   }
   if (inspectApp->parsed()) cmd.inspect = std::move(inspect);
   for (const auto& [sub, verb] : controlApps)
-    if (sub->parsed()) cmd.control = control::Request{verb, controlRequest.name};
+    if (sub->parsed())
+      cmd.control = control::Request{verb == control::Verb::List && listKeys ? control::Verb::ListKeys : verb,
+                                     control::TakesName(verb) ? controlRequest.name : std::string()};
   result.options = std::move(cmd);
   return result;
 }

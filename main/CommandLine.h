@@ -63,8 +63,8 @@ struct CommandLine {
   bool monitor = true;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
-  // Set for a control command (play NAME, stop-all, list, favourite NAME): sent to the board
-  // running on the data folder instead of a run.
+  // Set for a control command (play NAME, stop NAME, stop-all, list [--keys], favourite NAME): sent
+  // to the board running on the data folder instead of a run.
   std::optional<control::Request> control;
 };
 

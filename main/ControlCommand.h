@@ -1,5 +1,5 @@
-// The control commands of the app's command line (`soundboard play NAME`, `stop-all`, `list`,
-// `favourite NAME`), carried out by control/client/ControlCommand with the app's environment; the
+// The control commands of the app's command line (`soundboard play NAME`, `stop NAME`, `stop-all`,
+// `list [--keys]`, `favourite NAME`), carried out by control/client/ControlCommand with the app's environment; the
 // board's own control socket is found the same way. Main thread only.
 #pragma once
 

@@ -63,8 +63,15 @@ int RunControlCommand(const Request& request, const std::optional<std::string>& 
       for (const auto& field : reply.fields) out << field << '\n';
       return 0;
     case ReplyStatus::Unknown:
-      err << "the board has no icon named '" << reply.fields.front() << "' (soundboard list prints the names)\n";
+      err << "the board has no icon named '" << reply.fields.front()
+          << "' (soundboard list prints the labels, list --keys the keys)\n";
       return 2;
+    case ReplyStatus::Ambiguous: {
+      err << "several icons are labelled '" << reply.fields.front() << "'; name one by its key:";
+      for (std::size_t i = 1; i < reply.fields.size(); ++i) err << (i == 1 ? " " : ", ") << reply.fields[i];
+      err << " (soundboard list --keys prints the keys)\n";
+      return 2;
+    }
     case ReplyStatus::Error: err << "the board refused the command: " << reply.fields.front() << '\n'; return 1;
   }
   return 1;

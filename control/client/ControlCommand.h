@@ -1,5 +1,5 @@
-// A control command of the command line (`soundboard play NAME`, `stop-all`, `list`,
-// `favourite NAME`) from start to end: the board's socket by the data folder and the environment,
+// A control command of the command line (`soundboard play NAME`, `stop NAME`, `stop-all`, `list`,
+// `list --keys`, `favourite NAME`) from start to end: the board's socket by the data folder and the environment,
 // one round trip, the answer printed and mapped to the exit code. Shared by the app and the small
 // `soundboard` command that answers these commands without starting the app. Main thread only.
 #pragma once
@@ -29,8 +29,9 @@ SocketLocation ControlSocketFor(const std::string& dataDir, const std::optional<
                                 const std::optional<std::string>& tmpDir);
 
 // Sends the command to the board on `dataDir` (none: the default data folder) and prints the
-// answer: `list` the icon names one a line, `favourite` the toggle's message ("boing added to
-// favs"), play and stop-all nothing. Answers the exit code: 0 done, 2 an unknown name, 1 no board on
+// answer: `list` the icons' labels (list-keys their keys) one a line, `favourite` the toggle's
+// message ("boing added to favs"), play, stop and stop-all nothing. Answers the exit code: 0 done,
+// 2 an unknown name or a label several icons share (the message lists their keys), 1 no board on
 // the folder, no answer, a refused request or no data folder to be found.
 int RunControlCommand(const Request& request, const std::optional<std::string>& dataDir, const ClientEnvironment& env,
                       std::ostream& out, std::ostream& err);

@@ -7,14 +7,18 @@
 namespace control {
 namespace {
 
-constexpr std::array<std::pair<Verb, std::string_view>, 4> kVerbs = {
-    {{Verb::Play, "play"}, {Verb::StopAll, "stop-all"}, {Verb::List, "list"}, {Verb::Favourite, "favourite"}}};
+constexpr std::array<std::pair<Verb, std::string_view>, 6> kVerbs = {{{Verb::Play, "play"},
+                                                                      {Verb::StopAll, "stop-all"},
+                                                                      {Verb::List, "list"},
+                                                                      {Verb::Favourite, "favourite"},
+                                                                      {Verb::Stop, "stop"},
+                                                                      {Verb::ListKeys, "list-keys"}}};
 
 }  // namespace
 
 bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
-bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Favourite; }
+bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Stop || verb == Verb::Favourite; }
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -77,9 +81,10 @@ std::string FormatRequest(const Request& request) {
 }
 
 std::string FormatReply(const Reply& reply) {
-  std::string line = reply.status == ReplyStatus::Ok        ? "ok"
-                     : reply.status == ReplyStatus::Unknown ? "unknown"
-                                                            : "error";
+  std::string line = reply.status == ReplyStatus::Ok          ? "ok"
+                     : reply.status == ReplyStatus::Unknown   ? "unknown"
+                     : reply.status == ReplyStatus::Ambiguous ? "ambiguous"
+                                                              : "error";
   for (std::size_t i = 0; i < reply.fields.size(); ++i) line += (i == 0 ? " " : "\t") + Escape(reply.fields[i]);
   return line + "\n";
 }
@@ -92,6 +97,7 @@ std::optional<Reply> ParseReply(std::string_view line) {
   if (word == "ok") reply.status = ReplyStatus::Ok;
   else if (word == "unknown") reply.status = ReplyStatus::Unknown;
   else if (word == "error") reply.status = ReplyStatus::Error;
+  else if (word == "ambiguous") reply.status = ReplyStatus::Ambiguous;
   else return std::nullopt;
   if (space == std::string_view::npos) return reply.status == ReplyStatus::Ok ? std::optional(reply) : std::nullopt;
   std::string_view rest = line.substr(space + 1);
@@ -103,6 +109,7 @@ std::optional<Reply> ParseReply(std::string_view line) {
     if (tab == std::string_view::npos) break;
     rest = rest.substr(tab + 1);
   }
+  if (reply.status == ReplyStatus::Ambiguous) return reply.fields.size() >= 2 ? std::optional(reply) : std::nullopt;
   if (reply.status != ReplyStatus::Ok && reply.fields.size() != 1) return std::nullopt;
   return reply;
 }

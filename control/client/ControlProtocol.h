@@ -2,15 +2,18 @@
 // line from the board, then the board closes the connection. Lines are UTF-8 text ending in "\n"
 // (a "\r" before it is dropped), at most kMaxLineBytes bytes with the newline.
 //
-//   request  = "play " NAME | "stop-all" | "list" | "favourite " NAME
-//   reply    = "ok" [" " FIELD *("\t" FIELD)] | "unknown " NAME | "error " TEXT
+//   request  = "play " NAME | "stop " NAME | "stop-all" | "list" | "list-keys" | "favourite " NAME
+//   reply    = "ok" [" " FIELD *("\t" FIELD)] | "unknown " NAME | "ambiguous " NAME 1*("\t" KEY)
+//            | "error " TEXT
 //
 // NAME and FIELD are escaped so that any text fits on one line: "\\" for a backslash, "\t", "\n"
 // and "\r" for those bytes; no other control byte may appear. The fields of "ok" are what the
-// command answers: nothing for play and stop-all, the icon names in order for list, the message of
-// the toggle ("boing added to favs") for favourite. "unknown" names an icon the board does not
-// have; "error" is a request the board could not read or take (too long, bad bytes, an unknown
-// command, too many clients at once). The board reads request lines with control::ParseRequest
+// command answers: nothing for play, stop and stop-all, the icons' labels in order for list (on a
+// folder board; the built-in board's icon names), their keys for list-keys, the message of the
+// toggle ("boing added to favs") for favourite. A NAME is an icon's key or its label. "unknown"
+// names an icon the board does not have; "ambiguous" a label that several icons share, with their
+// keys, so that the caller can name one of them; "error" is a request the board could not read or take (too long, bad
+// bytes, an unknown command, too many clients at once). The board reads request lines with control::ParseRequest
 // (control/ControlRequest.h); this part is what both ends share, and it needs nothing but the
 // standard library, so that the small `soundboard` command links it. Pure functions; any thread.
 #pragma once
@@ -25,25 +28,30 @@ namespace control {
 
 inline constexpr std::size_t kMaxLineBytes = 1024;
 
-enum class Verb { Play, StopAll, List, Favourite };
+enum class Verb { Play, StopAll, List, Favourite, Stop, ListKeys };
 
 struct Request {
   Verb verb = Verb::List;
-  std::string name;  // Play, Favourite: the icon name, unescaped
+  std::string name;  // Play, Stop, Favourite: the icon's key or label, unescaped
   friend bool operator==(const Request&, const Request&) = default;
 };
 
-enum class ReplyStatus { Ok, Unknown, Error };
+enum class ReplyStatus { Ok, Unknown, Error, Ambiguous };
 
 struct Reply {
   ReplyStatus status = ReplyStatus::Ok;
-  // Ok: the fields; Unknown: one field, the name; Error: one field, the problem.
+  // Ok: the fields; Unknown: one field, the name; Error: one field, the problem; Ambiguous: the
+  // name, then the keys of the icons it could mean.
   std::vector<std::string> fields;
   friend bool operator==(const Reply&, const Reply&) = default;
 
   static Reply Ok(std::vector<std::string> fields = {}) { return {ReplyStatus::Ok, std::move(fields)}; }
   static Reply Unknown(std::string name) { return {ReplyStatus::Unknown, {std::move(name)}}; }
   static Reply Error(std::string problem) { return {ReplyStatus::Error, {std::move(problem)}}; }
+  static Reply Ambiguous(std::string name, std::vector<std::string> keys) {
+    keys.insert(keys.begin(), std::move(name));
+    return {ReplyStatus::Ambiguous, std::move(keys)};
+  }
 };
 
 // "\\", "\t", "\n", "\r" for those bytes; everything else as it is.
@@ -58,11 +66,11 @@ std::string FormatReply(const Reply& reply);
 // A reply line without its newline; none when it is not one.
 std::optional<Reply> ParseReply(std::string_view line);
 
-// "play", "stop-all", "list", "favourite".
+// "play", "stop-all", "list", "favourite", "stop", "list-keys".
 std::string_view VerbName(Verb verb);
 // The verb of that name; none for any other word.
 std::optional<Verb> VerbNamed(std::string_view name);
-// Play and Favourite name an icon; StopAll and List take nothing.
+// Play, Stop and Favourite name an icon; StopAll, List and ListKeys take nothing.
 bool TakesName(Verb verb);
 
 // A byte below 0x20, or DEL: none may appear unescaped in a line.

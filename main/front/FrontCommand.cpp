@@ -9,12 +9,21 @@ namespace soundboard::front {
 namespace {
 
 constexpr std::string_view kDataDir = "--data-dir";
+constexpr std::string_view kKeys = "--keys";
+
+// The verb of a command word: the protocol's verbs but list-keys, which the command line spells
+// `list --keys`.
+std::optional<control::Verb> CommandVerb(std::string_view word) {
+  const auto verb = control::VerbNamed(word);
+  if (verb == control::Verb::ListKeys) return std::nullopt;
+  return verb;
+}
 
 // A word the app's parser takes as a plain value wherever it stands: not empty, no option ("-x",
 // "--x", "--"), not the end of a command's options ("++"), and not the name of one of its commands.
 bool PlainWord(std::string_view word) {
   if (word.empty() || word.front() == '-' || word.front() == '+') return false;
-  return word != "inspect" && !control::VerbNamed(word);
+  return word != "inspect" && !CommandVerb(word);
 }
 
 }  // namespace
@@ -36,7 +45,12 @@ std::optional<ControlCommandLine> ReadControlCommand(int argc, const char* const
       dataDir = std::string(*folder);
       continue;
     }
-    const auto named = control::VerbNamed(word);
+    // `--keys` is the list command's own option: taken right after it, once.
+    if (word == kKeys && verb == control::Verb::List && std::string_view(argv[i - 1]) == "list") {
+      verb = control::Verb::ListKeys;
+      continue;
+    }
+    const auto named = CommandVerb(word);
     if (!named || verb) return std::nullopt;
     verb = named;
     if (control::TakesName(*named)) {

@@ -1,10 +1,10 @@
 // The small `soundboard` command that desktop key bindings run: it answers the control commands
-// (play NAME, stop-all, list, favourite NAME, with --data-dir DIR before or after the verb) itself,
-// in a few milliseconds and with nothing loaded but the C++ runtime, and hands every other command
-// line to the app (soundboard-app) with execv, unchanged, so that the pid, the signals and the
-// standard streams are the app's. It answers only what it can decide exactly as the app's command
-// line would: anything else (help, version, any other option, a doubtful word) goes to the app,
-// which then gives the answer and the error messages. Main thread; values only but LocateApp.
+// (play NAME, stop NAME, stop-all, list [--keys], favourite NAME, with --data-dir DIR before or
+// after the verb) itself, in a few milliseconds and with nothing loaded but the C++ runtime, and
+// hands every other command line to the app (soundboard-app) with execv, unchanged, so that the
+// pid, the signals and the standard streams are the app's. It answers only what it can decide exactly as the app's
+// command line would: anything else (help, version, any other option, a doubtful word) goes to the app, which then
+// gives the answer and the error messages. Main thread; values only but LocateApp.
 #pragma once
 
 #include <filesystem>

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "BoardFixture.h"
+#include "app/BoardGrid.h"
 #include "app/BoardListing.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
+#include "app/StopAll.h"
 #include "control/BoardCommands.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/Text.h"
+#include "popup/BrambleAndroid.h"
 #include "sound/Tonwick.h"
 #include "support/SoundFolder.h"
 
@@ -101,13 +106,138 @@ class FolderBoardCommandsTest : public AppFixture {
 };
 
 TEST_F(FolderBoardCommandsTest, ReachTheIconsOfEveryTab) {
-  EXPECT_EQ(Run(Verb::List),
+  EXPECT_EQ(Run(Verb::ListKeys),
             Reply::Ok({"2 bell.wav", "10 boing.flac", "air horn.ogg", "Drums|kick.wav", "Drums|snare.flac"}));
   ASSERT_EQ(Find("Drums|kick.wav"), nullptr) << "the Drums tab is not shown";
   EXPECT_EQ(Run(Verb::Play, "Drums|kick.wav"), Reply::Ok());
   EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 1u);
-  EXPECT_EQ(Run(Verb::Favourite, "Drums|snare.flac"), Reply::Ok({"Drums|snare.flac added to favs"}));
+  EXPECT_EQ(Run(Verb::Favourite, "Drums|snare.flac"), Reply::Ok({"snare added to favs"}));
   EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|snare.flac"});
+}
+
+}  // namespace
+
+namespace {
+
+// The clips of the sound effects playing now, oldest first.
+std::vector<std::shared_ptr<const engine::AudioClip>> PlayingClips() {
+  std::vector<std::shared_ptr<const engine::AudioClip>> clips;
+  auto* sound = Tonwick::Instance();
+  for (const auto& [id, channel] : sound->sfxObjects)
+    if (const auto* source = sound->_GetSFXByID(id)) clips.push_back(source->clip);
+  return clips;
+}
+
+// A folder board whose tabs "Drums" and "Live" both hold a "kick": commands take a label or a key,
+// and a shared label names neither.
+class FolderBoardNamesTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    const auto folder = Scratch().path() / "My Sounds";
+    testsupport::MakeSmallBoard(folder);
+    std::filesystem::create_directories(folder / "Live");
+    testsupport::WriteTone(folder / "Live" / "kick.flac", testsupport::kFlac, 2.0);
+    StartEngine(engine::RuntimeOptions{});
+    WithoutAds();
+    board::LoadFolderBoard(board::ListBoardFolder(folder), rt->resources());
+    Seconds(0.2);
+  }
+  static Reply Run(Verb verb, const std::string& name = "") { return control::RunBoardCommand({verb, name}); }
+  static std::shared_ptr<const engine::AudioClip> Clip(const std::string& key) {
+    return board::RunningBoardGrid()->ClipFor(key);
+  }
+  std::vector<std::string> PopupMessages() {
+    std::vector<std::string> out;
+    for (const auto& w : Find("Bramble")->children())
+      if (auto* window = w->GetComponent<Vintrel::Bramble::Core::BrambleAndroid>())
+        out.push_back(window->textMessage->text);
+    return out;
+  }
+};
+
+TEST_F(FolderBoardNamesTest, ListShowsLabelsAndListKeysTheKeys) {
+  EXPECT_EQ(Run(Verb::List), Reply::Ok({"2 bell", "10 boing", "air horn", "kick", "snare", "kick"}));
+  EXPECT_EQ(Run(Verb::ListKeys), Reply::Ok({"2 bell.wav", "10 boing.flac", "air horn.ogg", "Drums|kick.wav",
+                                            "Drums|snare.flac", "Live|kick.flac"}));
+}
+
+TEST_F(FolderBoardNamesTest, PlayTakesALabelOrAKeyAndRefusesASharedLabel) {
+  const struct {
+    std::string name;
+    Reply reply;
+    std::string played;  // the key whose clip sounds; empty: nothing
+  } cases[] = {
+      {"snare", Reply::Ok(), "Drums|snare.flac"},
+      {"Drums|snare.flac", Reply::Ok(), "Drums|snare.flac"},
+      {"air horn", Reply::Ok(), "air horn.ogg"},
+      {"Live|kick.flac", Reply::Ok(), "Live|kick.flac"},
+      {"kick", Reply::Ambiguous("kick", {"Drums|kick.wav", "Live|kick.flac"}), ""},
+      {"Kick", Reply::Unknown("Kick"), ""},
+      {"snare.flac", Reply::Unknown("snare.flac"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StopAllSounds();
+    Frame();
+    EXPECT_EQ(Run(Verb::Play, c.name), c.reply);
+    using Clips = std::vector<std::shared_ptr<const engine::AudioClip>>;
+    EXPECT_EQ(PlayingClips(), c.played.empty() ? Clips{} : Clips{Clip(c.played)});
+    EXPECT_EQ(Run(Verb::Favourite, c.name).status, c.reply.status);
+  }
+}
+
+TEST_F(FolderBoardNamesTest, StopEndsOnlyThatIconsPlays) {
+  ASSERT_EQ(Run(Verb::Play, "Live|kick.flac"), Reply::Ok());
+  ASSERT_EQ(Run(Verb::Play, "snare"), Reply::Ok());
+  ASSERT_EQ(Run(Verb::Play, "Live|kick.flac"), Reply::Ok());
+  EXPECT_EQ(Run(Verb::Stop, "kick"), Reply::Ambiguous("kick", {"Drums|kick.wav", "Live|kick.flac"}));
+  EXPECT_EQ(PlayingClips().size(), 3u);
+  EXPECT_EQ(Run(Verb::Stop, "snare"), Reply::Ok());
+  Frame();
+  const auto kick = Clip("Live|kick.flac");
+  EXPECT_EQ(PlayingClips(), (std::vector{kick, kick})) << "both plays of the other icon go on";
+  EXPECT_EQ(Run(Verb::Stop, "Live|kick.flac"), Reply::Ok());
+  Frame();
+  EXPECT_TRUE(PlayingClips().empty());
+  EXPECT_EQ(Run(Verb::Stop, "nothing"), Reply::Unknown("nothing"));
+}
+
+TEST_F(FolderBoardNamesTest, FavouritePopUpAndReplyNameTheLabel) {
+  EXPECT_EQ(Run(Verb::Favourite, "snare"), Reply::Ok({"snare added to favs"}));
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"Drums|snare.flac"});
+  EXPECT_EQ(Run(Verb::Favourite, "Live|kick.flac"), Reply::Ok({"kick added to favs"}));
+  EXPECT_EQ(Run(Verb::Favourite, "Drums|snare.flac"), Reply::Ok({"snare removed from favs"}));
+  EXPECT_EQ(PopupMessages(),
+            (std::vector<std::string>{"snare added to favs", "kick added to favs", "snare removed from favs"}));
+}
+
+// The built-in board: an icon's name is its key, and the label drawn under it names it too.
+class BuiltInBoardNamesTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    Start("soundboard");
+    Seconds(0.3);
+  }
+  static Reply Run(Verb verb, const std::string& name = "") { return control::RunBoardCommand({verb, name}); }
+  static std::shared_ptr<const engine::AudioClip> Clip(const std::string& icon) {
+    return Find(icon)->GetComponent<ButtonSoundEffect>()->audioClipToPlay;
+  }
+};
+
+TEST_F(BuiltInBoardNamesTest, PlayTakesTheIconsNameOrItsLabel) {
+  for (const auto& [name, icon] : std::vector<std::pair<std::string, std::string>>{
+           {"bell", "bell"}, {"Bell", "bell"}, {"Air horn", "airhorn"}, {"Ta-da!", "tada"}}) {
+    SCOPED_TRACE(name);
+    StopAllSounds();
+    Frame();
+    EXPECT_EQ(Run(Verb::Play, name), Reply::Ok());
+    EXPECT_EQ(PlayingClips(), std::vector{Clip(icon)});
+  }
+  EXPECT_EQ(Run(Verb::Play, "BELL"), Reply::Unknown("BELL"));
+  EXPECT_EQ(Run(Verb::List).fields, Find("MainUI")->GetComponent<PanelIcons>()->buttons1) << "names, as before";
+  EXPECT_EQ(Run(Verb::Favourite, "Bell"), Reply::Ok({"bell added to favs"}));
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ TEST(ControlProtocol, ReadsRequestsAndRefusesEverythingElse) {
       {"a carriage return before the newline", "list\r", Request{Verb::List, ""}},
       {"stop-all", "stop-all", Request{Verb::StopAll, ""}},
       {"favourite", "favourite laser", Request{Verb::Favourite, "laser"}},
+      {"stop", "stop Drums|kick.wav", Request{Verb::Stop, "Drums|kick.wav"}},
+      {"list-keys", "list-keys", Request{Verb::ListKeys, ""}},
+      {"stop without a name", "stop", std::nullopt},
+      {"list-keys takes no name", "list-keys all", std::nullopt},
       {"an escaped tab and backslash", "play a\\tb\\\\c", Request{Verb::Play, "a\tb\\c"}},
       {"UTF-8 names", "play cloche\xc3\xa9", Request{Verb::Play, "cloche\xc3\xa9"}},
       {"empty", "", std::nullopt},
@@ -61,7 +65,8 @@ TEST(ControlProtocol, AnyNameSurvivesTheRoundTripOnOneLine) {
     ASSERT_TRUE(std::holds_alternative<Request>(parsed));
     EXPECT_EQ(std::get<Request>(parsed).name, name);
 
-    for (const auto& reply : {Reply::Ok({name, "x", name}), Reply::Unknown(name), Reply::Error(name)}) {
+    for (const auto& reply : {Reply::Ok({name, "x", name}), Reply::Unknown(name), Reply::Error(name),
+                              Reply::Ambiguous(name, {"A|" + name, "B|" + name})}) {
       const std::string text = control::FormatReply(reply);
       ASSERT_EQ(text.find('\n'), text.size() - 1);
       EXPECT_EQ(control::ParseReply(std::string_view(text).substr(0, text.size() - 1)), reply);
@@ -72,7 +77,8 @@ TEST(ControlProtocol, AnyNameSurvivesTheRoundTripOnOneLine) {
 }
 
 TEST(ControlProtocol, RefusesRepliesThatAreNotOnes) {
-  for (const char* line : {"", "OK", "okay", "unknown", "error", "unknown a\tb", "ok bad\\q", "maybe x"}) {
+  for (const char* line :
+       {"", "OK", "okay", "unknown", "error", "unknown a\tb", "ok bad\\q", "maybe x", "ambiguous", "ambiguous kick"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(control::ParseReply(line), std::nullopt);
   }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "E2eSupport.h"
+#include "support/SoundFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -160,6 +161,31 @@ TEST_F(ControlEndToEndTest, ABoardKilledOutrightLeavesASocketTheNextOneReplaces)
   EXPECT_EQ(favourite.output, "boing added to favs\n");
   EXPECT_EQ(WaitForBoardToEnd(), 0) << Log();
   EXPECT_FALSE(fs::exists(socket)) << "a board that ends removes its socket";
+}
+
+// A folder board whose tabs share a label, through the `soundboard` command: `list` prints the
+// labels and `list --keys` the keys, a shared label is exit code 2 naming both keys, and `stop`
+// takes a label.
+TEST_F(ControlEndToEndTest, AFolderBoardsIconsAnswerToTheirLabelsAndKeys) {
+  const auto folder = dir_ / "sounds";
+  fs::create_directories(folder / "Drums");
+  fs::create_directories(folder / "Live");
+  testsupport::WriteTone(folder / "snare.wav", testsupport::kWav);
+  testsupport::WriteTone(folder / "Drums" / "kick.wav", testsupport::kWav);
+  testsupport::WriteTone(folder / "Live" / "kick.wav", testsupport::kWav);
+  StartBoard("wait 0.3\ntap \"Continue\"\nawait-command 120\nquit\n", "--board " + folder.string());
+  ASSERT_TRUE(BoardAnswers()) << Log();
+  EXPECT_EQ(Command("list").output, "snare\nkick\nkick\n");
+  EXPECT_EQ(Command("list --keys").output, "snare.wav\nDrums|kick.wav\nLive|kick.wav\n");
+  for (const char* verb : {"play", "stop", "favourite"}) {
+    SCOPED_TRACE(verb);
+    const auto shared = Command(std::string(verb) + " kick");
+    EXPECT_EQ(shared.exitCode, 2) << shared.output;
+    EXPECT_NE(shared.output.find("Drums|kick.wav, Live|kick.wav"), std::string::npos) << shared.output;
+  }
+  const auto stop = Command("stop snare");
+  EXPECT_EQ(stop.exitCode, 0) << stop.output;
+  EXPECT_EQ(WaitForBoardToEnd(), 0) << Log();
 }
 
 }  // namespace

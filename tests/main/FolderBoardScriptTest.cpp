@@ -43,7 +43,7 @@ TEST_F(FolderBoardScriptTest, AScriptTapsIconsFarApartByNameAndByLabel) {
 }
 
 TEST_F(FolderBoardScriptTest, CommandsListAndPlayEveryIcon) {
-  const auto list = control::RunBoardCommand({control::Verb::List, {}});
+  const auto list = control::RunBoardCommand({control::Verb::ListKeys, {}});
   ASSERT_EQ(list.fields.size(), static_cast<std::size_t>(kBigBoard));
   EXPECT_EQ(list.fields.back(), "sound_5000.wav");
   for (const char* name : {"sound_1.wav", "sound_2500.wav", "sound_4999.wav"}) {

@@ -185,7 +185,7 @@ TEST_F(IdleWakeWindowTest, AFileAddedAndAClipDecodedLateReachTheSleepingBoard) {
   EXPECT_GE(PresentedBeforeSleep(Log(), listed), 1) << "the new icon was not shown before the loop slept:\n"
                                                     << LogText();
   std::string names;
-  ASSERT_EQ(Command({"list"}, &names), 0);
+  ASSERT_EQ(Command({"list", "--keys"}, &names), 0);
   EXPECT_NE(names.find("zz long.wav"), std::string::npos) << names;
 
   // Played at once, the long clip is still decoding: the spin ends, the loop sleeps, and the decode
