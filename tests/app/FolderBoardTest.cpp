@@ -93,7 +93,7 @@ TEST_F(FolderBoardTest, TheFilterMatchesWholeLabelsNotTheDrawnInitials) {
   EXPECT_EQ(Shown(), (Grid{{"Long|seventeen letters.wav"}}));
 }
 
-TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
+TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersAndReturnPlaysTheFirstResult) {
   StartBoard();
   const auto tap = [&](engine::Key key) {
     rt->input().TapKey(key);
@@ -106,9 +106,11 @@ TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
   rt->input().TypeText("ki");
   Frame();
   EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav"}}));
-  tap(engine::Key::Num1);
+  tap(engine::Key::Return);
   EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 2u);
+  rt->input().PressKey(engine::Key::Ctrl);
   tap(engine::Key::Space);
+  rt->input().ReleaseKey(engine::Key::Ctrl);
   Frame();
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
 }
