@@ -115,6 +115,25 @@ TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersAndReturnPlaysTheFirst
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
 }
 
+TEST_F(FolderBoardTest, TheFilterSearchesEveryTabNamingEachIconsTab) {
+  StartBoard();
+  ASSERT_EQ(Tabs()->currentTab(), "");  // the top-level files
+  rt->input().TypeText("n");
+  Frame();
+  EXPECT_EQ(Shown(), (Grid{{"10 boing.flac", "air horn.ogg", "Drums|snare.flac"}}));
+  EXPECT_EQ(TextOf(Find("Drums|snare.flac"), "Label"), "snare \u00b7 Drums");
+  EXPECT_EQ(TextOf(Find("air horn.ogg"), "Label"), "air horn \u00b7 My Sounds");
+
+  Tap(Find("Drums|snare.flac"));
+  EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 1u);
+  EXPECT_EQ(Tabs()->currentTab(), "") << "a tap from the search changes no tab";
+
+  rt->input().TapKey(engine::Key::Backspace);
+  Frames(2);
+  EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}})) << "the tab shown is back";
+  EXPECT_EQ(TextOf(Find("air horn.ogg"), "Label"), "air horn") << "its label alone again";
+}
+
 TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {
   fs::remove_all(folder_);
   fs::create_directories(folder_);
