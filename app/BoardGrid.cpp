@@ -33,6 +33,8 @@ namespace {
 constexpr const char* kIconTemplate = "board/FolderIcon";
 // Longer labels are cut, with an ellipsis, to stay inside their cell.
 constexpr std::size_t kLabelCharacters = 16;
+// A search across tabs draws the icon's tab after its label, cut to this many characters.
+constexpr std::size_t kTabInLabelCharacters = 12;
 // Files a header job opens before it hands them back: the first job holds the first screen.
 constexpr std::size_t kFilesPerJob = 64;
 
@@ -247,8 +249,9 @@ void BoardGrid::OnDisable() {
 
 // ---- The view ----
 
-void BoardGrid::Show(const std::vector<std::string>& names, const std::string& filter, float cell) {
+void BoardGrid::Show(const std::vector<std::string>& names, const std::string& filter, float cell, bool tabInLabels) {
   cell_ = cell;
+  tabInLabels_ = tabInLabels;
   ReadLayout();
   shown_.clear();
   const std::string folded = filter.empty() ? std::string() : FoldForFilter(filter);
@@ -414,6 +417,14 @@ void BoardGrid::BindRow(Slot& slot, int index) {
   for (std::size_t i = 0; i < count; ++i) BindIcon(*row->children()[i], shown_[begin + i]);
 }
 
+std::string BoardGrid::DrawnLabel(const std::string& key, const std::string& label) const {
+  std::string drawn = board::Shortened(label, kLabelCharacters);
+  if (!tabInLabels_) return drawn;
+  const auto separator = key.find(board::kKeySeparator);
+  const std::string tab = separator == std::string::npos ? boardName : board::KeyPartText(key.substr(0, separator));
+  return drawn + " \u00b7 " + board::Shortened(tab, kTabInLabelCharacters);
+}
+
 void BoardGrid::BindIcon(engine::SceneObject& icon, const std::string& key) {
   const auto it = entries_.find(key);
   if (it == entries_.end()) return;
@@ -422,11 +433,12 @@ void BoardGrid::BindIcon(engine::SceneObject& icon, const std::string& key) {
     // A press held on this object was on another icon: it ends without a click.
     engine::EventDispatcher::ForgetPressed(&icon);
     icon.SetName(key);
-    SetTextOf(icon, "Label", board::Shortened(entry.label, kLabelCharacters));
     SetTextOf(icon, "Icon/Initials", board::Initials(entry.label));
     if (auto* disc = ChildNamed(icon, "Icon"))
       if (auto* image = disc->GetComponent<engine::Image>()) image->color = ColourOf(board::DiscColour(entry.label));
   }
+  // Bound again on every Show: the same icon reads its tab in a search across tabs only.
+  SetTextOf(icon, "Label", DrawnLabel(key, entry.label));
   SetSize(&icon, {cell_, cell_});
   if (auto* sound = icon.GetComponent<ButtonSoundEffect>()) sound->audioClipToPlay = entry.clip;
   if (auto* button = icon.GetComponent<engine::Button>()) button->interactable = entry.clip != nullptr;

@@ -68,9 +68,11 @@ class BoardGrid : public engine::Behaviour {
 
   // ---- The view ----
 
-  // Shows `names` (the tab's icons or the favourites) narrowed by `filter` (NameFilter.h) in rows
-  // of kIconsPerRow cells of `cell` units; names the model does not know are left out.
-  void Show(const std::vector<std::string>& names, const std::string& filter, float cell);
+  // Shows `names` (the tab's icons, the favourites, or every icon of the board for a search across
+  // tabs) narrowed by `filter` (NameFilter.h) in rows of kIconsPerRow cells of `cell` units; names
+  // the model does not know are left out. With `tabInLabels` each label also names its icon's tab
+  // ("kick · Drums"; the top-level files' tab is the board's name).
+  void Show(const std::vector<std::string>& names, const std::string& filter, float cell, bool tabInLabels = false);
   // The icons of the view, filter applied, in order.
   const std::vector<std::string>& shownNames() const { return shown_; }
   // The icon object of `name` when its row is made, else null.
@@ -149,6 +151,8 @@ class BoardGrid : public engine::Behaviour {
   void Place(int first);
   void BindRow(Slot& slot, int index);
   void BindIcon(engine::SceneObject& icon, const std::string& key);
+  // The label an icon draws: its label, shortened, and its tab after it while tabInLabels_.
+  std::string DrawnLabel(const std::string& key, const std::string& label) const;
   engine::SceneObject* MakeRow();
 
   std::unordered_map<std::string, Entry> entries_;
@@ -159,6 +163,7 @@ class BoardGrid : public engine::Behaviour {
   std::uint64_t nextGeneration_ = 1;
 
   std::vector<std::string> shown_;
+  bool tabInLabels_ = false;
   std::vector<Slot> slots_;
   float cell_ = 0;
   int first_ = 0;

@@ -1,4 +1,4 @@
-// BoardKeys: digits, the filter box and Space.
+// BoardKeys: digits, the filter box, Return, Space and Ctrl+Space.
 #include "app/BoardKeys.h"
 
 #include <iterator>
@@ -30,12 +30,21 @@ constexpr int kShownCharacters = 14;
 
 void BoardKeys::Update() {
   if (!board) return;
-  if (engine::Input::GetKeyDown(engine::Key::Space)) StopAllSounds();
-  if (!BoardInFront()) return;
-  for (int i = 0; i < static_cast<int>(std::size(kDigitKeys)); ++i)
-    if (engine::Input::GetKeyDown(kDigitKeys[i])) TapViewIcon(i);
+  const bool inFront = BoardInFront();
+  // An open box takes a space as text; Ctrl+Space stops everything while typing too.
+  const bool typing = inFront && !board->nameFilter().empty();
+  const bool ctrl = engine::Input::GetKey(engine::Key::Ctrl);
+  if (engine::Input::GetKeyDown(engine::Key::Space) && (ctrl || !typing)) StopAllSounds();
+  if (!inFront) return;
+  if (typing) {
+    if (engine::Input::GetKeyDown(engine::Key::Return)) TapViewIcon(0);
+  } else {
+    for (int i = 0; i < static_cast<int>(std::size(kDigitKeys)); ++i)
+      if (engine::Input::GetKeyDown(kDigitKeys[i])) TapViewIcon(i);
+  }
 
-  std::string filter = AppendToFilter(board->nameFilter(), engine::Input::inputString());
+  // Text typed with Ctrl held is a shortcut, not filter text.
+  std::string filter = ctrl ? board->nameFilter() : AppendToFilter(board->nameFilter(), engine::Input::inputString());
   if (engine::Input::GetKeyDown(engine::Key::Backspace)) filter = WithoutLastCharacter(filter);
   if (filter != board->nameFilter()) ShowFilter(filter);
 }

@@ -1,9 +1,12 @@
-// The board from the keyboard, on the object that holds the board's PanelIcons: digits 1 to 9 and
-// 0 tap the first ten icons of the view shown (always a tap, never a hold), typed text narrows the
-// view by name in a filter box (Backspace takes a character back and closes the box once it is
-// empty), and Space stops every sound. Escape is the game controller's: it quits, filter or not.
-// Keys act while this component's object is active; digits and typing only while nothing covers
-// the board (a panel, a pop-up, an ad), as a click could not reach it then either. Main thread only.
+// The board from the keyboard, on the object that holds the board's PanelIcons. While the filter
+// box is closed, digits 1 to 9 and 0 tap the first ten icons of the view shown (always a tap, never
+// a hold) and Space stops every sound; the first other printable character opens the box. While it
+// is open, every printable character goes into it (spaces and digits too), Return taps the view's
+// first icon, and Backspace takes a character back and closes the box once it is empty. Ctrl+Space
+// stops every sound, box open or not. A tap from the keyboard goes the way a click goes (the
+// interstitial draw included). Escape is the game controller's: it quits, filter or not. Keys act
+// while this component's object is active; digits, Return and typing only while nothing covers the
+// board (a panel, a pop-up, an ad), as a click could not reach it then either. Main thread only.
 #pragma once
 
 #include "engine/core/Component.h"

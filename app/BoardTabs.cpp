@@ -43,6 +43,7 @@ float ScrollOffset(const engine::ScrollRect& scroll) {
 
 void BoardTabs::Start() {
   if (!tabs.empty()) current_ = tabs.front();
+  if (panel) panel->searchIcons = icons;
   BuildTabButtons();
   if (textEmpty) textEmpty->SetActive(icons.empty());
 }
@@ -74,6 +75,7 @@ void BoardTabs::Refresh(std::vector<std::string> newTabs, std::vector<std::strin
   BuildTabButtons();
   if (textEmpty) textEmpty->SetActive(icons.empty());
   if (!panel) return;
+  panel->searchIcons = icons;
   panel->buttons1 = IconsOf(current_);
   const bool favouritesShown = panel->exitFavsIcon && panel->exitFavsIcon->activeSelf();
   if (favouritesShown) panel->LoadFavIcons();

@@ -1,7 +1,8 @@
 // The tabs of a board made from a folder, on the tab bar across the top of "MainUI": one button
 // per tab (the top-level files first, then one per sub-folder). A tab is a view of its own: its
 // icons are handed to PanelIcons as the grid's names, so the grid, the holds and the favourites
-// work as on the built-in board. Main thread only.
+// work as on the built-in board; every icon of the board is handed over too, for a name filter to
+// search across the tabs. Main thread only.
 #pragma once
 
 #include <string>

@@ -13,10 +13,12 @@
 
 namespace {
 
-bool GoesIntoFilter(UChar32 c) {
+bool OpensFilter(UChar32 c) {
   if (c >= '0' && c <= '9') return false;
   return !u_isUWhiteSpace(c) && !u_iscntrl(c);
 }
+
+bool GoesIntoOpenFilter(UChar32 c) { return !u_iscntrl(c); }
 
 // Where the `count`-th grapheme from the end of `text` starts, in bytes (0 when it has fewer).
 std::int32_t GraphemeStartFromEnd(std::string_view text, int count) {
@@ -40,7 +42,7 @@ std::int32_t GraphemeStartFromEnd(std::string_view text, int count) {
 
 }  // namespace
 
-std::string FilterTextOf(std::string_view typed) {
+std::string FilterTextOf(std::string_view typed, bool open) {
   std::string out;
   const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
   const auto length = static_cast<std::int32_t>(typed.size());
@@ -50,7 +52,8 @@ std::string FilterTextOf(std::string_view typed) {
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) continue;  // a malformed sequence types nothing
-    if (GoesIntoFilter(c))
+    if (!open) open = OpensFilter(c);
+    if (open && GoesIntoOpenFilter(c))
       out.append(typed.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return out;
@@ -58,7 +61,7 @@ std::string FilterTextOf(std::string_view typed) {
 
 std::string AppendToFilter(std::string_view filter, std::string_view typed) {
   std::string out(filter);
-  const std::string added = FilterTextOf(typed);
+  const std::string added = FilterTextOf(typed, !filter.empty());
   const auto* bytes = reinterpret_cast<const uint8_t*>(added.data());
   const auto length = static_cast<std::int32_t>(added.size());
   std::int32_t i = 0;

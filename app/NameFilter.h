@@ -12,11 +12,14 @@
 // The longest filter, in bytes: typing past it (a key left to repeat) adds nothing.
 inline constexpr std::size_t kMaxFilterBytes = 256;
 
-// The part of `typed` that goes into the filter: everything but ASCII digits (they play the view's
-// icons), white space (Space stops every sound) and control characters.
-std::string FilterTextOf(std::string_view typed);
+// The part of `typed` that goes into a filter that is `open` (holds text already): every printable
+// character, spaces and digits included; control characters never. A closed filter opens only with
+// a character that is neither an ASCII digit (the digits play the view's icons then) nor white
+// space (Space stops every sound then): what comes before it is dropped, what follows it is kept.
+std::string FilterTextOf(std::string_view typed, bool open);
 
-// `filter` with FilterTextOf(typed) appended, whole characters only, up to kMaxFilterBytes.
+// `filter` with FilterTextOf(typed, !filter.empty()) appended, whole characters only, up to
+// kMaxFilterBytes.
 std::string AppendToFilter(std::string_view filter, std::string_view typed);
 
 // What a box that shows `shown` characters reads for `filter`: the filter itself, or its last

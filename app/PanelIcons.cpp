@@ -169,13 +169,13 @@ void PanelIcons::ShowNoMatch() {
 
 BoardGrid* PanelIcons::Grid() const { return gameObject()->GetComponent<BoardGrid>(); }
 
-void PanelIcons::ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names) {
+void PanelIcons::ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names, bool tabInLabels) {
   if (!panelIcons || !iconsRow) {
     engine::Log::Error("PanelIcons: panelIcons and iconsRow must be set");
     return;
   }
   if (textNoMatch) textNoMatch->SetActive(false);
-  grid.Show(names, nameFilter_, CellSize());
+  grid.Show(names, nameFilter_, CellSize(), tabInLabels);
   if (grid.shownNames().empty() && !nameFilter_.empty()) ShowNoMatch();
 }
 
@@ -192,7 +192,9 @@ std::optional<float> PanelIcons::StartGrid() {
 void PanelIcons::LoadIcons() {
   if (auto* grid = Grid()) {
     favsShown_ = false;
-    ShowOnGrid(*grid, buttons1);
+    // A search looks across every tab; without a filter the tab shown is back.
+    const bool everyTab = !nameFilter_.empty() && !searchIcons.empty();
+    ShowOnGrid(*grid, everyTab ? searchIcons : buttons1, everyTab);
     if (textInfo) textInfo->SetActive(false);
     return;
   }

@@ -27,6 +27,10 @@ class PanelIcons : public engine::Behaviour {
   engine::SceneObject* textInfo = nullptr;
   // Shown in place of the grid when the name filter leaves the view without an icon.
   engine::SceneObject* textNoMatch = nullptr;
+  // A folder board's every icon, tab by tab (BoardTabs keeps it): a filter on the tab view searches
+  // them all, each label naming its tab, while `buttons1` stays the tab shown. Empty on the
+  // built-in board, whose filter narrows `buttons1`.
+  std::vector<std::string> searchIcons;
 
   // The cell rule: wider than 4.0 inches gives a whole-number sixth of the width, otherwise a
   // 4.5th (exactly 4.0 inches included).
@@ -66,7 +70,7 @@ class PanelIcons : public engine::Behaviour {
   // The folder board's grid beside this component, which makes only the rows in sight; null on the
   // built-in board, whose grid is built whole here.
   BoardGrid* Grid() const;
-  void ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names);
+  void ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names, bool tabInLabels = false);
   void ShowNoMatch();
 
   engine::SceneObject* iR = nullptr;  // the row being filled while a grid is built

@@ -13,6 +13,15 @@
 namespace soundboard {
 namespace {
 
+// Whether `a` and `b` are the same ASCII text without regard to case.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 struct Token {
   std::string text;
   bool quoted = false;
@@ -136,7 +145,13 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else if (name == "key") {
     ExpectArgs(tokens, 1, "key NAME");
     step.command = ScriptCommand::Key;
-    const auto key = engine::KeyFromName(tokens[1].text);
+    std::string_view keyName = tokens[1].text;
+    constexpr std::string_view kCtrl = "ctrl+";
+    if (keyName.size() > kCtrl.size() && SameIgnoringCase(keyName.substr(0, kCtrl.size()), kCtrl)) {
+      step.ctrl = true;
+      keyName.remove_prefix(kCtrl.size());
+    }
+    const auto key = engine::KeyFromName(keyName);
     if (!key)
       throw std::invalid_argument("unknown key '" + Excerpt(tokens[1].text) +
                                   "' (expected a name such as Escape or Return)");

@@ -68,6 +68,7 @@ struct ScriptStep {
   ScriptTarget target;  // Tap, Hold, Press
   double seconds = 0;   // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
   engine::Key key{};    // Key
+  bool ctrl = false;    // Key: held with Ctrl ("key ctrl+space")
   std::string text;     // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
 };
 

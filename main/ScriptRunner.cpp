@@ -236,7 +236,7 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Hold:
     case ScriptCommand::Press: return PressOnTarget(step);
     case ScriptCommand::Release: Release(); return Running();
-    case ScriptCommand::Key: TypeKey(step.key); return Running();
+    case ScriptCommand::Key: TypeKey(step.key, step.ctrl); return Running();
     case ScriptCommand::Type:
       runtime_.input().TypeText(step.text);
       runtime_.RunFrame(kFrameSeconds);
@@ -307,11 +307,13 @@ void ScriptRunner::SendAppState(bool foreground) {
   runtime_.RunFrame(kFrameSeconds);
 }
 
-void ScriptRunner::TypeKey(engine::Key key) {
+void ScriptRunner::TypeKey(engine::Key key, bool ctrl) {
   auto& input = runtime_.input();
+  if (ctrl) input.PressKey(engine::Key::Ctrl);
   input.PressKey(key);
   runtime_.RunFrame(kFrameSeconds);
   input.ReleaseKey(key);
+  if (ctrl) input.ReleaseKey(engine::Key::Ctrl);
   runtime_.RunFrame(kFrameSeconds);
 }
 

@@ -70,12 +70,15 @@ enum class Key {
   Num7,
   Num8,
   Num9,
+  // Either Ctrl key. A modifier: scripts write it as a prefix ("ctrl+space"), and KeyFromName does
+  // not name it, so that it is never a chord's key on its own.
+  Ctrl,
 };
 
-inline constexpr int kKeyCount = static_cast<int>(Key::Num9) + 1;
+inline constexpr int kKeyCount = static_cast<int>(Key::Ctrl) + 1;
 
 // The key named `name`, compared without regard to case ("escape" == "Escape"), a lone digit naming
-// its key ("2" == "Num2"); none when unknown.
+// its key ("2" == "Num2"); none when unknown or a modifier.
 std::optional<Key> KeyFromName(std::string_view name);
 // The canonical name of a key ("Escape", "F1", "A", "Num0").
 std::string_view KeyName(Key key);

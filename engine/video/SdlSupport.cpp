@@ -66,6 +66,8 @@ std::optional<Key> KeyFromSdl(SDL_Keycode code) {
     case SDLK_END: return Key::End;
     case SDLK_PAGEUP: return Key::PageUp;
     case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Ctrl;
     default: return std::nullopt;
   }
 }

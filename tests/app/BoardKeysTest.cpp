@@ -1,6 +1,7 @@
 // The board from the keyboard, on the built-in board: digits tap the first ten icons of the view
-// shown and are never a hold, typed text narrows the view in the filter box, Backspace edits and
-// closes it, Space silences everything, Escape still quits.
+// shown and are never a hold, typed text narrows the view in the filter box (spaces and digits too
+// once it is open), Return taps the first result, Backspace edits and closes the box, Space
+// silences everything while the box is closed and Ctrl+Space always, Escape still quits.
 #include <gtest/gtest.h>
 
 #include "app/BoardKeys.h"
@@ -39,6 +40,16 @@ class BoardKeysTest : public AppFixture {
   }
   void Type(const std::string& text) {
     rt->input().TypeText(text);
+    Frame();
+  }
+  // A key as a keyboard sends it: the key's press with its text, then its release.
+  void KeyWithText(engine::Key key, const std::string& text, bool ctrl = false) {
+    if (ctrl) rt->input().PressKey(Key::Ctrl);
+    rt->input().PressKey(key);
+    rt->input().TypeText(text);
+    Frame();
+    rt->input().ReleaseKey(key);
+    if (ctrl) rt->input().ReleaseKey(Key::Ctrl);
     Frame();
   }
   bool BoxOpen() { return Child("FilterBox")->activeSelf(); }
@@ -112,8 +123,8 @@ TEST_F(BoardKeysTest, TypingNarrowsTheViewAndBackspaceEditsThenCloses) {
   EXPECT_EQ(BoxText(), "B");
   // Case-insensitive on the labels, three to a row with the last row partial.
   EXPECT_EQ(Shown(), (Grid{{"boing", "bell", "bubble"}, {"buzzer"}}));
-  TapKey(Key::Num1);
-  EXPECT_EQ(Spinning(), std::vector<std::string>{"boing"}) << "digits follow the filtered view";
+  TapKey(Key::Return);
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"boing"}) << "Return taps the first icon of the filtered view";
 
   Type("u");
   EXPECT_EQ(Shown(), (Grid{{"bubble", "buzzer"}}));
@@ -132,6 +143,36 @@ TEST_F(BoardKeysTest, TypingNarrowsTheViewAndBackspaceEditsThenCloses) {
   EXPECT_EQ(Shown().size(), 6u) << "the whole board again";
   TapKey(Key::Backspace);  // on a closed box: nothing
   EXPECT_FALSE(BoxOpen());
+}
+
+TEST_F(BoardKeysTest, OpenBoxTakesSpacesAndDigitsReturnTapsAndCtrlSpaceStops) {
+  const int loop =
+      Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
+  Type("bu");
+  KeyWithText(Key::Space, " ");
+  KeyWithText(Key::Num1, "1");
+  EXPECT_EQ(BoxText(), "bu 1");
+  EXPECT_TRUE(Tonwick::IsSFXPlaying(loop)) << "a space typed into the box stops nothing";
+  EXPECT_EQ(Sounds(), 1u) << "a digit typed into the box taps nothing";
+  TapKey(Key::Backspace);
+  TapKey(Key::Backspace);
+  ASSERT_EQ(Shown(), (Grid{{"bubble", "buzzer"}}));
+
+  TapKey(Key::Return);
+  EXPECT_EQ(Spinning(), std::vector<std::string>{"bubble"}) << "Return taps the first result";
+  EXPECT_EQ(Sounds(), 2u);
+
+  KeyWithText(Key::Space, " ", true);
+  EXPECT_FALSE(Tonwick::IsSFXPlaying(loop));
+  EXPECT_EQ(Sounds(), 0u) << "Ctrl+Space stops everything while typing";
+  EXPECT_EQ(BoxText(), "bu") << "and types nothing";
+
+  // Return goes through the interstitial draw as a click does.
+  Seconds(1.5);
+  GameController::adsRandomFactor = 2;
+  TapKey(Key::Return);
+  EXPECT_EQ(Sounds(), 0u);
+  EXPECT_TRUE(Spinning().empty());
 }
 
 TEST_F(BoardKeysTest, FilterNarrowsTheFavouritesViewToo) {

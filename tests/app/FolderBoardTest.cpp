@@ -93,7 +93,7 @@ TEST_F(FolderBoardTest, TheFilterMatchesWholeLabelsNotTheDrawnInitials) {
   EXPECT_EQ(Shown(), (Grid{{"Long|seventeen letters.wav"}}));
 }
 
-TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
+TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersAndReturnPlaysTheFirstResult) {
   StartBoard();
   const auto tap = [&](engine::Key key) {
     rt->input().TapKey(key);
@@ -106,11 +106,32 @@ TEST_F(FolderBoardTest, DigitsPlayTheTabShownTypingFiltersItAndSpaceStopsAll) {
   rt->input().TypeText("ki");
   Frame();
   EXPECT_EQ(Shown(), (Grid{{"Drums|kick.wav"}}));
-  tap(engine::Key::Num1);
+  tap(engine::Key::Return);
   EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 2u);
+  rt->input().PressKey(engine::Key::Ctrl);
   tap(engine::Key::Space);
+  rt->input().ReleaseKey(engine::Key::Ctrl);
   Frame();
   EXPECT_TRUE(Tonwick::Instance()->sfxObjects.empty());
+}
+
+TEST_F(FolderBoardTest, TheFilterSearchesEveryTabNamingEachIconsTab) {
+  StartBoard();
+  ASSERT_EQ(Tabs()->currentTab(), "");  // the top-level files
+  rt->input().TypeText("n");
+  Frame();
+  EXPECT_EQ(Shown(), (Grid{{"10 boing.flac", "air horn.ogg", "Drums|snare.flac"}}));
+  EXPECT_EQ(TextOf(Find("Drums|snare.flac"), "Label"), "snare \u00b7 Drums");
+  EXPECT_EQ(TextOf(Find("air horn.ogg"), "Label"), "air horn \u00b7 My Sounds");
+
+  Tap(Find("Drums|snare.flac"));
+  EXPECT_EQ(Tonwick::Instance()->sfxObjects.size(), 1u);
+  EXPECT_EQ(Tabs()->currentTab(), "") << "a tap from the search changes no tab";
+
+  rt->input().TapKey(engine::Key::Backspace);
+  Frames(2);
+  EXPECT_EQ(Shown(), (Grid{{"2 bell.wav", "10 boing.flac", "air horn.ogg"}})) << "the tab shown is back";
+  EXPECT_EQ(TextOf(Find("air horn.ogg"), "Label"), "air horn") << "its label alone again";
 }
 
 TEST_F(FolderBoardTest, EveryFormatTheClipLoaderReadsMakesAPlayableIcon) {

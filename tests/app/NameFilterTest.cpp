@@ -31,23 +31,30 @@ TEST(NameFilterTest, MatchesFoldedSubstrings) {
 
 struct TypedCase {
   const char* typed;
+  bool open;  // the filter holds text already
   const char* kept;
 };
 const TypedCase kTypedCases[] = {
-    {"boing", "boing"},
-    {"a1b2", "ab"},           // digits play icons
-    {"air horn", "airhorn"},  // Space stops the sounds
-    {"\u00e9\u00df\u4e2d", "\u00e9\u00df\u4e2d"},
-    {"a\u3000b\t\n", "ab"},  // ideographic space and controls
-    {"x\xFF\xC3y", "xy"},    // malformed bytes type nothing
-    {"", ""},
+    {"boing", false, "boing"},
+    {"1 2a1 b", false, "a1 b"},  // a closed box opens with the first non-digit, non-space; all after it goes in
+    {"air h", false, "air h"},
+    {"\u3000\t9", false, ""},        // nothing here opens it
+    {" 19", true, " 19"},            // an open box takes spaces and digits
+    {"-_.!?()", true, "-_.!?()"},    // and punctuation
+    {"x\u3000y", true, "x\u3000y"},  // an ideographic space too
+    {"a\tb\n\x7f", true, "ab"},      // control characters never
+    {"\u00e9\u00df\u4e2d", false, "\u00e9\u00df\u4e2d"},
+    {"x\xFF\xC3y", true, "xy"},  // malformed bytes type nothing
+    {"", true, ""},
 };
 
-TEST(NameFilterTest, TypingKeepsAllButDigitsSpacesAndControls) {
+TEST(NameFilterTest, ClosedBoxOpensOnTextOpenBoxTakesEveryPrintableCharacter) {
   for (const auto& c : kTypedCases) {
-    SCOPED_TRACE(c.typed);
-    EXPECT_EQ(FilterTextOf(c.typed), c.kept);
+    SCOPED_TRACE(std::string(c.typed) + (c.open ? " (open)" : " (closed)"));
+    EXPECT_EQ(FilterTextOf(c.typed, c.open), c.kept);
   }
+  EXPECT_EQ(AppendToFilter("", "7"), "") << "a digit on a closed box taps, it does not open the box";
+  EXPECT_EQ(AppendToFilter("sound", " 19"), "sound 19");
 }
 
 struct BackspaceCase {
@@ -72,7 +79,7 @@ TEST(NameFilterTest, BackspaceTakesOneWholeCharacter) {
 }
 
 TEST(NameFilterTest, FilterStopsGrowingAtItsLimitOnWholeCharacters) {
-  EXPECT_EQ(AppendToFilter("ab", "1c d"), "abcd");
+  EXPECT_EQ(AppendToFilter("ab", "1c d"), "ab1c d");
   EXPECT_EQ(AppendToFilter("", std::string(kMaxFilterBytes + 40, 'a')).size(), kMaxFilterBytes);
   const std::string almostFull(kMaxFilterBytes - 1, 'a');
   EXPECT_EQ(AppendToFilter(almostFull, "\u00e9"), almostFull) << "a two-byte character is not cut in half";

@@ -31,10 +31,12 @@ TEST(KeyNames, ReadInAnyCaseAndRoundTrip) {
       {"a", Key::A},           {"Num0", Key::Num0},           {"0", Key::Num0},
       {"7", Key::Num7},        {"10", std::nullopt},          {"", std::nullopt},
       {"Esc", std::nullopt},   {"F13", std::nullopt},         {"Escape ", std::nullopt},
+      {"Ctrl", std::nullopt},  // a modifier, never a key of its own
   };
   for (const auto& c : cases) EXPECT_EQ(KeyFromName(c.name), c.key) << '"' << c.name << '"';
   for (int i = 0; i < kKeyCount; ++i) {
     const auto key = static_cast<Key>(i);
+    if (key == Key::Ctrl) continue;
     EXPECT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
   }
 }

@@ -1,10 +1,14 @@
 // A script and the control commands on a board made from a big folder, whose grid makes only the
 // rows in sight: every icon is still found by its name, scrolled into sight and played, and `list`
-// names them all.
+// names them all. And a script that searches a small board from the keyboard: the filter box takes
+// spaces and digits, Return plays the first result, Ctrl+Space stops everything while typing, and
+// a search finds and plays an icon of another tab without a change of tab.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/BoardTabs.h"
+#include "app/ButtonSoundEffect.h"
 #include "control/BoardCommands.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
@@ -51,6 +55,77 @@ TEST_F(FolderBoardScriptTest, CommandsListAndPlayEveryIcon) {
     EXPECT_EQ(control::RunBoardCommand({control::Verb::Play, name}).status, control::ReplyStatus::Ok);
   }
   EXPECT_EQ(Playing(), 3u);
+}
+
+class FolderSearchScriptTest : public FolderBoardFixture {
+ protected:
+  void SetUp() override {
+    FolderBoardFixture::SetUp();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "Drums");
+    for (const char* name : {"air horn.wav", "sound 1.wav", "sound 2.wav", "sound 19.wav", "Drums/kick.wav"})
+      testsupport::WriteTone(folder_ / name, testsupport::kWav, 0.05);
+    StartBoard();
+  }
+  soundboard::ScriptOutcome Run(const std::string& script) {
+    return soundboard::ScriptRunner(*rt, soundboard::ParseScript(script, "test.txt")).Run();
+  }
+  static std::size_t Playing() { return Vintrel::Tonwick::Tonwick::Instance()->sfxObjects.size(); }
+  static bool Spinning(const char* icon) { return Find(icon)->GetComponent<ButtonSoundEffect>()->spinning(); }
+  static const std::string& CurrentTab() { return Child("TabBar")->GetComponent<BoardTabs>()->currentTab(); }
+};
+
+TEST_F(FolderSearchScriptTest, TypedSpacesAndDigitsFindTheirIcons) {
+  struct Case {
+    const char* typed;
+    Grid shown;
+  };
+  const Case cases[] = {{"air h", {{"air horn.wav"}}},
+                        {"sound 19", {{"sound 19.wav"}}},
+                        {"sound 1", {{"sound 1.wav", "sound 19.wav"}}},
+                        {"d 2", {{"sound 2.wav"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string script = "wait 0.2\ntype \"" + std::string(c.typed) + "\"\nexpect \"" + c.typed + "\"\n";
+    const auto typed = Run(script);
+    EXPECT_EQ(typed.status, soundboard::ScriptStatus::Finished) << typed.message;
+    EXPECT_EQ(Shown(), c.shown);
+    std::string clear;
+    for (std::size_t i = 0; i < std::string_view(c.typed).size(); ++i) clear += "key backspace\n";
+    ASSERT_EQ(Run(clear).status, soundboard::ScriptStatus::Finished);
+    EXPECT_EQ(Shown().size(), 2u) << "the whole tab again, in rows";
+  }
+}
+
+TEST_F(FolderSearchScriptTest, SpaceWhileTypingStopsNothingReturnPlaysCtrlSpaceStops) {
+  const int loop =
+      Vintrel::Tonwick::Tonwick::PlaySFX(Find("air horn.wav")->GetComponent<ButtonSoundEffect>()->audioClipToPlay,
+                                         Vintrel::Tonwick::Tonwick::LoopAudio::On);
+  auto outcome = Run("wait 0.2\ntype \"sound\"\nkey space\ntype \" 1\"\nexpect \"sound 19\"\n");
+  EXPECT_EQ(outcome.status, soundboard::ScriptStatus::Finished) << outcome.message;
+  EXPECT_TRUE(Vintrel::Tonwick::Tonwick::IsSFXPlaying(loop)) << "Space while typing";
+
+  outcome = Run("key return\n");
+  EXPECT_EQ(outcome.status, soundboard::ScriptStatus::Finished) << outcome.message;
+  EXPECT_TRUE(Spinning("sound 1.wav")) << "the first result";
+  EXPECT_EQ(Playing(), 2u);
+
+  outcome = Run("key ctrl+space\nexpect \"sound 19\"\n");
+  EXPECT_EQ(outcome.status, soundboard::ScriptStatus::Finished) << outcome.message;
+  EXPECT_FALSE(Vintrel::Tonwick::Tonwick::IsSFXPlaying(loop));
+  EXPECT_EQ(Playing(), 0u);
+}
+
+TEST_F(FolderSearchScriptTest, ASearchOnOneTabFindsAndPlaysAnIconOfAnother) {
+  ASSERT_EQ(CurrentTab(), "");
+  const auto outcome = Run("wait 0.2\ntype \"kick\"\nexpect \"kick \u00b7 Drums\"\nkey return\n");
+  EXPECT_EQ(outcome.status, soundboard::ScriptStatus::Finished) << outcome.message;
+  EXPECT_EQ(Playing(), 1u);
+  EXPECT_TRUE(Spinning("Drums|kick.wav"));
+  EXPECT_EQ(CurrentTab(), "") << "no change of tab";
+  ASSERT_EQ(Run("key backspace\nkey backspace\nkey backspace\nkey backspace\n").status,
+            soundboard::ScriptStatus::Finished);
+  EXPECT_EQ(Shown(), (Grid{{"air horn.wav", "sound 1.wav", "sound 2.wav"}, {"sound 19.wav"}}));
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ TEST(Script, KeepsOrderLinesAndSourceAcrossCommentsAndBlankLines) {
   EXPECT_EQ(script.steps[3].line, 7);
 }
 
+TEST(Script, KeyTakesACtrlPrefixButNotCtrlAlone) {
+  const Script script = ParseScript("key ctrl+space\nkey CTRL+Return\nkey Space", "s.txt");
+  ASSERT_EQ(script.steps.size(), 3u);
+  EXPECT_EQ(script.steps[0].key, engine::Key::Space);
+  EXPECT_TRUE(script.steps[0].ctrl);
+  EXPECT_EQ(script.steps[1].key, engine::Key::Return);
+  EXPECT_TRUE(script.steps[1].ctrl);
+  EXPECT_FALSE(script.steps[2].ctrl);
+  for (const char* line : {"key ctrl", "key ctrl+", "key ctrl+ctrl", "key shift+space"}) {
+    SCOPED_TRACE(line);
+    EXPECT_THROW(ParseScript(line, "s.txt"), ScriptError);
+  }
+}
+
 TEST(Script, EmptyScriptHasNoSteps) {
   EXPECT_TRUE(ParseScript("", "e.txt").steps.empty());
   EXPECT_TRUE(ParseScript("# only a comment\n\n", "e.txt").steps.empty());

@@ -162,6 +162,8 @@ TEST(WindowInput, KeyCodesMapToEngineKeys) {
       {SDLK_PAGEDOWN, Key::PageDown},
       {SDLK_F13, std::nullopt},
       {SDLK_LSHIFT, std::nullopt},
+      {SDLK_LCTRL, Key::Ctrl},
+      {SDLK_RCTRL, Key::Ctrl},
       {SDLK_KP_1, Key::Num1},
       {SDLK_KP_9, Key::Num9},
       {SDLK_KP_0, Key::Num0},
