@@ -2,7 +2,9 @@
 // icon while another program's window has the focus (a window this test makes on its own X
 // connection), with NumLock and CapsLock in either state, and the board's window never takes the
 // focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
-// there, and the grab follows. The app's debug log tells what played.
+// there, and the grab follows. Only the shown board's hotkeys are grabbed: one of an icon it lacks
+// is said once and never grabbed, and a folder board's hotkey is not the built-in board's. The
+// app's debug log tells what played.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -87,7 +89,9 @@ class OtherWindow {
 
 TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHasTheFocus) {
   fs::create_directories(SettingsFile().parent_path());
-  std::ofstream(SettingsFile()) << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
+  // The older flat shape for the built-in board, beside a folder board's own hotkey for laser.
+  std::ofstream(SettingsFile())
+      << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L", "nosuch": "F6", "/nowhere/clips": {"laser": "F7"}}})";
   const auto layout = dir_ / "layout.json";
   std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
                                      << "\nawait-command 60\nquit\n";
@@ -150,6 +154,11 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   other.Focus();
   X({"key", "F9"});
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
+  EXPECT_EQ(Count("the board has no icon nosuch"), 1u) << Log();
+  EXPECT_EQ(Count("hotkey F6"), Count("hotkey F6 for nosuch: not grabbed")) << Log();
+  EXPECT_EQ(Count("hotkey F7"), 0u) << "the folder board's hotkey was grabbed:\n" << Log();
+  X({"key", "F7"});
+  EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(0xffc4) == 1; }, 20)) << "F7 was grabbed";
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
