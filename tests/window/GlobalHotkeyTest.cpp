@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "XvfbFixture.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +164,42 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
+}
+
+// A folder board grabs the hotkeys kept under its folder (the canonical path, whatever path the
+// command line gave), never the built-in board's, though it has an icon of that name too (an icon
+// of a folder board is its file's name); a file
+// that goes drops its grab (said once), and the file back gets it back.
+TEST_F(GlobalHotkeyTest, AFolderBoardGrabsOnlyItsOwnHotkeysAndFollowsItsFolder) {
+  const auto folder = dir_ / "clips";
+  fs::create_directories(folder);
+  fs::create_directories(dir_ / "other");
+  const auto boing = fs::path(SOUNDBOARD_GENERATED_DIR) / "clips" / "boing.wav";
+  fs::copy_file(boing, folder / "boing.wav");
+  fs::copy_file(boing, folder / "kick.wav");
+  fs::create_directories(SettingsFile().parent_path());
+  nlohmann::json settings;
+  settings["hotkeys"]["built-in"] = {{"boing.wav", "F9"}};
+  settings["hotkeys"][fs::canonical(folder).string()] = {{"kick.wav", "F7"}};
+  std::ofstream(SettingsFile()) << settings.dump();
+  std::ofstream(dir_ / "script.txt") << "wait 0.5\nawait-command 60\nquit\n";
+  StartApp("app",
+           {"--log-level", "debug", "--ads-config", "none", "--data-dir", (dir_ / "data").string(), "--script",
+            (dir_ / "script.txt").string(), "--board", (dir_ / "other" / ".." / "clips").string()},
+           {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 1; }, 30)) << Log();
+
+  fs::remove(folder / "kick.wav");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("the board has no icon kick.wav") == 1; }, 30)) << Log();
+  fs::copy_file(boing, folder / "kick.wav");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 2; }, 30)) << Log();
+  EXPECT_EQ(Count("the board has no icon kick.wav"), 1u) << Log();
+  EXPECT_EQ(Count("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
+
+  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  // Only that it ends: under the sanitizer a folder board's window run exits 1 for 18 bytes the
+  // X library (libX11, not ours: the grabs speak xcb) never frees.
+  EXPECT_NE(WaitForApp(40), -1) << Log();
 }
 
 }  // namespace
