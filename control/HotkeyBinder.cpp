@@ -3,8 +3,10 @@
 
 #include <optional>
 
+#include "app/BoardWatch.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/PanelIcons.h"
+#include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -26,6 +28,14 @@ std::optional<Key> FunctionKeyDown() {
 void Say(const std::string& message) {
   if (auto* popups = Vintrel::Bramble::Bramble::Instance()) popups->_Show("Hotkey", message);
   engine::Log::Info(message);
+}
+
+// How many listings the folder board on screen has taken; -1 without one (the built-in board).
+int BoardRefreshes() {
+  if (auto* mainUi = engine::SceneObject::Find("MainUI"))
+    if (auto* bar = mainUi->transform().Find("TabBar"))
+      if (const auto* watch = bar->gameObject().GetComponent<BoardWatch>()) return watch->refreshes();
+  return -1;
 }
 
 }  // namespace
@@ -51,7 +61,40 @@ HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys 
 
 HotkeyBinder::~HotkeyBinder() { engine_.RemoveModule(this); }
 
+void HotkeyBinder::UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* problems) {
+  grabs_ = grabs;
+  refreshesSeen_ = BoardRefreshes();
+  Grab(problems);
+}
+
+std::vector<HotkeyBinding> HotkeyBinder::BoardBindings(const std::vector<std::string>& icons,
+                                                       std::vector<std::string>* problems) {
+  const std::set<std::string> has(icons.begin(), icons.end());
+  Hotkeys own;
+  for (const auto& [icon, chord] : hotkeys_) {
+    if (has.contains(icon)) {
+      own.emplace(icon, chord);
+      skippedLogged_.erase(icon);  // said again should it go again
+    } else if (skippedLogged_.insert(icon).second) {
+      engine::Log::Info("hotkey " + chord + " for " + icon + ": not grabbed, the board has no icon " + icon);
+    }
+  }
+  return BindingsFrom(own, problems);
+}
+
+void HotkeyBinder::Grab(std::vector<std::string>* problems) {
+  if (grabs_) grabs_->Bind(BoardBindings(BoardIconNames(), problems));
+}
+
 void HotkeyBinder::DispatchUI() {
+  // A folder board listed its folder again: its icons may have gone or come back.
+  if (grabs_ && refreshesSeen_ >= 0) {
+    const int refreshes = BoardRefreshes();
+    if (refreshes != refreshesSeen_) {
+      refreshesSeen_ = refreshes;
+      Grab();
+    }
+  }
   if (const auto key = FunctionKeyDown()) TakeKey(*key);
   for (const Key key : {Key::Delete, Key::Backspace})
     if (Input::GetKeyDown(key)) TakeKey(key);
@@ -85,7 +128,7 @@ bool HotkeyBinder::TakeKey(Key key) {
 
 void HotkeyBinder::Changed() {
   if (save_) save_(hotkeys_);
-  if (grabs_) grabs_->Bind(BindingsFrom(hotkeys_));
+  Grab();
 }
 
 }  // namespace control

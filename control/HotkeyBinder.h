@@ -1,14 +1,18 @@
 // Binding global hotkeys in the window: with the pointer over an icon, a function key (F1 to F12)
 // makes that key the icon's global hotkey (taken from any icon that had it), and Delete or
 // Backspace takes the icon's hotkey away; a pop-up says what happened, the bindings are saved and
-// grabbed again. On Wayland the pop-up shows the `soundboard play` command to bind in the
-// desktop instead, and nothing is bound. An engine module: it looks at each frame's keys after the
-// UI's pointer step. Made and destroyed on the main thread; the engine must outlive it.
+// grabbed again. Only the hotkeys of icons the board has are grabbed: one naming an icon the board
+// lacks is kept in the settings but skipped, with one log line per icon; a folder board that
+// lists its folder again (BoardWatch) has its grabs follow the icons it has now. On Wayland the pop-up shows the
+// `soundboard play` command to bind in the desktop instead, and nothing is bound. An engine module: it looks at each
+// frame's keys after the UI's pointer step. Made and destroyed on the main thread; the engine must outlive it.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "control/GlobalHotkeys.h"
 #include "engine/core/Engine.h"
@@ -27,8 +31,9 @@ class HotkeyBinder : public engine::EngineModule {
   HotkeyBinder(const HotkeyBinder&) = delete;
   HotkeyBinder& operator=(const HotkeyBinder&) = delete;
 
-  // Grabs again after each change (null: none); not owned.
-  void UseGrabs(GlobalHotkeys* grabs) { grabs_ = grabs; }
+  // Grabs the board's bindings now and again after each change (null: none); not owned.
+  // `problems` get the chords that cannot be read or are taken twice.
+  void UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* problems = nullptr);
   void DispatchUI() override;
   // What a press of `key` does in the window: over an icon, a function key binds it and Delete or
   // Backspace unbinds it (on Wayland: the note). True when the key did that, false when it means
@@ -36,15 +41,22 @@ class HotkeyBinder : public engine::EngineModule {
   // window, so its presses come here from the grab while the window has the focus.
   bool TakeKey(engine::Key key);
   const Hotkeys& hotkeys() const { return hotkeys_; }
+  // The bindings of `hotkeys()` whose icon the board has (`icons`), in icon order; the others
+  // are logged once each (`problems` get the chords that cannot be read or are taken twice).
+  std::vector<HotkeyBinding> BoardBindings(const std::vector<std::string>& icons,
+                                           std::vector<std::string>* problems = nullptr);
 
  private:
   void Changed();
+  void Grab(std::vector<std::string>* problems = nullptr);
 
   engine::Engine& engine_;
   HotkeySystem system_;
   Hotkeys hotkeys_;
   GlobalHotkeys* grabs_;
   Save save_;
+  std::set<std::string> skippedLogged_;  // icons the board lacks, each said once
+  int refreshesSeen_ = -1;               // the folder board's listings last grabbed for
 };
 
 // The icon of the board under the pointer (its name), or "" when the pointer is on none.

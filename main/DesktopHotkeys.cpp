@@ -22,19 +22,23 @@ std::optional<std::filesystem::path> SettingsFile(const Environment& env) {
 
 }  // namespace
 
-DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env) {
+DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env, const std::string& board) {
   const bool wayland = env.waylandDisplay && !env.waylandDisplay->empty();
   const auto system = control::ChooseHotkeySystem(engine::SdlVideoDriver(), wayland);
   if (system == control::HotkeySystem::None) return;
   const auto file = SettingsFile(env);
-  const auto hotkeys = file ? LoadSettings(*file).hotkeys : std::map<std::string, std::string>{};
+  std::map<std::string, std::string> hotkeys;
+  if (file) {
+    auto all = LoadSettings(*file).hotkeys;
+    if (const auto own = all.find(board); own != all.end()) hotkeys = std::move(own->second);
+  }
   binder_ = std::make_shared<control::HotkeyBinder>(runtime.engine(), system, hotkeys, nullptr,
-                                                    [file](const control::HotkeyBinder::Hotkeys& changed) {
+                                                    [file, board](const control::HotkeyBinder::Hotkeys& changed) {
                                                       if (!file) return;
                                                       // Read again first: the file may have changed since (the device
                                                       // choice, say).
                                                       auto settings = LoadSettings(*file);
-                                                      settings.hotkeys = changed;
+                                                      settings.hotkeys[board] = changed;
                                                       try {
                                                         SaveSettings(*file, settings);
                                                       } catch (const std::exception& e) {
@@ -63,9 +67,8 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env)
         });
       });
   if (!grabs_) return;
-  binder_->UseGrabs(grabs_.get());
   std::vector<std::string> problems;
-  grabs_->Bind(control::BindingsFrom(hotkeys, &problems));
+  binder_->UseGrabs(grabs_.get(), &problems);
   for (const auto& problem : problems) engine::Log::Error("settings file " + file->string() + ": " + problem);
 }
 

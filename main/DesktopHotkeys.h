@@ -1,10 +1,12 @@
 // The global hotkeys of a window run: the settings file's bindings grabbed on X11 (each press
 // plays its icon through the main thread, waking the window loop), the window's hover-and-press
 // binding saved back to the settings file, and on Wayland the note that the compositor binds keys
-// to `soundboard play NAME`. Main thread only; made after the scene and gone before the Runtime.
+// to `soundboard play NAME`. Each board has hotkeys of its own. Main thread only; made after the scene and gone before
+// the Runtime.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "control/GlobalHotkeys.h"
 #include "control/HotkeyBinder.h"
@@ -15,7 +17,9 @@ namespace soundboard {
 
 class DesktopHotkeys {
  public:
-  DesktopHotkeys(engine::Runtime& runtime, const Environment& env);
+  // `board`: the key of the shown board's hotkeys in the settings file (kBuiltInBoard, or a
+  // folder board's canonical folder); only the hotkeys kept under it are bound and grabbed.
+  DesktopHotkeys(engine::Runtime& runtime, const Environment& env, const std::string& board);
   ~DesktopHotkeys();
   DesktopHotkeys(const DesktopHotkeys&) = delete;
   DesktopHotkeys& operator=(const DesktopHotkeys&) = delete;

@@ -111,7 +111,7 @@ class ProgramRun {
       StartScene(*runtime);
       if (plan_.window) ShowUnreadableSettings();
       auto control = StartControl(*runtime);
-      auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_) : nullptr;
+      auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
@@ -251,6 +251,15 @@ class ProgramRun {
       err_ << e.what() << '\n';
       return false;
     }
+  }
+
+  // Whose hotkeys the settings file holds for this run's board: a folder board's are kept under
+  // its canonical folder (the same folder reached by another path is the same board).
+  std::string HotkeyBoard() const {
+    if (!board_) return kBuiltInBoard;
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(board_->folder, ec);
+    return (ec ? std::filesystem::absolute(board_->folder, ec) : real).string();
   }
 
   // The folder of --board is read before anything is built. False (reported) for a folder that

@@ -109,13 +109,28 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
       else if (!value.is_null()) LogBad(file, std::string("\"") + kAudioDevice + "\" is not a text");
     } else if (key == kHotkeys) {
       if (!value.is_object()) {
-        LogBad(file, std::string("\"") + kHotkeys + "\" is not an object of icon names to key names");
+        LogBad(file, std::string("\"") + kHotkeys + "\" is not an object of boards' hotkeys");
         continue;
       }
-      for (auto& [icon, keyName] : value.items()) {
-        if (keyName.is_string()) settings.hotkeys[icon] = keyName.get<std::string>();
-        else LogBad(file, std::string("\"") + kHotkeys + "\"." + icon + " is not a key name");
+      // A text under "hotkeys" is the older flat shape: the built-in board's. A board's own
+      // entries win over those.
+      std::map<std::string, std::string> flat;
+      for (auto& [name, entry] : value.items()) {
+        if (entry.is_string()) {
+          flat[name] = entry.get<std::string>();
+          continue;
+        }
+        if (!entry.is_object()) {
+          LogBad(file, std::string("\"") + kHotkeys + "\"." + name + " is neither a key name nor a board's hotkeys");
+          continue;
+        }
+        auto& board = settings.hotkeys[name];
+        for (auto& [icon, keyName] : entry.items()) {
+          if (keyName.is_string()) board[icon] = keyName.get<std::string>();
+          else LogBad(file, std::string("\"") + kHotkeys + "\"." + name + "." + icon + " is not a key name");
+        }
       }
+      if (!flat.empty()) settings.hotkeys[kBuiltInBoard].insert(flat.begin(), flat.end());
     } else {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
@@ -139,7 +154,11 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
   if (settings.audioDevice) root[kAudioDevice] = *settings.audioDevice;
   else root.erase(kAudioDevice);
   root[kHotkeys] = nlohmann::json::object();
-  for (const auto& [icon, key] : settings.hotkeys) root[kHotkeys][icon] = key;
+  for (const auto& [board, icons] : settings.hotkeys) {
+    if (icons.empty()) continue;
+    auto& entry = root[kHotkeys][board] = nlohmann::json::object();
+    for (const auto& [icon, key] : icons) entry[icon] = key;
+  }
 
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);

@@ -18,13 +18,18 @@ namespace soundboard {
 
 inline constexpr int kMinClipCacheMB = 8;
 inline constexpr int kMaxClipCacheMB = 65536;
+// The key of the built-in board's hotkeys in the settings file.
+inline constexpr const char* kBuiltInBoard = "built-in";
 
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
   std::optional<std::string> audioDevice;
-  // Global hotkeys: icon object name -> key name (as engine::KeyFromName reads it), optionally
-  // after modifiers: "F9", "Ctrl+Alt+B" (control/GlobalHotkeys.h reads them).
-  std::map<std::string, std::string> hotkeys;
+  // Global hotkeys per board: the board's key (kBuiltInBoard, or a folder board's canonical
+  // folder) -> icon object name -> key name (as engine::KeyFromName reads it), optionally after
+  // modifiers: "F9", "Ctrl+Alt+B" (control/GlobalHotkeys.h reads them). The file keeps them as
+  // "hotkeys": {BOARD: {ICON: KEY}}; an older file's flat "hotkeys": {ICON: KEY} is read as the
+  // built-in board's and written back in the new shape.
+  std::map<std::string, std::map<std::string, std::string>> hotkeys;
   // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
   bool ads = true;
   // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB

@@ -1,6 +1,6 @@
 // Binding hotkeys in the window: a function key over an icon binds it (and takes it from the
 // icon that had it), Delete unbinds, keys off the icons do nothing, and on Wayland only the
-// command to bind is shown.
+// command to bind is shown. Only the board's own icons are grabbed.
 #include <gtest/gtest.h>
 
 #include "BoardFixture.h"
@@ -80,6 +80,23 @@ TEST_F(HotkeyBinderTest, OnWaylandItShowsTheCommandToBindAndBindsNothing) {
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(PopUps(), 1u);
   EXPECT_TRUE(engine::Log::Contains("soundboard play e"));
+}
+
+// A hotkey naming an icon the board lacks is kept but never grabbed, and said once however often
+// the board grabs again.
+TEST_F(HotkeyBinderTest, AHotkeyOfAnIconTheBoardLacksIsNeverGrabbedAndSaidOnce) {
+  auto binder = Binder(control::HotkeySystem::X11, {{"a", "F2"}, {"gone", "F3"}});
+  binder->UseGrabs(&grabs);
+  ASSERT_EQ(grabs.bound.size(), 1u);
+  EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"a", {0, Key::F2}}}));
+  KeyOver(CentreOf(Find("b")), Key::F9);
+  ASSERT_EQ(grabs.bound.size(), 2u);
+  EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"a", {0, Key::F2}}, {"b", {0, Key::F9}}}));
+  EXPECT_EQ(saved.back(), (HotkeyBinder::Hotkeys{{"a", "F2"}, {"b", "F9"}, {"gone", "F3"}})) << "kept in the file";
+  int said = 0;
+  for (const auto& line : engine::Log::Captured())
+    said += line.text.find("the board has no icon gone") != std::string::npos;
+  EXPECT_EQ(said, 1);
 }
 
 }  // namespace

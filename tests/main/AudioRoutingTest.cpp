@@ -45,7 +45,7 @@ TEST(AudioRoutingTest, ThePickersChoiceIsKeptInTheSettingsFile) {
   testsupport::TempDir dir;
   const auto file = dir.path() / "soundboard" / "settings.json";
   DesktopSettings before;
-  before.hotkeys["boing"] = "F1";
+  before.hotkeys[kBuiltInBoard]["boing"] = "F1";
   before.other["theme"] = "dark";
   SaveSettings(file, before);
   std::vector<std::string> opened;
@@ -58,7 +58,7 @@ TEST(AudioRoutingTest, ThePickersChoiceIsKeptInTheSettingsFile) {
   EXPECT_EQ(choice.Current(), "Speakers");
   auto kept = LoadSettings(file);
   EXPECT_EQ(kept.audioDevice, "Speakers");
-  EXPECT_EQ(kept.hotkeys.at("boing"), "F1");
+  EXPECT_EQ(kept.hotkeys.at(kBuiltInBoard).at("boing"), "F1");
   EXPECT_EQ(kept.other.at("theme"), "dark");
 
   EXPECT_FALSE(choice.Choose("Headphones"));

@@ -28,7 +28,9 @@ TEST(Settings, RoundTripKeepsUnknownKeys) {
 
   DesktopSettings settings;
   settings.audioDevice = "Speakers \"left\" ü";
-  settings.hotkeys = {{"boing", "F5"}, {"laser", "Ctrl+1"}};
+  using Icons = std::map<std::string, std::string>;
+  settings.hotkeys = {{kBuiltInBoard, Icons{{"boing", "F5"}, {"laser", "Ctrl+1"}}},
+                      {"/home/me/clips", Icons{{"kick", "F7"}}}};
   settings.other["from_a_newer_version"] = {1, 2};
   SaveSettings(file, settings);
 
@@ -44,7 +46,7 @@ TEST(Settings, DamagedFileOrKeyGivesDefaultsAndNamesTheFile) {
   struct Case {
     const char* text;
     bool deviceKept;
-    std::size_t hotkeys;
+    std::size_t hotkeys;  // the built-in board's
   };
   const Case cases[] = {
       {"not json {", false, 0},
@@ -61,7 +63,7 @@ TEST(Settings, DamagedFileOrKeyGivesDefaultsAndNamesTheFile) {
     Write(file, c.text);
     const auto settings = LoadSettings(file);
     EXPECT_EQ(settings.audioDevice.has_value(), c.deviceKept);
-    EXPECT_EQ(settings.hotkeys.size(), c.hotkeys);
+    EXPECT_EQ(settings.hotkeys.contains(kBuiltInBoard) ? settings.hotkeys.at(kBuiltInBoard).size() : 0, c.hotkeys);
     EXPECT_TRUE(engine::Log::Contains("settings file " + file)) << "the error names the file";
     EXPECT_EQ(Read(file), c.text) << "loading never rewrites the file";
   }
@@ -87,7 +89,7 @@ TEST(Settings, AFileThatDoesNotParseIsNamedOnceAndMovedAsideBeforeASave) {
   EXPECT_EQ(named, 1) << "logged once";
 
   DesktopSettings settings = LoadSettings(file);
-  settings.hotkeys["laser"] = "F6";
+  settings.hotkeys[kBuiltInBoard]["laser"] = "F6";
   SaveSettings(file, settings);
   std::vector<std::filesystem::path> aside;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -95,7 +97,45 @@ TEST(Settings, AFileThatDoesNotParseIsNamedOnceAndMovedAsideBeforeASave) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(Read(aside[0].string()), text) << "the user's file is kept as it was";
   EXPECT_TRUE(engine::Log::Contains(aside[0].string())) << "the move is said";
-  EXPECT_EQ(LoadSettings(file).hotkeys, (std::map<std::string, std::string>{{"laser", "F6"}}));
+  EXPECT_EQ(LoadSettings(file).hotkeys[kBuiltInBoard], (std::map<std::string, std::string>{{"laser", "F6"}}));
+}
+
+// Hotkeys are kept per board. An older file's flat icon -> key object is the built-in board's, and
+// a save writes it back in the per-board shape, which reads the same again.
+TEST(Settings, HotkeysAreReadPerBoardFromTheOldAndTheNewShape) {
+  using Icons = std::map<std::string, std::string>;
+  using Boards = std::map<std::string, Icons>;
+  struct Case {
+    const char* text;
+    Boards boards;
+    bool logged;
+  };
+  const Case cases[] = {
+      {R"({"hotkeys": {"boing": "F5", "laser": "Ctrl+1"}})",
+       Boards{{kBuiltInBoard, Icons{{"boing", "F5"}, {"laser", "Ctrl+1"}}}}, false},
+      {R"({"hotkeys": {"built-in": {"boing": "F5"}, "/home/me/clips": {"drums|kick": "F6"}}})",
+       Boards{{kBuiltInBoard, Icons{{"boing", "F5"}}}, {"/home/me/clips", Icons{{"drums|kick", "F6"}}}}, false},
+      // Both shapes: the board's own entry wins over the flat one for the same icon.
+      {R"({"hotkeys": {"boing": "F5", "laser": "F8", "built-in": {"boing": "F9"}}})",
+       Boards{{kBuiltInBoard, Icons{{"boing", "F9"}, {"laser", "F8"}}}}, false},
+      {R"({"hotkeys": {"/home/me/clips": {"kick": 5, "snare": "F2"}, "boing": 3}})",
+       Boards{{"/home/me/clips", Icons{{"snare", "F2"}}}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.hotkeys, c.boards);
+    EXPECT_EQ(engine::Log::Contains("settings file " + file), c.logged);
+    SaveSettings(file, settings);
+    const auto written = nlohmann::json::parse(Read(file));
+    for (const auto& [name, entry] : written.at("hotkeys").items())
+      EXPECT_TRUE(entry.is_object()) << name << " is written in the per-board shape";
+    EXPECT_EQ(LoadSettings(file).hotkeys, c.boards);
+  }
 }
 
 TEST(Settings, AdsFalseRunsWithoutAdsAndIsWrittenBackAsItWas) {

@@ -2,13 +2,17 @@
 // icon while another program's window has the focus (a window this test makes on its own X
 // connection), with NumLock and CapsLock in either state, and the board's window never takes the
 // focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
-// there, and the grab follows. The app's debug log tells what played.
+// there, and the grab follows. Only the shown board's hotkeys are grabbed: one of an icon it lacks
+// is said once and never grabbed, and a folder board's hotkey is not the built-in board's. The
+// app's debug log tells what played.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "XvfbFixture.h"
 
@@ -87,7 +91,9 @@ class OtherWindow {
 
 TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHasTheFocus) {
   fs::create_directories(SettingsFile().parent_path());
-  std::ofstream(SettingsFile()) << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})";
+  // The older flat shape for the built-in board, beside a folder board's own hotkey for laser.
+  std::ofstream(SettingsFile())
+      << R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L", "nosuch": "F6", "/nowhere/clips": {"laser": "F7"}}})";
   const auto layout = dir_ / "layout.json";
   std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
                                      << "\nawait-command 60\nquit\n";
@@ -150,9 +156,50 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   other.Focus();
   X({"key", "F9"});
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
+  EXPECT_EQ(Count("the board has no icon nosuch"), 1u) << Log();
+  EXPECT_EQ(Count("hotkey F6"), Count("hotkey F6 for nosuch: not grabbed")) << Log();
+  EXPECT_EQ(Count("hotkey F7"), 0u) << "the folder board's hotkey was grabbed:\n" << Log();
+  X({"key", "F7"});
+  EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(0xffc4) == 1; }, 20)) << "F7 was grabbed";
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
+}
+
+// A folder board grabs the hotkeys kept under its folder (the canonical path, whatever path the
+// command line gave), never the built-in board's, though it has an icon of that name too (an icon
+// of a folder board is its file's name); a file
+// that goes drops its grab (said once), and the file back gets it back.
+TEST_F(GlobalHotkeyTest, AFolderBoardGrabsOnlyItsOwnHotkeysAndFollowsItsFolder) {
+  const auto folder = dir_ / "clips";
+  fs::create_directories(folder);
+  fs::create_directories(dir_ / "other");
+  const auto boing = fs::path(SOUNDBOARD_GENERATED_DIR) / "clips" / "boing.wav";
+  fs::copy_file(boing, folder / "boing.wav");
+  fs::copy_file(boing, folder / "kick.wav");
+  fs::create_directories(SettingsFile().parent_path());
+  nlohmann::json settings;
+  settings["hotkeys"]["built-in"] = {{"boing.wav", "F9"}};
+  settings["hotkeys"][fs::canonical(folder).string()] = {{"kick.wav", "F7"}};
+  std::ofstream(SettingsFile()) << settings.dump();
+  std::ofstream(dir_ / "script.txt") << "wait 0.5\nawait-command 60\nquit\n";
+  StartApp("app",
+           {"--log-level", "debug", "--ads-config", "none", "--data-dir", (dir_ / "data").string(), "--script",
+            (dir_ / "script.txt").string(), "--board", (dir_ / "other" / ".." / "clips").string()},
+           {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 1; }, 30)) << Log();
+
+  fs::remove(folder / "kick.wav");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("the board has no icon kick.wav") == 1; }, 30)) << Log();
+  fs::copy_file(boing, folder / "kick.wav");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 2; }, 30)) << Log();
+  EXPECT_EQ(Count("the board has no icon kick.wav"), 1u) << Log();
+  EXPECT_EQ(Count("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
+
+  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  // Only that it ends: under the sanitizer a folder board's window run exits 1 for 18 bytes the
+  // X library (libX11, not ours: the grabs speak xcb) never frees.
+  EXPECT_NE(WaitForApp(40), -1) << Log();
 }
 
 }  // namespace
