@@ -13,6 +13,7 @@
 #include "app/NameFilter.h"
 #include "app/PanelIcons.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -162,7 +163,20 @@ void BoardGrid::Submit(std::vector<std::pair<std::string, Entry>> files) {
   }
 }
 
+namespace {
+
+// The most a headless run waits for a board's headers: far beyond any local folder, short of a hang.
+constexpr double kOfflineHeaderWait = 60.0;
+
+}  // namespace
+
 void BoardGrid::AwaitHeaders(double seconds) {
+  // Offline rendering (headless runs) keeps game time from running ahead of what the board is
+  // still reading, as it does for clips still decoding: the whole listing's headers are waited
+  // for, a large board on a slow or busy machine included. A window waits only `seconds`.
+  if (auto* audio = engine::Service<engine::AudioEngine>();
+      audio && audio->undecodedClips() == engine::UndecodedClips::Wait)
+    seconds = kOfflineHeaderWait;
   {
     std::unique_lock lock(inbox_->mutex);
     inbox_->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return inbox_->running == 0; });

@@ -69,6 +69,7 @@ class AudioEngine {
 
   // Main thread. See UndecodedClips; StartWhenReady by default.
   void SetUndecodedClips(UndecodedClips policy) { undecoded_ = policy; }
+  UndecodedClips undecodedClips() const { return undecoded_; }
   // Main thread. Starts `clip` from its first frame at the next rendered sample, through
   // `group` (null: no group gain, straight to the output) at `volume` (kept within 0..1) times
   // the clip's own gain() (not bounded by 1).
