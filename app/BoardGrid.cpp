@@ -31,6 +31,9 @@
 
 namespace {
 
+// The most a headless run waits for a board's headers: far beyond any local folder, short of a hang.
+constexpr double kOfflineHeaderWait = 60.0;
+
 constexpr const char* kIconTemplate = "board/FolderIcon";
 // Longer labels are cut, with an ellipsis, to stay inside their cell.
 constexpr std::size_t kLabelCharacters = 16;
@@ -162,13 +165,6 @@ void BoardGrid::Submit(std::vector<std::pair<std::string, Entry>> files) {
     });
   }
 }
-
-namespace {
-
-// The most a headless run waits for a board's headers: far beyond any local folder, short of a hang.
-constexpr double kOfflineHeaderWait = 60.0;
-
-}  // namespace
 
 void BoardGrid::AwaitHeaders(double seconds) {
   // Offline rendering (headless runs) keeps game time from running ahead of what the board is

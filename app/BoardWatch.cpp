@@ -70,6 +70,7 @@ void BoardWatch::Listed(std::optional<board::BoardListing> listing, const std::s
       board::RefreshFolderBoard(*listing);
       ++refreshes_;
       engine::Log::Debug("Board " + board::ValidUtf8(folder) + ": listed again, refresh " + std::to_string(refreshes_));
+      refreshed->Raise();
     } catch (const std::exception& e) {
       failure = e.what();
     }

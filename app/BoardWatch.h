@@ -13,6 +13,8 @@
 
 #include "app/BoardListing.h"
 #include "engine/core/Component.h"
+#include "engine/core/Context.h"
+#include "engine/core/Event.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/platform/FolderWatcher.h"
 #include "engine/reflect/TypeBuilderFwd.h"
@@ -21,8 +23,8 @@ class BoardWatch : public engine::Behaviour {
  public:
   std::string folder;  // the board's folder, as given
 
-  // Listings handed to the board since it opened.
-  int refreshes() const { return refreshes_; }
+  // Raised each time the board on screen has taken a new listing (its icons may have come or gone).
+  static inline engine::PerContext<engine::Event<>> refreshed;
 
   static void Describe(engine::TypeBuilder<BoardWatch>& type);
 

@@ -30,14 +30,6 @@ void Say(const std::string& message) {
   engine::Log::Info(message);
 }
 
-// How many listings the folder board on screen has taken; -1 without one (the built-in board).
-int BoardRefreshes() {
-  if (auto* mainUi = engine::SceneObject::Find("MainUI"))
-    if (auto* bar = mainUi->transform().Find("TabBar"))
-      if (const auto* watch = bar->gameObject().GetComponent<BoardWatch>()) return watch->refreshes();
-  return -1;
-}
-
 }  // namespace
 
 std::string IconUnderPointer() {
@@ -57,13 +49,19 @@ HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys 
                            Save save)
     : engine_(engine), system_(system), hotkeys_(std::move(hotkeys)), grabs_(grabs), save_(std::move(save)) {
   engine_.AddModule(this);
+  // A folder board listed its folder again: its icons may have gone or come back.
+  refreshedHandle_ = BoardWatch::refreshed->Subscribe([this] {
+    if (grabs_) Grab();
+  });
 }
 
-HotkeyBinder::~HotkeyBinder() { engine_.RemoveModule(this); }
+HotkeyBinder::~HotkeyBinder() {
+  if (engine::Context::Current()) BoardWatch::refreshed->Unsubscribe(refreshedHandle_);
+  engine_.RemoveModule(this);
+}
 
 void HotkeyBinder::UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* problems) {
   grabs_ = grabs;
-  refreshesSeen_ = BoardRefreshes();
   Grab(problems);
 }
 
@@ -87,14 +85,6 @@ void HotkeyBinder::Grab(std::vector<std::string>* problems) {
 }
 
 void HotkeyBinder::DispatchUI() {
-  // A folder board listed its folder again: its icons may have gone or come back.
-  if (grabs_ && refreshesSeen_ >= 0) {
-    const int refreshes = BoardRefreshes();
-    if (refreshes != refreshesSeen_) {
-      refreshesSeen_ = refreshes;
-      Grab();
-    }
-  }
   if (const auto key = FunctionKeyDown()) TakeKey(*key);
   for (const Key key : {Key::Delete, Key::Backspace})
     if (Input::GetKeyDown(key)) TakeKey(key);

@@ -16,6 +16,7 @@
 
 #include "control/GlobalHotkeys.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 
 namespace control {
 
@@ -55,8 +56,8 @@ class HotkeyBinder : public engine::EngineModule {
   Hotkeys hotkeys_;
   GlobalHotkeys* grabs_;
   Save save_;
-  std::set<std::string> skippedLogged_;  // icons the board lacks, each said once
-  int refreshesSeen_ = -1;               // the folder board's listings last grabbed for
+  std::set<std::string> skippedLogged_;          // icons the board lacks, each said once
+  engine::Event<>::Handle refreshedHandle_ = 0;  // the folder board's new listings
 };
 
 // The icon of the board under the pointer (its name), or "" when the pointer is on none.
