@@ -8,6 +8,7 @@
 #include "app/BoardGrid.h"
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
+#include "app/IconPlays.h"
 #include "app/PanelIcons.h"
 #include "app/StopAll.h"
 #include "engine/audio/AudioSource.h"
@@ -133,17 +134,6 @@ std::shared_ptr<const engine::AudioClip> ClipOf(PanelIcons& board, const std::st
   return clip;
 }
 
-// Ends every sound effect playing the icon's clip; the others play on.
-void StopIcon(PanelIcons& board, const std::string& key) {
-  auto* sound = Tonwick::Instance();
-  const auto clip = ClipOf(board, key);
-  if (!sound || !clip) return;
-  std::vector<int> plays;
-  for (const auto& [id, channel] : sound->sfxObjects)
-    if (const auto* source = sound->_GetSFXByID(id); source && source->clip == clip) plays.push_back(id);
-  for (const int id : plays) sound->_StopSFX(id);
-}
-
 Reply Acted(Reply reply) {
   if (reply.status == ReplyStatus::Ok) gActed = gActed.get() + 1;
   return reply;
@@ -205,7 +195,7 @@ Reply RunBoardCommand(const Request& request) {
       auto* board = Board();
       auto resolved = Resolve(request.name);
       if (!board || !resolved.key) return NotResolved(request.name, std::move(resolved));
-      StopIcon(*board, *resolved.key);
+      StopPlaysOf(ClipOf(*board, *resolved.key).get());
       engine::Log::Debug("control: stop " + *resolved.key);
       return Acted(Reply::Ok());
     }

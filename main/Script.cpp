@@ -112,9 +112,11 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     ExpectArgs(tokens, 1, "wait SECONDS");
     step.command = ScriptCommand::Wait;
     step.seconds = ParseSeconds(tokens[1], "wait");
-  } else if (name == "tap" || name == "press") {
+  } else if (name == "tap" || name == "press" || name == "right-tap") {
     ExpectArgs(tokens, 1, name + " TARGET");
-    step.command = name == "tap" ? ScriptCommand::Tap : ScriptCommand::Press;
+    step.command = name == "tap"     ? ScriptCommand::Tap
+                   : name == "press" ? ScriptCommand::Press
+                                     : ScriptCommand::RightTap;
     step.target = ScriptTarget::Parse(tokens[1].text, tokens[1].quoted);
   } else if (name == "hold") {
     ExpectArgs(tokens, 2, "hold TARGET SECONDS");
@@ -146,15 +148,20 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     ExpectArgs(tokens, 1, "key NAME");
     step.command = ScriptCommand::Key;
     std::string_view keyName = tokens[1].text;
-    constexpr std::string_view kCtrl = "ctrl+";
-    if (keyName.size() > kCtrl.size() && SameIgnoringCase(keyName.substr(0, kCtrl.size()), kCtrl)) {
-      step.ctrl = true;
-      keyName.remove_prefix(kCtrl.size());
+    // Modifiers come first, each once, in any order.
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, held] : {std::pair<std::string_view, bool*>{"ctrl+", &step.ctrl}, {"shift+", &step.shift}}) {
+        if (!*held && keyName.size() > prefix.size() && SameIgnoringCase(keyName.substr(0, prefix.size()), prefix)) {
+          *held = more = true;
+          keyName.remove_prefix(prefix.size());
+        }
+      }
     }
     const auto key = engine::KeyFromName(keyName);
     if (!key)
       throw std::invalid_argument("unknown key '" + Excerpt(tokens[1].text) +
-                                  "' (expected a name such as Escape or Return)");
+                                  "' (expected a name such as Escape or Return, after ctrl+ or shift+ if held)");
     step.key = *key;
   } else if (name == "expect" || name == "expect-not") {
     ExpectArgs(tokens, 1, name + " \"TEXT\"");
@@ -175,9 +182,10 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     if (tokens[1].text.empty()) throw std::invalid_argument(name + ": the file name is empty");
     step.text = tokens[1].text;
   } else {
-    throw std::invalid_argument("unknown command '" + Excerpt(name) +
-                                "' (expected wait, tap, hold, press, release, key, type, expect, expect-not, dump, "
-                                "screenshot, clock, background, foreground, await-command or quit)");
+    throw std::invalid_argument(
+        "unknown command '" + Excerpt(name) +
+        "' (expected wait, tap, right-tap, hold, press, release, key, type, expect, expect-not, "
+        "dump, screenshot, clock, background, foreground, await-command or quit)");
   }
   return step;
 }

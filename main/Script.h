@@ -58,7 +58,9 @@ enum class ScriptCommand {
   Foreground,
   Type,
   // Real time, frames at the headless step, until a control command has acted on the board.
-  AwaitCommand
+  AwaitCommand,
+  // A press and release of the secondary (right) button on the target.
+  RightTap
 };
 
 struct ScriptStep {
@@ -69,6 +71,7 @@ struct ScriptStep {
   double seconds = 0;   // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
   engine::Key key{};    // Key
   bool ctrl = false;    // Key: held with Ctrl ("key ctrl+space")
+  bool shift = false;   // Key: held with Shift ("key shift+tab"; "ctrl+shift+x" holds both)
   std::string text;     // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
 };
 

@@ -236,7 +236,8 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
     case ScriptCommand::Hold:
     case ScriptCommand::Press: return PressOnTarget(step);
     case ScriptCommand::Release: Release(); return Running();
-    case ScriptCommand::Key: TypeKey(step.key, step.ctrl); return Running();
+    case ScriptCommand::Key: TypeKey(step); return Running();
+    case ScriptCommand::RightTap: return PressOnTarget(step);
     case ScriptCommand::Type:
       runtime_.input().TypeText(step.text);
       runtime_.RunFrame(kFrameSeconds);
@@ -263,6 +264,13 @@ ScriptOutcome ScriptRunner::PressOnTarget(const ScriptStep& step) {
       return Fail(ScriptStatus::NoTarget, step,
                   "target " + Excerpt(step.target.ToString()) + " has no RectTransform to press on");
     return Fail(ScriptStatus::NoTarget, step, "no target " + Excerpt(step.target.ToString()));
+  }
+  if (step.command == ScriptCommand::RightTap) {
+    runtime_.input().PressSecondary(*point);
+    runtime_.RunFrame(kFrameSeconds);
+    runtime_.input().ReleaseSecondary();
+    runtime_.RunFrame(kFrameSeconds);
+    return Running();
   }
   runtime_.input().PressPrimary(*point);
   switch (step.command) {
@@ -307,13 +315,15 @@ void ScriptRunner::SendAppState(bool foreground) {
   runtime_.RunFrame(kFrameSeconds);
 }
 
-void ScriptRunner::TypeKey(engine::Key key, bool ctrl) {
+void ScriptRunner::TypeKey(const ScriptStep& step) {
   auto& input = runtime_.input();
-  if (ctrl) input.PressKey(engine::Key::Ctrl);
-  input.PressKey(key);
+  if (step.ctrl) input.PressKey(engine::Key::Ctrl);
+  if (step.shift) input.PressKey(engine::Key::Shift);
+  input.PressKey(step.key);
   runtime_.RunFrame(kFrameSeconds);
-  input.ReleaseKey(key);
-  if (ctrl) input.ReleaseKey(engine::Key::Ctrl);
+  input.ReleaseKey(step.key);
+  if (step.shift) input.ReleaseKey(engine::Key::Shift);
+  if (step.ctrl) input.ReleaseKey(engine::Key::Ctrl);
   runtime_.RunFrame(kFrameSeconds);
 }
 

@@ -51,7 +51,7 @@ class ScriptRunner {
   // The app state a window's focus would give (a headless run has no focus of its own), and one frame.
   void SendAppState(bool foreground);
   // One frame with the key down (with Ctrl held too when `ctrl`), one with it up.
-  void TypeKey(engine::Key key, bool ctrl);
+  void TypeKey(const ScriptStep& step);
   // Expect and expect-not against the visible texts.
   ScriptOutcome CheckTexts(const ScriptStep& step) const;
   ScriptOutcome WriteDump(const ScriptStep& step) const;

@@ -37,6 +37,7 @@ xcb_keysym_t KeysymOf(Key key) {
     case Key::End: return XK_End;
     case Key::PageUp: return XK_Prior;
     case Key::PageDown: return XK_Next;
+    case Key::Menu: return XK_Menu;
     default: return XK_VoidSymbol;
   }
 }

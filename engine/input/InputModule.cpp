@@ -39,6 +39,8 @@ void InputModule::TapKey(Key key) {
 void InputModule::PressPrimary(Vector2 position) { queue_.push_back(PrimaryPress{position}); }
 void InputModule::MovePointer(Vector2 position) { queue_.push_back(PointerMove{position}); }
 void InputModule::ReleasePrimary() { queue_.push_back(PrimaryRelease{}); }
+void InputModule::PressSecondary(Vector2 position) { queue_.push_back(SecondaryPress{position}); }
+void InputModule::ReleaseSecondary() { queue_.push_back(SecondaryRelease{}); }
 void InputModule::Wheel(float delta) { queue_.push_back(WheelMove{delta}); }
 void InputModule::SetFocus(bool focused) { queue_.push_back(FocusChange{focused}); }
 void InputModule::TypeText(std::string utf8) { queue_.push_back(TextTyped{std::move(utf8)}); }
@@ -50,9 +52,16 @@ bool InputModule::TakeKeyDown(Key key) {
   return true;
 }
 
+bool InputModule::TakeSecondaryDown() {
+  if (!secondary_.down) return false;
+  secondary_.down = false;
+  return true;
+}
+
 void InputModule::ReadPlatformEvents() {
   for (auto& k : keys_) k.down = k.up = false;
   primary_.down = primary_.up = false;
+  secondary_.down = secondary_.up = false;
   wheel_ = 0;
   text_.clear();
   pointerEvents_.clear();
@@ -95,6 +104,17 @@ void InputModule::Apply(const QueuedEvent& event) {
                    primary_.held = false;
                    primary_.up = true;
                    pointerEvents_.push_back({PointerEventKind::Up, pointer_});
+                 },
+                 [this](const SecondaryPress& e) {
+                   if (!OnScreen(e.position)) return;
+                   pointer_ = e.position;
+                   if (secondary_.held) return;
+                   secondary_.held = secondary_.down = true;
+                 },
+                 [this](const SecondaryRelease&) {
+                   if (!secondary_.held) return;
+                   secondary_.held = false;
+                   secondary_.up = true;
                  },
                  [this](const WheelMove& e) { wheel_ += e.delta; },
                  [this](const TextTyped& e) { text_ += e.text; },

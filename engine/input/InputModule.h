@@ -44,6 +44,11 @@ class InputModule : public EngineModule {
   void MovePointer(Vector2 position);
   // Releases the primary button where the pointer is.
   void ReleasePrimary();
+  // The secondary (right) button: moves the pointer there and presses it, or releases it. It makes
+  // no pointer event for the UI: nothing it presses is clicked, and the primary button's state is
+  // untouched, so whoever wants it (a context menu) reads SecondaryDown and the pointer.
+  void PressSecondary(Vector2 position);
+  void ReleaseSecondary();
   void Wheel(float delta);
   void SetFocus(bool focused);
   // Text the keyboard typed (UTF-8), as a window's text-input events give it: what a key press
@@ -62,6 +67,11 @@ class InputModule : public EngineModule {
   bool PrimaryDown() const { return primary_.down; }
   bool PrimaryHeld() const { return primary_.held; }
   bool PrimaryUp() const { return primary_.up; }
+  bool SecondaryDown() const { return secondary_.down; }
+  bool SecondaryHeld() const { return secondary_.held; }
+  bool SecondaryUp() const { return secondary_.up; }
+  // Takes this frame's press of the secondary button for the caller, as TakeKeyDown does.
+  bool TakeSecondaryDown();
   Vector2 pointerPosition() const { return pointer_; }
   float wheelDelta() const { return wheel_; }
   // The text typed during this frame's events, in order (UTF-8; empty when none).
@@ -90,6 +100,10 @@ class InputModule : public EngineModule {
     Vector2 position;
   };
   struct PrimaryRelease {};
+  struct SecondaryPress {
+    Vector2 position;
+  };
+  struct SecondaryRelease {};
   struct WheelMove {
     float delta;
   };
@@ -99,8 +113,8 @@ class InputModule : public EngineModule {
   struct TextTyped {
     std::string text;
   };
-  using QueuedEvent =
-      std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, WheelMove, FocusChange, TextTyped>;
+  using QueuedEvent = std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, SecondaryPress,
+                                   SecondaryRelease, WheelMove, FocusChange, TextTyped>;
 
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
   void Apply(const QueuedEvent& event);
@@ -109,6 +123,7 @@ class InputModule : public EngineModule {
   std::vector<QueuedEvent> nextFrame_;  // the releases of taps
   std::array<KeyState, kKeyCount> keys_{};
   KeyState primary_;
+  KeyState secondary_;
   Vector2 pointer_;
   float wheel_ = 0;
   std::string text_;

@@ -70,12 +70,18 @@ enum class Key {
   Num7,
   Num8,
   Num9,
-  // Either Ctrl key. A modifier: scripts write it as a prefix ("ctrl+space"), and KeyFromName does
-  // not name it, so that it is never a chord's key on its own.
+  // The context-menu key of a PC keyboard.
+  Menu,
+  // Either Ctrl key, and either Shift key. Modifiers: scripts write them as prefixes ("ctrl+space",
+  // "shift+tab"), and KeyFromName does not name them, so that neither is a chord's key on its own.
   Ctrl,
+  Shift,
 };
 
-inline constexpr int kKeyCount = static_cast<int>(Key::Ctrl) + 1;
+inline constexpr int kKeyCount = static_cast<int>(Key::Shift) + 1;
+
+// Whether `key` is a modifier (Ctrl, Shift).
+constexpr bool IsModifier(Key key) { return key == Key::Ctrl || key == Key::Shift; }
 
 // The key named `name`, compared without regard to case ("escape" == "Escape"), a lone digit naming
 // its key ("2" == "Num2"); none when unknown or a modifier.

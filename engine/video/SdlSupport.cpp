@@ -68,6 +68,9 @@ std::optional<Key> KeyFromSdl(SDL_Keycode code) {
     case SDLK_PAGEDOWN: return Key::PageDown;
     case SDLK_LCTRL:
     case SDLK_RCTRL: return Key::Ctrl;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_APPLICATION: return Key::Menu;
     default: return std::nullopt;
   }
 }
@@ -79,8 +82,11 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
     case SDL_USEREVENT: in.kind = WindowInputKind::Wake; return in;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.button != SDL_BUTTON_LEFT) return std::nullopt;
-      in.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowInputKind::Press : WindowInputKind::Release;
+      if (e.button.button == SDL_BUTTON_RIGHT)
+        in.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowInputKind::SecondaryPress : WindowInputKind::SecondaryRelease;
+      else if (e.button.button == SDL_BUTTON_LEFT)
+        in.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowInputKind::Press : WindowInputKind::Release;
+      else return std::nullopt;
       in.position = fit.ToLayout({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
       return in;
     case SDL_MOUSEMOTION:

@@ -12,6 +12,8 @@ void ApplyToInput(const WindowInput& e, InputModule& input) {
     case WindowInputKind::Press: input.PressPrimary(e.position); break;
     case WindowInputKind::Move: input.MovePointer(e.position); break;
     case WindowInputKind::Release: input.ReleasePrimary(); break;
+    case WindowInputKind::SecondaryPress: input.PressSecondary(e.position); break;
+    case WindowInputKind::SecondaryRelease: input.ReleaseSecondary(); break;
     case WindowInputKind::Wheel: input.Wheel(e.wheel); break;
     case WindowInputKind::KeyDown: input.PressKey(e.key); break;
     case WindowInputKind::KeyUp: input.ReleaseKey(e.key); break;

@@ -27,7 +27,21 @@ class WindowUnavailable : public VideoError {
 };
 
 // Wake: another thread asked for a frame (Wake()); it carries no input.
-enum class WindowInputKind { Press, Move, Release, Wheel, KeyDown, KeyUp, Text, Focus, Quit, Redraw, Wake };
+enum class WindowInputKind {
+  Press,
+  Move,
+  Release,
+  SecondaryPress,
+  SecondaryRelease,
+  Wheel,
+  KeyDown,
+  KeyUp,
+  Text,
+  Focus,
+  Quit,
+  Redraw,
+  Wake
+};
 
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {

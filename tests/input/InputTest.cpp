@@ -31,12 +31,13 @@ TEST(KeyNames, ReadInAnyCaseAndRoundTrip) {
       {"a", Key::A},           {"Num0", Key::Num0},           {"0", Key::Num0},
       {"7", Key::Num7},        {"10", std::nullopt},          {"", std::nullopt},
       {"Esc", std::nullopt},   {"F13", std::nullopt},         {"Escape ", std::nullopt},
-      {"Ctrl", std::nullopt},  // a modifier, never a key of its own
+      {"Ctrl", std::nullopt},  // modifiers, never keys of their own
+      {"shift", std::nullopt}, {"menu", Key::Menu},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyFromName(c.name), c.key) << '"' << c.name << '"';
   for (int i = 0; i < kKeyCount; ++i) {
     const auto key = static_cast<Key>(i);
-    if (key == Key::Ctrl) continue;
+    if (IsModifier(key)) continue;
     EXPECT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
   }
 }
@@ -110,6 +111,27 @@ TEST_F(InputTest, PrimaryButtonIsFire1AndRecordsOrderedPointerEvents) {
   Frame();
   EXPECT_FALSE(Input::GetButtonDown("Fire1"));
   EXPECT_EQ(input.pointerEvents(), (std::vector<PointerEvent>{{PointerEventKind::Move, {5, 6}}}));
+}
+
+TEST_F(InputTest, SecondaryButtonMovesThePointerButMakesNoPointerEventNorPrimaryPress) {
+  input.PressSecondary({40, 50});
+  Frame();
+  EXPECT_TRUE(input.SecondaryDown());
+  EXPECT_TRUE(input.SecondaryHeld());
+  EXPECT_EQ(input.pointerPosition(), (Vector2{40, 50}));
+  EXPECT_TRUE(input.pointerEvents().empty()) << "the UI never sees it, so nothing is clicked";
+  EXPECT_FALSE(Input::GetButtonDown("Fire1"));
+  EXPECT_FALSE(input.PrimaryHeld());
+  input.ReleaseSecondary();
+  Frame();
+  EXPECT_FALSE(input.SecondaryDown());
+  EXPECT_TRUE(input.SecondaryUp());
+
+  input.PressSecondary({1, 1});
+  Frame();
+  EXPECT_TRUE(input.TakeSecondaryDown());
+  EXPECT_FALSE(input.SecondaryDown()) << "taken for this frame";
+  EXPECT_TRUE(input.SecondaryHeld());
 }
 
 TEST_F(InputTest, WheelSumsOverTheFrameOnly) {

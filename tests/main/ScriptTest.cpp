@@ -83,15 +83,24 @@ TEST(Script, KeepsOrderLinesAndSourceAcrossCommentsAndBlankLines) {
   EXPECT_EQ(script.steps[3].line, 7);
 }
 
-TEST(Script, KeyTakesACtrlPrefixButNotCtrlAlone) {
-  const Script script = ParseScript("key ctrl+space\nkey CTRL+Return\nkey Space", "s.txt");
-  ASSERT_EQ(script.steps.size(), 3u);
-  EXPECT_EQ(script.steps[0].key, engine::Key::Space);
-  EXPECT_TRUE(script.steps[0].ctrl);
-  EXPECT_EQ(script.steps[1].key, engine::Key::Return);
-  EXPECT_TRUE(script.steps[1].ctrl);
-  EXPECT_FALSE(script.steps[2].ctrl);
-  for (const char* line : {"key ctrl", "key ctrl+", "key ctrl+ctrl", "key shift+space"}) {
+TEST(Script, KeyTakesModifierPrefixesButNoModifierAlone) {
+  const Script script =
+      ParseScript("key ctrl+space\nkey CTRL+Return\nkey Space\nkey shift+tab\nkey shift+ctrl+F10\nkey menu", "s.txt");
+  ASSERT_EQ(script.steps.size(), 6u);
+  struct Expected {
+    engine::Key key;
+    bool ctrl, shift;
+  };
+  const Expected expected[] = {{engine::Key::Space, true, false},  {engine::Key::Return, true, false},
+                               {engine::Key::Space, false, false}, {engine::Key::Tab, false, true},
+                               {engine::Key::F10, true, true},     {engine::Key::Menu, false, false}};
+  for (std::size_t i = 0; i < script.steps.size(); ++i) {
+    SCOPED_TRACE(script.steps[i].source);
+    EXPECT_EQ(script.steps[i].key, expected[i].key);
+    EXPECT_EQ(script.steps[i].ctrl, expected[i].ctrl);
+    EXPECT_EQ(script.steps[i].shift, expected[i].shift);
+  }
+  for (const char* line : {"key ctrl", "key ctrl+", "key ctrl+ctrl", "key shift", "key shift+shift+a", "key alt+a"}) {
     SCOPED_TRACE(line);
     EXPECT_THROW(ParseScript(line, "s.txt"), ScriptError);
   }
