@@ -10,6 +10,7 @@
 #include "app/BoardLoudness.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
+#include "app/IconSettings.h"
 #include "app/NameFilter.h"
 #include "app/PanelIcons.h"
 #include "engine/audio/AudioClip.h"
@@ -201,7 +202,8 @@ void BoardGrid::Drain() {
 bool BoardGrid::Take(Result result) {
   auto& entry = entries_.at(result.key);
   entry.generation = 0;
-  if (!result.folded.empty()) {
+  // The worker folded the file's own label; a label of the icon's settings is folded when needed.
+  if (!result.folded.empty() && !IconSettings::Current().Of(result.key).label) {
     entry.folded = std::move(result.folded);
     entry.foldedSet = true;
   }
@@ -243,10 +245,39 @@ std::shared_ptr<const engine::AudioClip> BoardGrid::ClipFor(const std::string& k
 
 const std::string& BoardGrid::Folded(const std::string& key, Entry& entry) {
   if (!entry.foldedSet) {
-    entry.folded = FoldForFilter(entry.label.empty() ? key : entry.label);
+    const std::string& label = ShownLabel(key, entry);
+    entry.folded = FoldForFilter(label.empty() ? key : label);
     entry.foldedSet = true;
   }
   return entry.folded;
+}
+
+const std::string& BoardGrid::ShownLabel(const std::string& key, const Entry& entry) const {
+  const auto& set = IconSettings::Current().Of(key).label;
+  return set ? *set : entry.label;
+}
+
+const std::string* BoardGrid::ShownLabelOf(const std::string& key) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &ShownLabel(key, it->second);
+}
+
+const std::string* BoardGrid::KeyOfClip(const engine::AudioClip* clip) const {
+  if (!clip) return nullptr;
+  for (const auto& [key, entry] : entries_)
+    if (entry.clip.get() == clip) return &key;
+  return nullptr;
+}
+
+void BoardGrid::Relabel(const std::string& key) {
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return;
+  it->second.foldedSet = false;
+  if (auto* icon = MadeIcon(key)) {
+    // The initials follow the label; the disc keeps the colour of the file's own label.
+    SetTextOf(*icon, "Icon/Initials", board::Initials(ShownLabel(key, it->second)));
+    BindIcon(*icon, key);
+  }
 }
 
 void BoardGrid::OnDisable() {
@@ -443,12 +474,12 @@ void BoardGrid::BindIcon(engine::SceneObject& icon, const std::string& key) {
     // A press held on this object was on another icon: it ends without a click.
     engine::EventDispatcher::ForgetPressed(&icon);
     icon.SetName(key);
-    SetTextOf(icon, "Icon/Initials", board::Initials(entry.label));
+    SetTextOf(icon, "Icon/Initials", board::Initials(ShownLabel(key, entry)));
     if (auto* disc = ChildNamed(icon, "Icon"))
       if (auto* image = disc->GetComponent<engine::Image>()) image->color = ColourOf(board::DiscColour(entry.label));
   }
   // Bound again on every Show: the same icon reads its tab in a search across tabs only.
-  SetTextOf(icon, "Label", DrawnLabel(key, entry.label));
+  SetTextOf(icon, "Label", DrawnLabel(key, ShownLabel(key, entry)));
   SetSize(&icon, {cell_, cell_});
   if (auto* sound = icon.GetComponent<ButtonSoundEffect>()) sound->audioClipToPlay = entry.clip;
   if (auto* button = icon.GetComponent<engine::Button>()) button->interactable = entry.clip != nullptr;
@@ -482,7 +513,8 @@ engine::SceneObject* BoardGrid::Reveal(const std::string& name) {
 
 engine::SceneObject* BoardGrid::RevealLabelled(const std::string& label) {
   for (const auto& name : shown_)
-    if (board::Shortened(entries_.at(name).label, kLabelCharacters) == label) return Reveal(std::string(name));
+    if (board::Shortened(ShownLabel(name, entries_.at(name)), kLabelCharacters) == label)
+      return Reveal(std::string(name));
   return nullptr;
 }
 

@@ -59,6 +59,14 @@ class BoardGrid : public engine::Behaviour {
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second.label;
   }
+  // The label the icon shows: the one its settings give it (IconSettings.h), else its own; null
+  // for a key it does not know. The filter matches it and the view draws it.
+  const std::string* ShownLabelOf(const std::string& key) const;
+  // The key of the icon whose clip is `clip`; null when no icon has it.
+  const std::string* KeyOfClip(const engine::AudioClip* clip) const;
+  // The icon's shown label changed: the filter matches the new one and a made icon draws it. The
+  // caller shows the view again when a filter may now pick other icons.
+  void Relabel(const std::string& key);
   // The icon's clip, its header opened now when it was not yet; null for a key the board does not
   // know or a file that cannot be opened (logged, and the icon leaves the board).
   std::shared_ptr<const engine::AudioClip> ClipFor(const std::string& key);
@@ -135,6 +143,7 @@ class BoardGrid : public engine::Behaviour {
   // Takes one result; false when it was a file that cannot be opened (logged, dropped).
   bool Take(Result result);
   const std::string& Folded(const std::string& key, Entry& entry);
+  const std::string& ShownLabel(const std::string& key, const Entry& entry) const;
 
   // The content's padding and spacing as the scene set them, read once.
   void ReadLayout();

@@ -1,8 +1,14 @@
 // ButtonSoundEffect: press timer, spin and Fire.
 #include "app/ButtonSoundEffect.h"
 
+#include <cmath>
+#include <utility>
+
 #include "ads/AdManager.h"
+#include "app/BoardGrid.h"
 #include "app/GameController.h"
+#include "app/IconPlays.h"
+#include "app/IconSettings.h"
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -73,7 +79,8 @@ void ButtonSoundEffect::Fire() {
 }
 
 void ButtonSoundEffect::Tap() {
-  if (TapGoesToAd()) {
+  // A tap that only stops the sound always stops it: the draw could otherwise keep a loop going.
+  if (!PlayOnlyStops(gameObject()->name(), audioClipToPlay.get()) && TapGoesToAd()) {
     AdManager::ShowInterstialAd(true, 1.0f);
     return;
   }
@@ -82,17 +89,54 @@ void ButtonSoundEffect::Tap() {
 
 void ButtonSoundEffect::TapClip(std::shared_ptr<const engine::AudioClip> clip) {
   if (!clip) return;
-  if (TapGoesToAd()) {
+  // The caller knows the clip only: its icon is the folder board's file of that clip.
+  const auto* grid = board::RunningBoardGrid();
+  const auto* key = grid ? grid->KeyOfClip(clip.get()) : nullptr;
+  TapClip(key ? *key : std::string(), std::move(clip));
+}
+
+void ButtonSoundEffect::TapClip(const std::string& icon, std::shared_ptr<const engine::AudioClip> clip) {
+  if (!clip) return;
+  if (!PlayOnlyStops(icon, clip.get()) && TapGoesToAd()) {
     AdManager::ShowInterstialAd(true, 1.0f);
     return;
   }
-  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(clip, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+  PlayIconClip(icon, std::move(clip));
 }
 
 void ButtonSoundEffect::Play() {
+  const std::string& icon = gameObject()->name();
+  if (PlayOnlyStops(icon, audioClipToPlay.get())) {
+    StopPlaysOf(audioClipToPlay.get());
+    return;
+  }
   InitRotation = true;
   if (iconToAnimate) iconToAnimate->transform().SetRotation(engine::Quaternion::identity());
-  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(audioClipToPlay, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+  PlayIconClip(icon, audioClipToPlay);
+}
+
+bool ButtonSoundEffect::PlayOnlyStops(const std::string& icon, const engine::AudioClip* clip) {
+  if (!clip) return false;
+  const RetapMode mode = IconSettings::Current().Of(icon).mode;
+  return (mode == RetapMode::Stop || mode == RetapMode::Loop) && !PlaysOf(clip).empty();
+}
+
+bool ButtonSoundEffect::PlayIconClip(const std::string& icon, std::shared_ptr<const engine::AudioClip> clip) {
+  auto* sound = Tonwick::Instance();
+  if (!sound || !clip) return false;
+  const IconSetting& setting = IconSettings::Current().Of(icon);
+  if (setting.IsDefault() || (setting.mode == RetapMode::PlayOver && setting.volumeDb == 0)) {
+    sound->_PlaySFX(std::move(clip), 1.0f, Tonwick::LoopAudio::Off, nullptr);
+    return true;
+  }
+  if (PlayOnlyStops(icon, clip.get())) {
+    StopPlaysOf(clip.get());
+    return false;
+  }
+  if (setting.mode == RetapMode::Restart) StopPlaysOf(clip.get());
+  const auto loop = setting.mode == RetapMode::Loop ? Tonwick::LoopAudio::On : Tonwick::LoopAudio::Off;
+  const float gain = std::pow(10.0f, static_cast<float>(setting.volumeDb) / 20.0f);
+  return sound->_PlaySFXWithGain(std::move(clip), 1.0f, gain, loop, nullptr) != 0;
 }
 
 void ButtonSoundEffect::Describe(engine::TypeBuilder<ButtonSoundEffect>& type) {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "app/BoardGrid.h"
+#include "app/IconLabel.h"
+#include "app/IconSettings.h"
 #include "app/NameFilter.h"
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
@@ -34,13 +36,23 @@ float CurrentWidth(engine::SceneObject* object) {
 }
 
 // What the icon reads: its first text, depth first; the object name when it has none.
-std::string IconLabel(engine::SceneObject* icon) {
+std::string TextOfIcon(engine::SceneObject* icon) {
   if (auto* text = icon->GetComponent<engine::Text>()) return text->text;
   for (const auto& child : icon->children()) {
-    std::string label = IconLabel(child.get());
+    std::string label = TextOfIcon(child.get());
     if (!label.empty()) return label;
   }
   return {};
+}
+
+// A built-in icon draws the label its settings give it on its "Label" text, else its template's.
+void DrawSetLabel(engine::SceneObject& icon, const std::string& key) {
+  const auto& set = IconSettings::Current().Of(key).label;
+  auto* part = icon.transform().Find("Label");
+  auto* text = part ? part->gameObject().GetComponent<engine::Text>() : nullptr;
+  if (!text) return;
+  if (set) text->SetText(*set);
+  else text->SetText(OwnIconLabel(key));
 }
 
 }  // namespace
@@ -53,6 +65,33 @@ float PanelIcons::CellSizeFor(int widthPixels, float dpi) {
 void PanelIcons::OnEnable() {
   StartRoutine(FirstLoadIcons());
   StartRoutine(PrepareFirstIcons());
+  if (!labelsWatch_)
+    labelsWatch_ = IconSettings::Current().changed.Subscribe([this](const std::string& key) { Relabel(key); });
+}
+
+void PanelIcons::OnDisable() {
+  if (labelsWatch_) IconSettings::Current().changed.Unsubscribe(*labelsWatch_);
+  labelsWatch_.reset();
+}
+
+void PanelIcons::Relabel(const std::string& key) {
+  // Every change of the icon's settings comes here; only a new label changes what is drawn.
+  const auto& set = IconSettings::Current().Of(key).label;
+  auto& last = shownLabels_[key];
+  if (last == set) return;
+  last = set;
+  if (auto* grid = Grid()) {
+    grid->Relabel(key);
+  } else if (panelIcons) {
+    for (const auto& row : panelIcons->children())
+      for (const auto& icon : row->children())
+        if (!icon->destroyed() && icon->name() == key) DrawSetLabel(*icon, key);
+  }
+  // The filter matches the new label: the view may now hold other icons.
+  if (!nameFilter_.empty()) {
+    if (favsShown_) LoadFavIcons();
+    else LoadIcons();
+  }
 }
 
 engine::Routine PanelIcons::PrepareFirstIcons() {
@@ -120,8 +159,9 @@ bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
   try {
     auto* icon = engine::InstantiateResource(path, row);
     icon->SetName(name);
+    if (IconSettings::Current().Of(name).label) DrawSetLabel(*icon, name);
     if (!nameFilter_.empty()) {
-      std::string label = IconLabel(icon);
+      std::string label = TextOfIcon(icon);
       if (!LabelMatchesFilter(label.empty() ? name : label, nameFilter_)) {
         engine::Destroy(icon);
         return false;
@@ -230,9 +270,7 @@ void PanelIcons::LoadFavIcons() {
 void PanelIcons::ToggleFavsIcon(std::string name) {
   // A folder board's pop-up names the icon by its label, as its grid draws it; its key is for
   // the board's own bookkeeping. A favourite no longer on the board keeps its key.
-  const auto* grid = Grid();
-  const auto* label = grid ? grid->LabelOf(name) : nullptr;
-  const std::string shown = label ? *label : name;
+  const std::string shown = IconName(name);
   std::string message;
   auto it = std::find(favIcons->begin(), favIcons->end(), name);
   if (it != favIcons->end()) {

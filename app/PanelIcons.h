@@ -2,9 +2,12 @@
 // the screen's physical width) 0.1 s after each enabling, its first screen's pictures made during
 // that wait, and the favourites grid; toggles
 // favourites. Icons are copies of the templates at "Buttons/" + name; a name filter narrows either
-// grid. Main thread only.
+// grid. An icon draws, and the filter matches, the label its settings give it (IconSettings.h), from
+// the moment it is set. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +53,7 @@ class PanelIcons : public engine::Behaviour {
 
  protected:
   void OnEnable() override;
+  void OnDisable() override;
 
  private:
   engine::Routine FirstLoadIcons();
@@ -73,7 +77,14 @@ class PanelIcons : public engine::Behaviour {
   void ShowOnGrid(BoardGrid& grid, const std::vector<std::string>& names, bool tabInLabels = false);
   void ShowNoMatch();
 
+  // An icon's settings changed: a new label is drawn on its icon and matched by the filter.
+  void Relabel(const std::string& key);
+
   engine::SceneObject* iR = nullptr;  // the row being filled while a grid is built
   std::string nameFilter_;
-  bool favsShown_ = false;  // the view last built is the favourites
+  bool favsShown_ = false;                    // the view last built is the favourites
+  std::optional<std::uint64_t> labelsWatch_;  // the subscription to IconSettings::changed
+  // The label of the settings each changed icon was last drawn with, so that a change of its mode
+  // or volume alone rebuilds nothing.
+  std::map<std::string, std::optional<std::string>> shownLabels_;
 };

@@ -8,7 +8,9 @@
 #include "app/BoardGrid.h"
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
+#include "app/IconLabel.h"
 #include "app/IconPlays.h"
+#include "app/IconSettings.h"
 #include "app/PanelIcons.h"
 #include "app/StopAll.h"
 #include "engine/audio/AudioSource.h"
@@ -16,13 +18,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneLoader.h"
-#include "engine/ui/Text.h"
-#include "sound/Tonwick.h"
 
 namespace control {
 namespace {
-
-using Vintrel::Tonwick::Tonwick;
 
 const engine::PerContext<std::int64_t> gActed{0};
 
@@ -60,23 +58,8 @@ bool PlayFromTemplate(const std::string& name) {
   const auto clip = button ? button->audioClipToPlay : nullptr;
   engine::Destroy(copy);
   if (!clip) return false;
-  if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(clip, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+  ButtonSoundEffect::PlayIconClip(name, clip);
   return true;
-}
-
-// The label an icon's template draws (its "Label" child's text); empty without one.
-std::string TemplateLabel(const std::string& name) {
-  engine::SceneObject* copy = nullptr;
-  try {
-    copy = engine::InstantiateResource("Buttons/" + name);
-  } catch (const std::exception&) {
-    return {};
-  }
-  std::string label;
-  if (auto* part = copy->transform().Find("Label"))
-    if (const auto* text = part->gameObject().GetComponent<engine::Text>()) label = text->text;
-  engine::Destroy(copy);
-  return label;
 }
 
 // The icon a command's name stands for: the key itself when it is one, else the one icon whose
@@ -95,8 +78,9 @@ Resolved Resolve(const std::string& name) {
   const auto* board = Board();
   const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr;
   for (const auto& key : keys) {
-    const auto* label = grid ? grid->LabelOf(key) : nullptr;
-    if (grid ? (label && *label == name) : TemplateLabel(key) == name) matches.push_back(key);
+    // The label shown: one set in the icon's settings replaces its own, which then names nothing.
+    const auto* label = grid ? grid->ShownLabelOf(key) : nullptr;
+    if (grid ? (label && *label == name) : IconLabel(key) == name) matches.push_back(key);
   }
   if (matches.size() == 1) return {matches.front(), {}};
   return {std::nullopt, std::move(matches)};
@@ -107,13 +91,17 @@ Reply NotResolved(const std::string& name, Resolved resolved) {
   return Reply::Unknown(name);
 }
 
-// What `list` shows: a folder board's labels, the built-in board's icon names.
+// What `list` shows: a folder board's labels, the built-in board's icon names; a label set in an
+// icon's settings in place of either.
 std::vector<std::string> BoardLabels() {
   auto keys = BoardIconNames();
   const auto* board = Board();
-  if (const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr)
-    for (auto& key : keys)
-      if (const auto* label = grid->LabelOf(key)) key = *label;
+  const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr;
+  const auto& settings = IconSettings::Current();
+  for (auto& key : keys) {
+    if (const auto& set = settings.Of(key).label) key = *set;
+    else if (const auto* label = grid ? grid->LabelOf(key) : nullptr) key = *label;
+  }
   return keys;
 }
 
@@ -145,10 +133,7 @@ Reply ToggleFavourite(PanelIcons& board, const std::string& name) {
   if (!resolved.key) return NotResolved(name, std::move(resolved));
   const std::string key = *resolved.key;
   board.gameObject()->SendMessage("ToggleFavsIcon", key);
-  const auto* grid = board.gameObject()->GetComponent<BoardGrid>();
-  const auto* label = grid ? grid->LabelOf(key) : nullptr;
-  return Reply::Ok(
-      {(label ? *label : key) + (Contains(*PanelIcons::favIcons, key) ? " added to favs" : " removed from favs")});
+  return Reply::Ok({IconName(key) + (Contains(*PanelIcons::favIcons, key) ? " added to favs" : " removed from favs")});
 }
 
 }  // namespace
@@ -173,7 +158,7 @@ bool PlayIcon(const std::string& name) {
   if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
     const auto clip = grid->ClipFor(name);
     if (!clip) return false;
-    if (auto* sound = Tonwick::Instance()) sound->_PlaySFX(clip, 1.0f, Tonwick::LoopAudio::Off, nullptr);
+    ButtonSoundEffect::PlayIconClip(name, clip);
     return true;
   }
   return PlayFromTemplate(name);

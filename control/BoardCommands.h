@@ -1,11 +1,13 @@
 // The control commands carried out on the live board, on the main thread (a frame's posted
-// callbacks): play an icon's sound as a tap that skips the interstitial draw (the icon spins when
-// it is on the grid; one that is not, in the favourites view say, plays from its template, or on a
-// folder board from the board's model, its header opened then if it was not yet), stop every
+// callbacks): play an icon's sound as a tap that skips the interstitial draw, as the icon's settings
+// say (its re-tap mode and volume, ButtonSoundEffect::PlayIconClip; the icon spins when it is on
+// the grid and a play starts; one that is not, in the favourites view say, plays from its template,
+// or on a folder board from the board's model, its header opened then if it was not yet), stop every
 // play of one icon's sound, stop every sound effect and the music, list the board's icons in order
 // (a folder board's labels, the built-in board's icon names; list-keys their keys), and toggle a
 // favourite as a hold does (the "Success" pop-up, the save, the favourites grid rebuilt on a
-// removal). A command names an icon by its key or by its whole label: a key wins, and a label that
+// removal). A command names an icon by its key or by its whole shown label (one set in the icon's
+// settings replaces its own, see app/IconLabel.h): a key wins, and a label that
 // several icons share (two tabs) answers "ambiguous" with their keys. A name the board does not
 // know answers "unknown". Main thread only.
 #pragma once

@@ -15,6 +15,7 @@
 #include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
 #include "app/GameController.h"
+#include "app/IconSettings.h"
 #include "control/ControlService.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
@@ -108,6 +109,7 @@ class ProgramRun {
       });
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
+      UseIconSettings();
       StartScene(*runtime);
       if (plan_.window) ShowUnreadableSettings();
       auto control = StartControl(*runtime);
@@ -223,6 +225,29 @@ class ProgramRun {
       settingsFile_.reset();
       noSettingsFile_ = e.what();
     }
+  }
+
+  // The shown board's icons' settings on the runtime's context, before the scene draws a label.
+  // Each change writes the file again as it is then, with this board's icons replaced, so that the
+  // hotkeys, other boards and keys of newer versions are kept.
+  void UseIconSettings() const {
+    const std::string board = HotkeyBoard();
+    const auto own = settings_.icons.find(board);
+    IconSettings::Map icons = own == settings_.icons.end() ? IconSettings::Map{} : own->second;
+    if (!settingsFile_) {
+      engine::Log::Info("the icons' settings are not kept: " + noSettingsFile_);
+      IconSettings::Current().Load(std::move(icons), nullptr);
+      return;
+    }
+    IconSettings::Current().Load(std::move(icons), [file = *settingsFile_, board](const IconSettings::Map& changed) {
+      auto settings = LoadSettings(file);
+      settings.icons[board] = changed;
+      try {
+        SaveSettings(file, settings);
+      } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+      }
+    });
   }
 
   // The settings file's output; none when the file has none or has no place.

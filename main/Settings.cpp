@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -21,6 +22,10 @@ constexpr const char* kAudioDevice = "audio_device";
 constexpr const char* kHotkeys = "hotkeys";
 constexpr const char* kAds = "ads";
 constexpr const char* kClipCacheMB = "clipCacheMB";
+constexpr const char* kIcons = "icons";
+constexpr const char* kMode = "mode";
+constexpr const char* kVolumeDb = "volumeDb";
+constexpr const char* kLabel = "label";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
@@ -82,6 +87,80 @@ void MoveAsideIfUnreadable(const std::filesystem::path& file) {
   engine::Log::Error(*problem + "; it is moved aside to " + aside.string() + " and new settings are written");
 }
 
+// "icons".BOARD.ICON as the log names it.
+std::string IconPath(const std::string& board, const std::string& icon) {
+  return std::string("\"") + kIcons + "\"." + board + "." + icon;
+}
+
+// One icon's entry: the fields known go into `setting`, the others into `other`; a known field
+// of the wrong kind is logged and left at its default.
+void ReadIconEntry(const std::filesystem::path& file, const std::string& where, const nlohmann::json& fields,
+                   IconSetting& setting, nlohmann::json& other) {
+  for (const auto& [field, value] : fields.items()) {
+    if (field == kMode) {
+      const auto mode = value.is_string() ? RetapModeFromName(value.get<std::string>()) : std::nullopt;
+      if (mode) setting.mode = *mode;
+      else LogBad(file, where + "." + kMode + " is not one of play-over, restart, stop, loop");
+    } else if (field == kVolumeDb) {
+      const bool whole = value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()) &&
+                                                       value.get<double>() == std::round(value.get<double>()));
+      const double db = whole ? value.get<double>() : 0.0;
+      if (whole && db >= kMinIconVolumeDb && db <= kMaxIconVolumeDb) setting.volumeDb = static_cast<int>(db);
+      else
+        LogBad(file, where + "." + kVolumeDb + " is not a whole number of dB from " + std::to_string(kMinIconVolumeDb) +
+                         " to " + std::to_string(kMaxIconVolumeDb));
+    } else if (field == kLabel) {
+      if (value.is_string() && !value.get<std::string>().empty()) setting.label = value.get<std::string>();
+      else LogBad(file, where + "." + kLabel + " is not a text that is not empty");
+    } else {
+      other[field] = value;
+    }
+  }
+}
+
+void ReadIcons(const std::filesystem::path& file, const nlohmann::json& value, DesktopSettings& settings) {
+  if (!value.is_object()) {
+    LogBad(file, std::string("\"") + kIcons + "\" is not an object of boards' icon settings");
+    return;
+  }
+  for (const auto& [board, icons] : value.items()) {
+    if (!icons.is_object()) {
+      LogBad(file, std::string("\"") + kIcons + "\"." + board + " is not an object of icons' settings");
+      continue;
+    }
+    for (const auto& [icon, fields] : icons.items()) {
+      const std::string where = IconPath(board, icon);
+      if (!fields.is_object()) {
+        LogBad(file, where + " is not an object of the icon's settings");
+        continue;
+      }
+      IconSetting setting;
+      nlohmann::json other = nlohmann::json::object();
+      ReadIconEntry(file, where, fields, setting, other);
+      if (!setting.IsDefault()) settings.icons[board][icon] = std::move(setting);
+      if (!other.empty()) settings.iconsOther[board][icon] = std::move(other);
+    }
+  }
+}
+
+// The "icons" object: every board's icons not at their defaults, or with fields of a newer version.
+nlohmann::json WriteIcons(const DesktopSettings& settings) {
+  nlohmann::json all = nlohmann::json::object();
+  for (const auto& [board, icons] : settings.iconsOther)
+    for (const auto& [icon, other] : icons)
+      if (other.is_object() && !other.empty()) all[board][icon] = other;
+  for (const auto& [board, icons] : settings.icons)
+    for (const auto& [icon, setting] : icons) {
+      if (setting.IsDefault()) continue;
+      auto& entry = all[board][icon];
+      if (!entry.is_object()) entry = nlohmann::json::object();
+      if (setting.mode != RetapMode::PlayOver) entry[kMode] = std::string(RetapModeName(setting.mode));
+      if (setting.volumeDb != 0) entry[kVolumeDb] = setting.volumeDb;
+      if (setting.label) entry[kLabel] = *setting.label;
+    }
+  return all;
+}
+
 }  // namespace
 
 DesktopSettings LoadSettings(const std::filesystem::path& file) {
@@ -131,6 +210,8 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
         }
       }
       if (!flat.empty()) settings.hotkeys[kBuiltInBoard].insert(flat.begin(), flat.end());
+    } else if (key == kIcons) {
+      ReadIcons(file, value, settings);
     } else {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
@@ -159,6 +240,8 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
     auto& entry = root[kHotkeys][board] = nlohmann::json::object();
     for (const auto& [icon, key] : icons) entry[icon] = key;
   }
+  if (auto icons = WriteIcons(settings); !icons.empty()) root[kIcons] = std::move(icons);
+  else root.erase(kIcons);
 
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);

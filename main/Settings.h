@@ -1,4 +1,5 @@
-// The desktop settings of our own: the output device and the global hotkeys, kept as JSON in
+// The desktop settings of our own: the output device, the global hotkeys and the icons' settings,
+// kept as JSON in
 // $XDG_CONFIG_HOME/soundboard/settings.json (else ~/.config/soundboard/settings.json). The
 // preference store keeps only favourites and consent. Values only; any thread. Keys this version
 // does not know are kept as they were read and written back, so an older app never drops a newer
@@ -12,13 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/IconSettings.h"
 #include "main/CommandLine.h"
 
 namespace soundboard {
 
 inline constexpr int kMinClipCacheMB = 8;
 inline constexpr int kMaxClipCacheMB = 65536;
-// The key of the built-in board's hotkeys in the settings file.
+// The key of the built-in board's hotkeys and icons' settings in the settings file.
 inline constexpr const char* kBuiltInBoard = "built-in";
 
 struct DesktopSettings {
@@ -30,6 +32,14 @@ struct DesktopSettings {
   // "hotkeys": {BOARD: {ICON: KEY}}; an older file's flat "hotkeys": {ICON: KEY} is read as the
   // built-in board's and written back in the new shape.
   std::map<std::string, std::map<std::string, std::string>> hotkeys;
+  // The icons' settings per board (the same board keys as the hotkeys): board -> icon key -> its
+  // re-tap mode, volume and label, kept as "icons": {BOARD: {ICON: {"mode": "loop", "volumeDb": -6,
+  // "label": "Spring"}}}, each field only when it is not the default. Icons the board no longer
+  // has are kept. A value of the wrong kind is logged and taken as the default.
+  std::map<std::string, IconSettings::Map> icons;
+  // The fields of an icon's entry this version does not know: board -> icon -> {field: value},
+  // written back unchanged.
+  std::map<std::string, std::map<std::string, nlohmann::json>> iconsOther;
   // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
   bool ads = true;
   // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB

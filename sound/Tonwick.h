@@ -62,6 +62,10 @@ class Tonwick : public engine::Behaviour {
   // cutting off the oldest channel when the pool is full; returns the play id (1..31999).
   // Without a clip, or without a mixer group matching "SFX", logs an error and returns 0.
   int _PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, CompletionCallback onComplete = {});
+  // _PlaySFX with a gain of this play alone (at least 0, not bounded by 1: 2 is +6 dB), outside
+  // the 0..1 volume, kept by every pass of a loop. A gain of 1 plays as _PlaySFX does.
+  int _PlaySFXWithGain(AudioClipPtr audioClip, float vol, float gain, LoopAudio loop,
+                       CompletionCallback onComplete = {});
   static int PlaySFX(AudioClipPtr ac, CompletionCallback onComplete = {});
   static int PlaySFX(AudioClipPtr ac, LoopAudio loop, CompletionCallback onComplete = {});
   static int PlaySFX(AudioClipPtr ac, float vol, CompletionCallback onComplete = {});

@@ -4,6 +4,7 @@
 // Main thread only; the routines run on the manager and are resumed by the frame loop.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/ClipDecoder.h"
@@ -18,6 +19,11 @@ using plays::FindPlay;
 using plays::Notify;
 
 int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, CompletionCallback onComplete) {
+  return _PlaySFXWithGain(std::move(audioClip), vol, 1.0f, loop, std::move(onComplete));
+}
+
+int Tonwick::_PlaySFXWithGain(AudioClipPtr audioClip, float vol, float gain, LoopAudio loop,
+                              CompletionCallback onComplete) {
   // Rejected requests change nothing: no eviction, no id drawn.
   const engine::AudioMixerGroup* group = GroupForPlay(audioClip, "SFX", "PlaySFX");
   if (!group) return 0;
@@ -29,6 +35,7 @@ int Tonwick::_PlaySFX(AudioClipPtr audioClip, float vol, LoopAudio loop, Complet
   source->outputAudioMixerGroup = group;
   source->clip = audioClip;
   source->SetVolume(vol);
+  source->SetGain(gain);
   sfxObjects.emplace_back(id, go);
   source->Play();
   const double length = audioClip->length();

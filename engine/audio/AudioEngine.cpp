@@ -82,6 +82,11 @@ bool AudioEngine::Send(const PlayCommand& command) {
 }
 
 VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume) {
+  return Play(std::move(clip), group, volume, 1.0f);
+}
+
+VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume,
+                          float gain) {
   if (!clip) throw std::invalid_argument("AudioEngine::Play: no clip given");
   if (clip->sampleRate() != sampleRate_)
     throw std::invalid_argument("AudioEngine::Play: clip '" + clip->name() + "' is at " +
@@ -134,6 +139,7 @@ VoiceId AudioEngine::Play(std::shared_ptr<const AudioClip> clip, const AudioMixe
   held.id = id;
   held.waitingForClip = waiting;
   held.group = group;
+  held.gain = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f;
   held.clip = std::move(clip);
   held.mixer = group ? mixer_ : nullptr;
   if (waiting) {
@@ -159,7 +165,7 @@ bool AudioEngine::Start(int slot, HeldSlot& held) {
       streamer_.Stream(clip, held.ring);
     }
   }
-  if (!Send({slot, held.id, clip.get(), held.group, held.body.get(), held.ring.get()})) {
+  if (!Send({slot, held.id, clip.get(), held.group, held.body.get(), held.ring.get(), held.gain})) {
     held = HeldSlot{};
     return false;
   }

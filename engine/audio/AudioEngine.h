@@ -77,6 +77,9 @@ class AudioEngine {
   // std::invalid_argument for a null clip, a clip at another sample rate, or a group not in
   // the current mixer.
   VoiceId Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume);
+  // Main thread. Play with a gain of this play alone (at least 0, not bounded by 1) on top of the
+  // volume and the clip's gain; 1 is Play.
+  VoiceId Play(std::shared_ptr<const AudioClip> clip, const AudioMixerGroup* group, float volume, float gain);
   // Main thread. The voice fades out from the next rendered sample over kRampSeconds (a voice
   // that has not sounded yet is dropped silently); it is no longer playing from this call on.
   // Unknown or finished ids are ignored.
@@ -139,6 +142,7 @@ class AudioEngine {
     const AudioMixerGroup* group;
     const ClipPcm* body;  // the rest of the clip from the cache, or
     StreamRing* ring;     // from the file
+    float gain = 1.0f;    // the play's own gain
   };
   // Owned by the audio thread.
   struct Voice {
@@ -149,7 +153,7 @@ class AudioEngine {
     std::int64_t frames = 0;
     std::int64_t position = 0;
     const AudioMixerGroup* group = nullptr;
-    float clipGain = 1.0f;  // the clip's own gain when the voice started, outside its volume
+    float clipGain = 1.0f;  // the clip's own gain when the voice started times the play's, outside its volume
     // The gain ramps from `from` to `target` over rampLength frames, rampPos of them done
     // (rampPos >= rampLength: none running, the gain is `target`): a quarter cosine for a stop, a
     // straight line for a change of volume or group gain.
@@ -178,6 +182,7 @@ class AudioEngine {
     bool starvedLogged = false;
     std::uint64_t stopOrder = 0;  // the order of stops, to find the oldest fade
     const AudioMixerGroup* group = nullptr;
+    float gain = 1.0f;  // the play's own gain, sent with it
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<ClipPcm> body;
     std::shared_ptr<StreamRing> ring;

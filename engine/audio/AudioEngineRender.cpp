@@ -84,7 +84,7 @@ void AudioEngine::TakeCommands() {
     voice.ring = command.ring;
     voice.frames = command.clip->frames();
     voice.group = command.group;
-    voice.clipGain = command.clip->gain();
+    voice.clipGain = command.clip->gain() * command.gain;
     ++activeVoices_;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     lastVoiceStartNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),

@@ -2,6 +2,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
@@ -14,12 +15,14 @@ void AudioSource::SetVolume(float volume) {
   if (audio && voice_ != kNoVoice) audio->SetVolume(voice_, volume_);
 }
 
+void AudioSource::SetGain(float gain) { gain_ = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f; }
+
 void AudioSource::Play() {
   Stop();
   auto* audio = Service<AudioEngine>();
   if (!audio || !clip) return;
   try {
-    voice_ = audio->Play(clip, outputAudioMixerGroup, volume_);
+    voice_ = audio->Play(clip, outputAudioMixerGroup, volume_, gain_);
     Log::Debug("AudioSource '" + gameObject()->name() + "' plays " + clip->name());
   } catch (const std::exception& e) {
     Log::Error("AudioSource on '" + gameObject()->path() + "' cannot play: " + e.what());

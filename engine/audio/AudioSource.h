@@ -21,6 +21,11 @@ class AudioSource : public Behaviour {
   // Kept within 0..1; applies to a sounding play at once.
   void SetVolume(float volume);
 
+  // The gain of this source's plays alone (at least 0, not bounded by 1), outside the 0..1 volume
+  // and on top of the clip's own gain; it takes effect at the next Play.
+  float gain() const { return gain_; }
+  void SetGain(float gain);
+
   void Play();
   void Stop();
   // False once the clip has run out, even before anyone notices.
@@ -36,6 +41,7 @@ class AudioSource : public Behaviour {
 
  private:
   float volume_ = 1.0f;
+  float gain_ = 1.0f;
   VoiceId voice_ = kNoVoice;
 };
 

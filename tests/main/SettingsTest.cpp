@@ -194,6 +194,83 @@ TEST(Settings, ClipCacheMBTakesAWholeNumberInItsRangeAndIsWrittenBackAsItWas) {
   }
 }
 
+// The icons' settings per board beside the hotkeys: only what is not the default is written, the
+// fields of a newer version are kept per icon, and a file without "icons" has none.
+TEST(Settings, IconSettingsRoundTripBesideTheHotkeysAndKeepUnknownFields) {
+  testsupport::TempDir dir;
+  const auto file = dir.File("settings.json");
+  Write(file, R"({"hotkeys": {"boing": "F5"}, "ads": false})");
+  auto settings = LoadSettings(file);
+  EXPECT_TRUE(settings.icons.empty()) << "an older file has no icons' settings";
+
+  settings.icons[kBuiltInBoard]["boing"] = {RetapMode::Loop, -6, "Spring"};
+  settings.icons[kBuiltInBoard]["laser"] = {RetapMode::Restart, 0, std::nullopt};
+  settings.icons["/home/me/clips"]["Drums|kick.wav"] = {RetapMode::PlayOver, 12, std::nullopt};
+  settings.iconsOther[kBuiltInBoard]["boing"] = {{"colour", "red"}};
+  settings.iconsOther[kBuiltInBoard]["gone"] = {{"colour", "blue"}};
+  SaveSettings(file, settings);
+
+  const auto written = nlohmann::json::parse(Read(file));
+  EXPECT_EQ(written.at("icons").at(kBuiltInBoard).at("boing"),
+            nlohmann::json({{"mode", "loop"}, {"volumeDb", -6}, {"label", "Spring"}, {"colour", "red"}}));
+  EXPECT_EQ(written.at("icons").at(kBuiltInBoard).at("laser"), nlohmann::json({{"mode", "restart"}}))
+      << "defaults are left out";
+  EXPECT_EQ(written.at("icons").at(kBuiltInBoard).at("gone"), nlohmann::json({{"colour", "blue"}}));
+  EXPECT_EQ(written.at("hotkeys").at(kBuiltInBoard).at("boing"), "F5");
+  EXPECT_EQ(written.at("ads"), false);
+
+  const auto back = LoadSettings(file);
+  EXPECT_EQ(back.icons, settings.icons);
+  EXPECT_EQ(back.iconsOther, settings.iconsOther);
+  EXPECT_EQ(back.hotkeys, settings.hotkeys);
+
+  // Every icon back at its defaults, with nothing else of its own: no "icons" key at all.
+  DesktopSettings plain;
+  plain.icons[kBuiltInBoard]["boing"] = {};
+  SaveSettings(file, plain);
+  EXPECT_FALSE(nlohmann::json::parse(Read(file)).contains("icons"));
+}
+
+TEST(Settings, ABadIconValueIsLoggedByItsKeyAndLeftAtItsDefault) {
+  struct Case {
+    const char* icons;     // the value of "icons"
+    const char* named;     // what the log line names
+    IconSetting expected;  // the built-in board's "boing"
+  };
+  const Case cases[] = {
+      {R"({"built-in": {"boing": {"mode": "bounce", "volumeDb": -6}}})",
+       R"("icons".built-in.boing.mode)",
+       {RetapMode::PlayOver, -6, {}}},
+      {R"({"built-in": {"boing": {"mode": "stop", "volumeDb": 13}}})",
+       R"("icons".built-in.boing.volumeDb)",
+       {RetapMode::Stop, 0, {}}},
+      {R"({"built-in": {"boing": {"volumeDb": -6.5, "label": "S"}}})",
+       R"("icons".built-in.boing.volumeDb)",
+       {RetapMode::PlayOver, 0, "S"}},
+      {R"({"built-in": {"boing": {"volumeDb": "-6", "label": ""}}})", R"("icons".built-in.boing.label)", {}},
+      {R"({"built-in": {"boing": {"label": 5, "mode": "loop"}}})",
+       R"("icons".built-in.boing.label)",
+       {RetapMode::Loop, 0, {}}},
+      {R"({"built-in": {"boing": "loop"}})", R"("icons".built-in.boing is not)", {}},
+      {R"({"built-in": ["boing"]})", R"("icons".built-in is not)", {}},
+      {R"(["boing"])", R"("icons" is not)", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icons);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, std::string(R"({"hotkeys": {"boing": "F5"}, "icons": )") + c.icons + "}");
+    const auto settings = LoadSettings(file);
+    const auto own = settings.icons.find(kBuiltInBoard);
+    const auto boing =
+        own == settings.icons.end() || !own->second.contains("boing") ? IconSetting{} : own->second.at("boing");
+    EXPECT_EQ(boing, c.expected);
+    EXPECT_TRUE(engine::Log::Contains("settings file " + file + ": " + c.named)) << "the line names the file and key";
+    EXPECT_EQ(settings.hotkeys.at(kBuiltInBoard).at("boing"), "F5") << "the rest of the file is read";
+  }
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";
