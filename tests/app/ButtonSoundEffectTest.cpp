@@ -1,7 +1,11 @@
 // Sound buttons: tap versus hold, the spin, and the back key.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/ButtonSoundEffect.h"
+#include "app/IconPlays.h"
+#include "app/IconSettings.h"
 #include "sound/Tonwick.h"
 #include "support/AppFixture.h"
 
@@ -27,6 +31,9 @@ class ButtonSoundEffectTest : public AppFixture {
     rt->RunFrame(dt);
   }
   std::size_t Sounds() { return Tonwick::Instance()->sfxObjects.size(); }
+  static ButtonSoundEffect* Button(const char* name) { return Find(name)->GetComponent<ButtonSoundEffect>(); }
+  // The icon's plays as the sound manager has them.
+  static std::vector<int> Plays(const char* name) { return PlaysOf(Button(name)->audioClipToPlay.get()); }
 };
 
 struct HoldCase {
@@ -104,6 +111,85 @@ TEST_F(ButtonSoundEffectTest, TapDuringSpinRestartsTurnAndOverlapsSounds) {
   Frames(10);
   PressHoldRelease(icon, 1.0 / 60, 1.0f / 60);
   EXPECT_EQ(Sounds(), 2u);
+}
+
+struct RetapCase {
+  RetapMode mode;
+  bool sounding;      // the icon's sound plays when it is tapped
+  std::size_t plays;  // the icon's plays right after the tap
+  bool spins;
+  std::size_t later;  // its plays once its clip (0.25 s) has long run out
+};
+const RetapCase kRetapCases[] = {
+    {RetapMode::PlayOver, false, 1, true, 0}, {RetapMode::PlayOver, true, 2, true, 0},
+    {RetapMode::Restart, false, 1, true, 0},  {RetapMode::Restart, true, 1, true, 0},
+    {RetapMode::Stop, false, 1, true, 0},     {RetapMode::Stop, true, 0, false, 0},
+    {RetapMode::Loop, false, 1, true, 1},     {RetapMode::Loop, true, 0, false, 0},
+};
+
+TEST_F(ButtonSoundEffectTest, ATapFollowsTheIconsRetapMode) {
+  for (const auto& c : kRetapCases) {
+    SCOPED_TRACE(testing::Message() << RetapModeName(c.mode) << (c.sounding ? ", sounding" : ", silent"));
+    Tonwick::Instance()->_StopAllSFX();
+    Seconds(0.6);  // the last case's spin is over
+    IconSettings::Current().SetMode("b", c.mode);
+    // The sound that plays already started without a spin, so a spin is this tap's.
+    if (c.sounding) {
+      ASSERT_TRUE(ButtonSoundEffect::PlayIconClip("b", Button("b")->audioClipToPlay));
+    }
+    const auto before = Plays("b");
+    PressHoldRelease(Find("b"), 1.0 / 60, 1.0f / 60);
+    const auto after = Plays("b");
+    EXPECT_EQ(after.size(), c.plays);
+    EXPECT_EQ(Button("b")->spinning(), c.spins);
+    if (c.mode == RetapMode::Restart && c.sounding) {
+      EXPECT_NE(after, before) << "a new play from the beginning";
+    }
+    Seconds(1.0);
+    EXPECT_EQ(Plays("b").size(), c.later) << "only a loop outlasts its clip";
+  }
+}
+
+TEST_F(ButtonSoundEffectTest, ATapThatOnlyStopsSkipsTheInterstitialDraw) {
+  GameController::adsRandomFactor = 2;  // the draw gives every tap to the ad
+  struct Case {
+    RetapMode mode;
+    bool sounding;
+    std::size_t plays;  // after the tap
+  };
+  const Case cases[] = {
+      {RetapMode::PlayOver, true, 1},  // the ad took the tap: the play goes on, none starts
+      {RetapMode::Restart, true, 1},  {RetapMode::Stop, true, 0},  {RetapMode::Loop, true, 0},
+      {RetapMode::Stop, false, 0},    {RetapMode::Loop, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << RetapModeName(c.mode) << (c.sounding ? ", sounding" : ", silent"));
+    Tonwick::Instance()->_StopAllSFX();
+    IconSettings::Current().SetMode("b", c.mode);
+    if (c.sounding) {
+      ASSERT_TRUE(ButtonSoundEffect::PlayIconClip("b", Button("b")->audioClipToPlay));
+    }
+    const auto before = Plays("b");
+    Button("b")->Tap();
+    EXPECT_EQ(Plays("b").size(), c.plays);
+    if (c.plays == 1) {
+      EXPECT_EQ(Plays("b"), before);
+    }
+    EXPECT_FALSE(Button("b")->spinning());
+  }
+}
+
+TEST_F(ButtonSoundEffectTest, AnIconsVolumeIsTheGainOfItsPlays) {
+  for (const auto& [db, gain] : std::vector<std::pair<int, float>>{{0, 1.0f}, {-12, 0.2511886f}, {6, 1.9952623f}}) {
+    SCOPED_TRACE(db);
+    Tonwick::Instance()->_StopAllSFX();
+    IconSettings::Current().SetVolumeDb("b", db);
+    Button("b")->Tap();
+    ASSERT_EQ(Plays("b").size(), 1u);
+    const auto* source = Tonwick::Instance()->_GetSFXByID(Plays("b").front());
+    EXPECT_NEAR(source->gain(), gain, 1e-5);
+    EXPECT_FLOAT_EQ(source->volume(), 1.0f) << "the 0..1 volume is untouched";
+  }
 }
 
 TEST_F(ButtonSoundEffectTest, EscapeQuits) {

@@ -113,6 +113,26 @@ TEST_F(AudioEngineTest, AVoiceReachesTheOutputScaledByVolumeAndEveryGroupGain) {
   }
 }
 
+TEST_F(AudioEngineTest, APlaysOwnGainScalesItOutsideItsVolumeAndIsNotBoundedByOne) {
+  struct Case {
+    float gain;
+    float expected;  // the factor applied to the clip at volume 0.5
+  };
+  const Case cases[] = {
+      {1.0f, 0.5f}, {0.25f, 0.125f}, {4.0f, 2.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gain);
+    const VoiceId id = engine_.Play(ConstantClip(0.25f, -0.125f, 64), Group("SFX"), 0.5f, c.gain);
+    ASSERT_NE(id, kNoVoice);
+    const auto out = Render(64);
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_NEAR(out[i * 2], 0.25f * c.expected, 1e-6) << "frame " << i;
+      ASSERT_NEAR(out[i * 2 + 1], -0.125f * c.expected, 1e-6) << "frame " << i;
+    }
+  }
+}
+
 TEST_F(AudioEngineTest, VoicesAreSummed) {
   engine_.Play(ConstantClip(0.25f, 0.125f, 32), nullptr, 1.0f);
   engine_.Play(ConstantClip(0.5f, -0.5f, 32), Group("SFX"), 0.5f);

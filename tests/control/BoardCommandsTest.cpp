@@ -8,6 +8,7 @@
 #include "app/BoardListing.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/FolderBoard.h"
+#include "app/IconSettings.h"
 #include "app/StopAll.h"
 #include "control/BoardCommands.h"
 #include "engine/audio/AudioSource.h"
@@ -212,6 +213,37 @@ TEST_F(FolderBoardNamesTest, FavouritePopUpAndReplyNameTheLabel) {
             (std::vector<std::string>{"snare added to favs", "kick added to favs", "snare removed from favs"}));
 }
 
+// A label set in an icon's settings replaces the file's everywhere at once: drawn, listed, matched
+// by the filter, named by commands and pop-ups; the key and the favourite's key stay.
+TEST_F(FolderBoardNamesTest, ASetLabelReplacesTheFilesLabelLive) {
+  auto& settings = IconSettings::Current();
+  auto* panel = Find("MainUI")->GetComponent<PanelIcons>();
+  const auto drawn = [](const std::string& key) {
+    auto* icon = board::RunningBoardGrid()->MadeIcon(key);
+    return icon ? icon->transform().Find("Label")->gameObject().GetComponent<engine::Text>()->text : "(not made)";
+  };
+  settings.SetLabel("air horn.ogg", "Foghorn");
+  settings.SetLabel("Live|kick.flac", "Live kick");
+  EXPECT_EQ(drawn("air horn.ogg"), "Foghorn");
+  EXPECT_EQ(Run(Verb::List), Reply::Ok({"2 bell", "10 boing", "Foghorn", "kick", "snare", "Live kick"}));
+  EXPECT_EQ(Run(Verb::Play, "air horn"), Reply::Unknown("air horn"));
+  EXPECT_EQ(Run(Verb::Play, "Foghorn"), Reply::Ok());
+  EXPECT_EQ(Run(Verb::Play, "kick"), Reply::Ok()) << "no longer shared";
+  EXPECT_EQ(PlayingClips(), (std::vector{Clip("air horn.ogg"), Clip("Drums|kick.wav")}));
+  EXPECT_EQ(Run(Verb::Favourite, "Foghorn"), Reply::Ok({"Foghorn added to favs"}));
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"air horn.ogg"});
+  EXPECT_EQ(PopupMessages(), std::vector<std::string>{"Foghorn added to favs"});
+
+  panel->SetNameFilter("fog");
+  EXPECT_EQ(board::RunningBoardGrid()->shownNames(), std::vector<std::string>{"air horn.ogg"});
+  panel->SetNameFilter("air h");
+  EXPECT_TRUE(board::RunningBoardGrid()->shownNames().empty());
+  settings.SetLabel("air horn.ogg", std::nullopt);  // the view follows at once
+  EXPECT_EQ(board::RunningBoardGrid()->shownNames(), std::vector<std::string>{"air horn.ogg"});
+  panel->SetNameFilter("");
+  EXPECT_EQ(drawn("air horn.ogg"), "air horn");
+}
+
 // The built-in board: an icon's name is its key, and the label drawn under it names it too.
 class BuiltInBoardNamesTest : public AppFixture {
  protected:
@@ -238,6 +270,30 @@ TEST_F(BuiltInBoardNamesTest, PlayTakesTheIconsNameOrItsLabel) {
   EXPECT_EQ(Run(Verb::Play, "BELL"), Reply::Unknown("BELL"));
   EXPECT_EQ(Run(Verb::List).fields, Find("MainUI")->GetComponent<PanelIcons>()->buttons1) << "names, as before";
   EXPECT_EQ(Run(Verb::Favourite, "Bell"), Reply::Ok({"bell added to favs"}));
+}
+
+TEST_F(BuiltInBoardNamesTest, ASetLabelIsDrawnListedAndNamesTheIcon) {
+  const auto drawn = [] {
+    return Find("bell")->transform().Find("Label")->gameObject().GetComponent<engine::Text>()->text;
+  };
+  IconSettings::Current().SetLabel("bell", "Ding dong");
+  EXPECT_EQ(drawn(), "Ding dong");
+  auto listed = Find("MainUI")->GetComponent<PanelIcons>()->buttons1;
+  std::replace(listed.begin(), listed.end(), std::string("bell"), std::string("Ding dong"));
+  EXPECT_EQ(Run(Verb::List).fields, listed);
+  EXPECT_EQ(Run(Verb::Play, "Bell"), Reply::Unknown("Bell")) << "the template's label no longer names it";
+  EXPECT_EQ(Run(Verb::Play, "Ding dong"), Reply::Ok());
+  EXPECT_EQ(PlayingClips(), std::vector{Clip("bell")});
+  EXPECT_EQ(Run(Verb::Favourite, "Ding dong"), Reply::Ok({"Ding dong added to favs"}));
+  EXPECT_EQ(*PanelIcons::favIcons, std::vector<std::string>{"bell"});
+
+  Find("MainUI")->GetComponent<PanelIcons>()->SetNameFilter("dong");
+  EXPECT_NE(Find("bell"), nullptr);
+  EXPECT_EQ(drawn(), "Ding dong") << "an icon made again draws it too";
+  IconSettings::Current().SetLabel("bell", std::nullopt);
+  EXPECT_EQ(Find("bell"), nullptr) << "the filter matches the label drawn";
+  Find("MainUI")->GetComponent<PanelIcons>()->SetNameFilter("");
+  EXPECT_EQ(drawn(), "Bell");
 }
 
 }  // namespace
