@@ -240,10 +240,8 @@ class ProgramRun {
       return;
     }
     IconSettings::Current().Load(std::move(icons), [file = *settingsFile_, board](const IconSettings::Map& changed) {
-      auto settings = LoadSettings(file);
-      settings.icons[board] = changed;
       try {
-        SaveSettings(file, settings);
+        SaveBoardIcons(file, board, changed);
       } catch (const std::exception& e) {
         engine::Log::Error(e.what());
       }

@@ -264,6 +264,12 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
   }
 }
 
+void SaveBoardIcons(const std::filesystem::path& file, const std::string& board, const IconSettings::Map& icons) {
+  auto settings = LoadSettings(file);
+  settings.icons[board] = icons;
+  SaveSettings(file, settings);
+}
+
 std::filesystem::path DefaultSettingsPath(const Environment& env) {
   return std::filesystem::path(DefaultConfigDir(env)) / "settings.json";
 }

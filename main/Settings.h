@@ -63,6 +63,11 @@ DesktopSettings LoadSettings(const std::filesystem::path& file);
 // std::runtime_error naming the file.
 void SaveSettings(const std::filesystem::path& file, const DesktopSettings& settings);
 
+// Writes `icons` as the board's icons' settings into the file as it is now (read again first:
+// the hotkeys, the other boards and keys of newer versions are kept, and each icon's unknown
+// fields). Throws as SaveSettings does.
+void SaveBoardIcons(const std::filesystem::path& file, const std::string& board, const IconSettings::Map& icons);
+
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.
 std::filesystem::path DefaultSettingsPath(const Environment& env);

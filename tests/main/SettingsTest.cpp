@@ -231,6 +231,32 @@ TEST(Settings, IconSettingsRoundTripBesideTheHotkeysAndKeepUnknownFields) {
   EXPECT_FALSE(nlohmann::json::parse(Read(file)).contains("icons"));
 }
 
+// What a run's change of an icon writes: this board's icons replaced, everything else of the file
+// as it was, and the next run reads them back.
+TEST(Settings, ABoardsIconsAreSavedIntoTheFileAsItIsAndReadBackByTheNextRun) {
+  testsupport::TempDir dir;
+  const auto file = dir.File("settings.json");
+  Write(file, R"({"hotkeys": {"built-in": {"boing": "F5"}}, "audio_device": "Out", "newer": [1],
+                  "icons": {"/home/me/clips": {"kick.wav": {"label": "Kick"}},
+                            "built-in": {"laser": {"mode": "stop", "colour": "red"}, "gone": {"volumeDb": 3}}}})");
+  IconSettings settings;
+  settings.Load(LoadSettings(file).icons[kBuiltInBoard],
+                [&](const IconSettings::Map& icons) { SaveBoardIcons(file, kBuiltInBoard, icons); });
+  settings.SetLabel("boing", "Spring");
+  settings.SetVolumeDb("boing", -6);
+  settings.SetMode("laser", RetapMode::PlayOver);
+
+  const auto back = LoadSettings(file);
+  EXPECT_EQ(back.icons.at(kBuiltInBoard),
+            (IconSettings::Map{{"boing", {RetapMode::PlayOver, -6, "Spring"}}, {"gone", {RetapMode::PlayOver, 3, {}}}}))
+      << "an icon the board lacks is kept";
+  EXPECT_EQ(back.icons.at("/home/me/clips").at("kick.wav").label, "Kick");
+  EXPECT_EQ(back.iconsOther.at(kBuiltInBoard).at("laser"), nlohmann::json({{"colour", "red"}}));
+  EXPECT_EQ(back.hotkeys.at(kBuiltInBoard).at("boing"), "F5");
+  EXPECT_EQ(back.audioDevice, "Out");
+  EXPECT_EQ(back.other.at("newer"), nlohmann::json({1}));
+}
+
 TEST(Settings, ABadIconValueIsLoggedByItsKeyAndLeftAtItsDefault) {
   struct Case {
     const char* icons;     // the value of "icons"

@@ -22,9 +22,10 @@ inline constexpr int kOpus = SF_FORMAT_OGG | SF_FORMAT_OPUS;  // at 8, 12, 16, 2
 inline constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 inline constexpr int kAiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 
-// A mono 440 Hz tone of `seconds` at `rate`; fails the test when it cannot be written.
+// A mono tone of `hz` (440 Hz unless told) of `seconds` at `rate`; fails the test when it cannot be
+// written.
 inline void WriteTone(const std::filesystem::path& file, int format, double seconds = 0.2, float amplitude = 0.5f,
-                      int rate = 22050) {
+                      int rate = 22050, double hz = 440.0) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
@@ -33,7 +34,7 @@ inline void WriteTone(const std::filesystem::path& file, int format, double seco
   ASSERT_NE(out, nullptr) << file << ": " << sf_strerror(nullptr);
   std::vector<float> samples(static_cast<std::size_t>(seconds * rate));
   for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / rate));
+    samples[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
   sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
   ASSERT_EQ(sf_close(out), 0);
 }
