@@ -89,8 +89,9 @@ void ButtonSoundEffect::Tap() {
 
 void ButtonSoundEffect::TapClip(std::shared_ptr<const engine::AudioClip> clip) {
   if (!clip) return;
-  // The caller knows the clip only: its icon is the folder board's file of that clip.
-  const auto* grid = board::RunningBoardGrid();
+  // The caller knows the clip only: its icon is the folder board's file of that clip (looked for
+  // only when some icon has settings).
+  const auto* grid = IconSettings::Current().all().empty() ? nullptr : board::RunningBoardGrid();
   const auto* key = grid ? grid->KeyOfClip(clip.get()) : nullptr;
   TapClip(key ? *key : std::string(), std::move(clip));
 }
@@ -125,7 +126,8 @@ bool ButtonSoundEffect::PlayIconClip(const std::string& icon, std::shared_ptr<co
   auto* sound = Tonwick::Instance();
   if (!sound || !clip) return false;
   const IconSetting& setting = IconSettings::Current().Of(icon);
-  if (setting.IsDefault() || (setting.mode == RetapMode::PlayOver && setting.volumeDb == 0)) {
+  // At the defaults, a play exactly as a tap has always made it.
+  if (setting.mode == RetapMode::PlayOver && setting.volumeDb == 0) {
     sound->_PlaySFX(std::move(clip), 1.0f, Tonwick::LoopAudio::Off, nullptr);
     return true;
   }

@@ -70,7 +70,8 @@ void PanelIcons::OnEnable() {
 }
 
 void PanelIcons::OnDisable() {
-  if (labelsWatch_) IconSettings::Current().changed.Unsubscribe(*labelsWatch_);
+  // The context may be going already, and its settings with it.
+  if (labelsWatch_ && engine::Context::Current()) IconSettings::Current().changed.Unsubscribe(*labelsWatch_);
   labelsWatch_.reset();
 }
 

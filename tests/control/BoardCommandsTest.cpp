@@ -244,6 +244,15 @@ TEST_F(FolderBoardNamesTest, ASetLabelReplacesTheFilesLabelLive) {
   EXPECT_EQ(drawn("air horn.ogg"), "air horn");
 }
 
+// A tap that knows only the clip (a digit on an icon scrolled away) follows its file's settings.
+TEST_F(FolderBoardNamesTest, AClipTappedOnItsOwnFollowsItsIconsMode) {
+  IconSettings::Current().SetMode("Drums|snare.flac", RetapMode::Stop);
+  ButtonSoundEffect::TapClip(Clip("Drums|snare.flac"));
+  EXPECT_EQ(PlayingClips(), std::vector{Clip("Drums|snare.flac")});
+  ButtonSoundEffect::TapClip(Clip("Drums|snare.flac"));
+  EXPECT_TRUE(PlayingClips().empty());
+}
+
 // The built-in board: an icon's name is its key, and the label drawn under it names it too.
 class BuiltInBoardNamesTest : public AppFixture {
  protected:
