@@ -77,9 +77,14 @@ Resolved Resolve(const std::string& name) {
   std::vector<std::string> matches;
   const auto* board = Board();
   const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr;
+  const auto& settings = IconSettings::Current();
   for (const auto& key : keys) {
     // The label shown: one set in the icon's settings replaces its own, which then names nothing.
-    const auto* label = grid ? grid->ShownLabelOf(key) : nullptr;
+    if (const auto& set = settings.Of(key).label) {
+      if (*set == name) matches.push_back(key);
+      continue;
+    }
+    const auto* label = grid ? grid->LabelOf(key) : nullptr;
     if (grid ? (label && *label == name) : IconLabel(key) == name) matches.push_back(key);
   }
   if (matches.size() == 1) return {matches.front(), {}};
