@@ -165,7 +165,7 @@ bool AudioEngine::Start(int slot, HeldSlot& held) {
       streamer_.Stream(clip, held.ring);
     }
   }
-  if (!Send({slot, held.id, clip.get(), held.group, held.body.get(), held.ring.get(), held.gain})) {
+  if (!Send({slot, held.gain, held.id, clip.get(), held.group, held.body.get(), held.ring.get()})) {
     held = HeldSlot{};
     return false;
   }

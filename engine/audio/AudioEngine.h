@@ -137,12 +137,12 @@ class AudioEngine {
  private:
   struct PlayCommand {
     int slot;
+    float gain;  // the play's own gain (where the padding before `id` would be)
     VoiceId id;
     const AudioClip* clip;
     const AudioMixerGroup* group;
     const ClipPcm* body;  // the rest of the clip from the cache, or
     StreamRing* ring;     // from the file
-    float gain = 1.0f;    // the play's own gain
   };
   // Owned by the audio thread.
   struct Voice {
@@ -180,9 +180,9 @@ class AudioEngine {
     bool stopRequested = false;
     bool waitingForClip = false;  // played before its clip was decoded; not yet sent
     bool starvedLogged = false;
+    float gain = 1.0f;            // the play's own gain, sent with it
     std::uint64_t stopOrder = 0;  // the order of stops, to find the oldest fade
     const AudioMixerGroup* group = nullptr;
-    float gain = 1.0f;  // the play's own gain, sent with it
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<ClipPcm> body;
     std::shared_ptr<StreamRing> ring;
