@@ -197,9 +197,7 @@ TEST_F(GlobalHotkeyTest, AFolderBoardGrabsOnlyItsOwnHotkeysAndFollowsItsFolder) 
   EXPECT_EQ(Count("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
-  // Only that it ends: under the sanitizer a folder board's window run exits 1 for 18 bytes the
-  // X library (libX11, not ours: the grabs speak xcb) never frees.
-  EXPECT_NE(WaitForApp(40), -1) << Log();
+  EXPECT_EQ(WaitForApp(40), 0) << Log();
 }
 
 }  // namespace
