@@ -141,38 +141,41 @@ void BoardKeys::GridKeys(bool typing) {
 }
 
 void BoardKeys::MoveHighlight(Key key) {
-  const View view = CurrentView();
-  if (view.keys.empty()) return;
-  int index = 0;
-  if (highlightShown_) {
-    const auto at = std::find(view.keys.begin(), view.keys.end(), highlight_);
-    if (at != view.keys.end()) index = static_cast<int>(at - view.keys.begin());
-  }
+  View view;
+  ReadView(view);
+  const auto& keys = *view.keys;
+  if (keys.empty()) return;
+  const auto at = highlightShown_ ? std::find(keys.begin(), keys.end(), highlight_) : keys.end();
+  int index = at == keys.end() ? 0 : static_cast<int>(at - keys.begin());
   // The first arrow shows the highlight where it starts; the other keys move it from there.
-  const bool appears = !highlightShown_ && IsArrow(key);
+  const bool appears = at == keys.end() && IsArrow(key);
   highlightShown_ = true;
-  if (!appears)
-    index = focus::MoveInGrid(index, static_cast<int>(view.keys.size()), view.columns, RowsPerScreen(), key);
-  highlight_ = view.keys[static_cast<std::size_t>(index)];
-  // A folder board makes the icon's row now, scrolled into sight; the frame after lays it out.
-  if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) grid->Reveal(highlight_);
-  follow_ = true;
-  followTries_ = 0;
-  followSeen_ = nullptr;
+  if (!appears) index = focus::MoveInGrid(index, static_cast<int>(keys.size()), view.columns, RowsPerScreen(), key);
+  highlight_ = keys[static_cast<std::size_t>(index)];
+  place_ = {static_cast<int>(keys.size()), index};
+  StartFollow();
 }
 
 void BoardKeys::KeepHighlight() {
-  if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
-    const auto& shown = grid->shownNames();
-    if (shown.empty() || std::find(shown.begin(), shown.end(), highlight_) != shown.end()) return;
-    highlight_ = shown.front();
-    grid->Reveal(highlight_);
-  } else {
-    if (IconObject(highlight_)) return;
-    auto* first = ViewIcon(0);
-    if (!first) return;  // an empty view keeps the icon for when it shows icons again
-    highlight_ = first->name();
+  View view;
+  ReadView(view);
+  const auto& keys = *view.keys;
+  // An empty view keeps the icon for when it shows icons again.
+  if (keys.empty()) return;
+  auto at = std::find(keys.begin(), keys.end(), highlight_);
+  if (at == keys.end()) {
+    at = keys.begin();
+    highlight_ = keys.front();
   }
+  const std::pair place{static_cast<int>(keys.size()), static_cast<int>(at - keys.begin())};
+  if (place == place_) return;
+  place_ = place;
+  StartFollow();
+}
+
+void BoardKeys::StartFollow() {
+  if (focus_ == Focus::Grid && highlightShown_)
+    if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) grid->Reveal(highlight_);
   follow_ = true;
   followTries_ = 0;
   followSeen_ = nullptr;
@@ -187,24 +190,23 @@ std::string BoardKeys::highlightedIcon() const {
   return IconObject(highlight_) ? highlight_ : "";
 }
 
-BoardKeys::View BoardKeys::CurrentView() const {
-  View view;
-  if (!board || !board->panelIcons) return view;
+void BoardKeys::ReadView(View& view) const {
+  view.keys = &view.own;
+  if (!board || !board->panelIcons) return;
   if (const auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
-    view.keys = grid->shownNames();
+    view.keys = &grid->shownNames();
     view.columns = BoardGrid::kIconsPerRow;
-    return view;
+    return;
   }
   for (const auto& row : board->panelIcons->children()) {
     int inRow = 0;
     for (const auto& icon : row->children())
       if (icon->activeSelf()) {
-        view.keys.push_back(icon->name());
+        view.own.push_back(icon->name());
         ++inRow;
       }
     view.columns = std::max(view.columns, inRow);
   }
-  return view;
 }
 
 int BoardKeys::RowsPerScreen() const {
@@ -288,24 +290,17 @@ void BoardKeys::MoveFocus(int step) {
   } else {
     focus_ = Focus::Grid;
     // The grid shows where its keys act: on the icon highlighted before, else the first.
-    if (!highlightShown_) {
-      if (auto* first = ViewIcon(0)) highlight_ = first->name();
-      else if (const auto* grid = board->gameObject()->GetComponent<BoardGrid>(); grid && !grid->shownNames().empty())
-        highlight_ = grid->shownNames().front();
-      highlightShown_ = !highlight_.empty();
-    }
+    highlightShown_ = true;
+    place_ = {-1, -1};
+    KeepHighlight();
   }
-  follow_ = true;
-  followTries_ = 0;
-  followSeen_ = nullptr;
+  StartFollow();
 }
 
 void BoardKeys::MoveAmongControls(int step) {
   const auto count = static_cast<int>((focus_ == Focus::TopBar ? TopBarButtons() : TabButtons()).size());
   control_ = std::clamp(control_ + step, 0, std::max(0, count - 1));
-  follow_ = true;
-  followTries_ = 0;
-  followSeen_ = nullptr;
+  StartFollow();
 }
 
 // ---- The frame and the scroll that follows it ----

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -55,15 +56,17 @@ class BoardKeys : public engine::Behaviour {
 
  private:
   enum class Focus { Grid, TopBar, Tabs };
-  // The icons of the view shown, in order, in rows of `columns`.
+  // The icons of the view shown, in order, in rows of `columns`: a folder board's grid's own list,
+  // else `own`.
   struct View {
-    std::vector<std::string> keys;
+    std::vector<std::string> own;
+    const std::vector<std::string>* keys = &own;
     int columns = 1;
   };
 
   // Whether a press at the board's centre would reach the board rather than something over it.
   bool BoardInFront() const;
-  View CurrentView() const;
+  void ReadView(View& view) const;
   int RowsPerScreen() const;
   // The highlighted icon's object when it is made, else null.
   engine::SceneObject* IconObject(const std::string& key) const;
@@ -80,6 +83,8 @@ class BoardKeys : public engine::Behaviour {
   // A view built again: the highlight stays on its icon when the view still shows it, else goes to
   // the first icon.
   void KeepHighlight();
+  // Scrolls the focus into sight over the next frames; a folder board makes the icon's row now.
+  void StartFollow();
   void Follow();
   void DrawFocus();
 
@@ -91,6 +96,8 @@ class BoardKeys : public engine::Behaviour {
   int control_ = 0;  // the focused top-bar button or tab, by its place
   std::string highlight_;
   bool highlightShown_ = false;
+  // The view's size and the highlight's place in it when last seen: a change is a view built again.
+  std::pair<int, int> place_{-1, -1};
   // The scroll still to follow the focus: it waits a frame for the focused object's layout.
   bool follow_ = false;
   int followTries_ = 0;
