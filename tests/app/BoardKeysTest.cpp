@@ -222,14 +222,17 @@ TEST_F(BoardKeysTest, EscapeQuitsWithTheFilterOpen) {
   EXPECT_EQ(BoxText(), "bo") << "Escape is no edit of the filter";
 }
 
-TEST_F(BoardKeysTest, PanelOverTheBoardTakesDigitsAndTypingButNotSpace) {
+TEST_F(BoardKeysTest, PanelOverTheBoardTakesDigitsTypingArrowsAndTabButNotSpace) {
   Find("GameController")->GetComponent<GameController>()->OptionsSlideIn();
   Seconds(1.0);
   Tonwick::Instance()->_StopAllSFX();  // the options button's click
   TapKey(Key::Num1);
   Type("bo");
+  for (const Key key : {Key::Down, Key::Right, Key::Return, Key::Tab}) TapKey(key);
   EXPECT_EQ(Sounds(), 0u);
   EXPECT_FALSE(BoxOpen());
+  EXPECT_EQ(Highlighted(), "") << "the arrows wait too";
+  EXPECT_EQ(Framed(), "") << "and so does Tab";
   const int loop =
       Tonwick::PlaySFX(Find("boing")->GetComponent<ButtonSoundEffect>()->audioClipToPlay, Tonwick::LoopAudio::On);
   TapKey(Key::Space);
