@@ -82,8 +82,14 @@ void CollectButtons(const engine::SceneObject& object, std::vector<engine::Scene
 
 void BoardKeys::Update() {
   if (!board) return;
-  // A menu of ours owns the keyboard and the typed text while it is open.
-  if (OurMenuOpen()) return;
+  // A menu of ours owns the keyboard and the typed text while it is open; the frame stays drawn.
+  if (!OurMenuOpen()) Keys();
+  if (highlightShown_) KeepHighlight();
+  Follow();
+  DrawFocus();
+}
+
+void BoardKeys::Keys() {
   const bool inFront = BoardInFront();
   // An open box takes a space as text; Ctrl+Space stops everything while typing too.
   const bool typing = inFront && !board->nameFilter().empty();
@@ -106,20 +112,16 @@ void BoardKeys::Update() {
     else if (Input::GetKeyDown(Key::Left)) MoveAmongControls(-1);
     else if (Input::GetKeyDown(Key::Right)) MoveAmongControls(1);
   }
+  if (!inFront) return;
 
-  if (inFront) {
-    if (focus_ == Focus::Grid) GridKeys(typing);
-    if (!typing)
-      for (int i = 0; i < static_cast<int>(std::size(kDigitKeys)); ++i)
-        if (Input::GetKeyDown(kDigitKeys[i])) TapViewIcon(i);
-    // Text typed with Ctrl held is a shortcut, not filter text.
-    std::string filter = ctrl ? board->nameFilter() : AppendToFilter(board->nameFilter(), Input::inputString());
-    if (Input::GetKeyDown(Key::Backspace)) filter = WithoutLastCharacter(filter);
-    if (filter != board->nameFilter()) ShowFilter(filter);
-    if (highlightShown_) KeepHighlight();
-  }
-  Follow();
-  DrawFocus();
+  if (focus_ == Focus::Grid) GridKeys(typing);
+  if (!typing)
+    for (int i = 0; i < static_cast<int>(std::size(kDigitKeys)); ++i)
+      if (Input::GetKeyDown(kDigitKeys[i])) TapViewIcon(i);
+  // Text typed with Ctrl held is a shortcut, not filter text.
+  std::string filter = ctrl ? board->nameFilter() : AppendToFilter(board->nameFilter(), Input::inputString());
+  if (Input::GetKeyDown(Key::Backspace)) filter = WithoutLastCharacter(filter);
+  if (filter != board->nameFilter()) ShowFilter(filter);
 }
 
 // ---- The grid's keys ----

@@ -64,6 +64,8 @@ class BoardKeys : public engine::Behaviour {
     int columns = 1;
   };
 
+  // Every key of the frame, while no menu of ours is open.
+  void Keys();
   // Whether a press at the board's centre would reach the board rather than something over it.
   bool BoardInFront() const;
   void ReadView(View& view) const;
