@@ -83,8 +83,9 @@ void FocusFrame::Place(engine::SceneObject* target, float outset) {
     gFrame = frame;
   }
   auto* object = frame->gameObject();
-  // The last child is drawn last: over the target's art.
-  if (object->parent() != target || target->children().back().get() != object) object->SetParent(target);
+  // Made or moved as the target's last child, drawn after its art; it lies outside the target's
+  // rect, so what the target gains as children later never hides it.
+  if (object->parent() != target) object->SetParent(target);
   frame->Fit(outset);
   frame->targetName_ = target->name();
   frame->Show(true);
