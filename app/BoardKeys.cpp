@@ -164,6 +164,9 @@ void BoardKeys::KeepHighlight() {
   const auto& keys = *view.keys;
   // An empty view keeps the icon for when it shows icons again.
   if (keys.empty()) return;
+  // Most frames the view is the one of the frame before: the icon is where it was.
+  const auto last = static_cast<std::size_t>(place_.second);
+  if (place_.first == static_cast<int>(keys.size()) && last < keys.size() && keys[last] == highlight_) return;
   auto at = std::find(keys.begin(), keys.end(), highlight_);
   if (at == keys.end()) {
     at = keys.begin();
