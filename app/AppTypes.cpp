@@ -9,6 +9,7 @@
 #include "app/BoardWatch.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
+#include "app/FocusFrame.h"
 #include "app/GameController.h"
 #include "app/OutputPicker.h"
 #include "app/PanelIcons.h"
@@ -40,6 +41,7 @@ void RegisterAppTypes() {
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
   registry.Register<BoardKeys>("BoardKeys");
+  registry.Register<FocusFrame>("FocusFrame");
   registry.Register<BoardTabs>("BoardTabs");
   registry.Register<BoardWatch>("BoardWatch");
   registry.Register<BoardGrid>("BoardGrid");
