@@ -10,11 +10,13 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/IconSettings.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/reflect/TypeBuilderFwd.h"
@@ -26,6 +28,10 @@ class IconMenu : public engine::Behaviour {
   IconMenu();
   ~IconMenu() override;
 
+  // The re-tap modes in the order Left and Right walk them, with their titles.
+  static const std::array<std::pair<RetapMode, const char*>, 4>& Modes();
+  static const char* ModeTitle(RetapMode mode);
+  static int ModeIndex(RetapMode mode);
   // The steps Left and Right walk and the volume sub-list offers, in dB.
   static const std::vector<int>& VolumeSteps();
   // "−12 dB", "0 dB", "+6 dB".
@@ -75,6 +81,8 @@ class IconMenu : public engine::Behaviour {
   void CloseSub();
   int SubCount() const;
   bool TakeChord(const std::string& chord);
+  // IconMenuDraw.cpp: the canvas and its catcher, the panel made again, its place on the screen.
+  void MakeRoot();
   void Rebuild();
   void Place();
 

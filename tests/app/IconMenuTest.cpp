@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/BoardGrid.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/IconHotkeys.h"
 #include "app/IconMenu.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "sound/Tonwick.h"
 #include "support/AppFixture.h"
+#include "support/FolderBoardFixture.h"
 
 using engine::Key;
 using Vintrel::Tonwick::Tonwick;
@@ -329,6 +331,47 @@ TEST_F(IconMenuTest, OpenIconMenuOpensAtTheIconOnlyWhileTheBoardIsInFront) {
   EXPECT_FALSE(Menu()->isOpen()) << "opened under the options panel";
   RightClick(CentreOf(Icon("boing")));
   EXPECT_FALSE(Menu()->isOpen()) << "opened under the options panel";
+}
+
+// A folder board's icon is named by its file's label and keyed by its file, in the tab view and
+// in the favourites view alike.
+class FolderIconMenuTest : public FolderBoardFixture {
+ protected:
+  IconMenu* Menu() { return Find("MainUI")->GetComponent<IconMenu>(); }
+  void RightClick(const std::string& key) {
+    auto* icon = board::RunningBoardGrid()->MadeIcon(key);
+    ASSERT_NE(icon, nullptr) << key;
+    rt->input().PressSecondary(CentreOf(icon));
+    Frame();
+    rt->input().ReleaseSecondary();
+    Frame();
+  }
+  std::string Title() {
+    return Menu()->panel()->transform().Find("Title/Label")->gameObject().GetComponent<engine::Text>()->text;
+  }
+  void Keys(std::initializer_list<Key> keys) {
+    for (const Key key : keys) {
+      rt->input().TapKey(key);
+      Frames(2);
+    }
+  }
+};
+
+TEST_F(FolderIconMenuTest, AFolderIconsMenuNamesItsLabelAndKeepsItsSettingsUnderItsKey) {
+  StartBoard();
+  RightClick("2 bell.wav");
+  ASSERT_TRUE(Menu()->isOpen());
+  EXPECT_EQ(Title(), "2 bell");
+  Keys({Key::Down, Key::Down, Key::Right});
+  EXPECT_EQ(IconSettings::Current().Of("2 bell.wav").volumeDb, 3);
+  Keys({Key::Down, Key::Down, Key::Down, Key::Down, Key::Return});  // the favourite
+  ASSERT_EQ(PanelIcons::favIcons.get(), std::vector<std::string>{"2 bell.wav"});
+  while (!Find("Bramble")->children().empty()) engine::Destroy(Find("Bramble")->children().back().get());
+  Find("MainUI")->GetComponent<PanelIcons>()->DisplayFavIcons();
+  Seconds(0.2);
+  RightClick("2 bell.wav");
+  ASSERT_TRUE(Menu()->isOpen()) << "no menu in the favourites view";
+  EXPECT_EQ(Title(), "2 bell");
 }
 
 }  // namespace
