@@ -17,6 +17,9 @@ struct IconHotkeys {
   std::function<void(const std::string& icon, const std::string& chord, const std::string& label)> bind;
   // Takes the icon's hotkey away, saying so.
   std::function<void(const std::string& icon, const std::string& label)> clear;
+  // False where this run cannot grab keys (Wayland): the menu then asks `bind` at once with no
+  // chord, and the binder says how to bind the icon in the desktop instead.
+  bool takesChords = true;
 
   // Set by the icon menu while it waits for a chord: true when it took `chord`.
   std::function<bool(const std::string& chord)> takeChord;

@@ -383,6 +383,11 @@ void IconMenu::Choose(int index) {
     }
     case Row::Hotkey:
       sub_.reset();
+      if (hotkeys.available() && !hotkeys.takesChords) {
+        const std::string label = label_;
+        Close();
+        return hotkeys.bind(key, "", label);
+      }
       if (hotkeys.available()) wait_ = Wait::Chord;
       return Rebuild();
     case Row::ClearHotkey: {

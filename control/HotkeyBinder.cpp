@@ -66,6 +66,7 @@ HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys 
     Bind(icon, chord, label);
   };
   hook.clear = [this](const std::string& icon, const std::string& label) { Clear(icon, label); };
+  hook.takesChords = system_ != HotkeySystem::Wayland;
 }
 
 HotkeyBinder::~HotkeyBinder() {
@@ -76,6 +77,7 @@ HotkeyBinder::~HotkeyBinder() {
     hook.chordOf = nullptr;
     hook.bind = nullptr;
     hook.clear = nullptr;
+    hook.takesChords = true;
   }
 }
 

@@ -316,6 +316,13 @@ TEST_F(IconMenuTest, AHotkeyIsAskedForThroughTheHookWithTheHeldModifiers) {
   OpenBoing();
   ClickRow("Clear hotkey");
   EXPECT_EQ(asked, (std::vector<std::string>{"boing Ctrl+Shift+F6 Boing", "boing F7 Boing", "clear boing"}));
+
+  // Where keys cannot be grabbed the binder is asked at once, to say how to bind in the desktop.
+  hook.takesChords = false;
+  OpenBoing();
+  ClickRow("Hotkey\u2026");
+  EXPECT_FALSE(Menu()->isOpen());
+  EXPECT_EQ(asked.back(), "boing  Boing");
 }
 
 TEST_F(IconMenuTest, OpenIconMenuOpensAtTheIconOnlyWhileTheBoardIsInFront) {

@@ -117,7 +117,8 @@ TEST_F(HotkeyBinderTest, PointingAtAnIconAndPressingAKeyBindsNothing) {
 
 TEST_F(HotkeyBinderTest, OnWaylandItShowsTheCommandToBindAndBindsNothing) {
   auto binder = Binder(control::HotkeySystem::Wayland);
-  AskFor("e", "F3");
+  EXPECT_FALSE(IconHotkeys::Current().takesChords) << "the menu would wait for keys it cannot bind";
+  AskFor("e", "");
   EXPECT_TRUE(binder->hotkeys().empty());
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(PopUps(), 1u);
