@@ -84,6 +84,8 @@ class IconMenu : public engine::Behaviour {
   // IconMenuDraw.cpp: the canvas and its catcher, the panel made again, its place on the screen.
   void MakeRoot();
   void Rebuild();
+  // The screen but for the banner's strip under the grid.
+  engine::Rect Room() const;
   void Place();
 
   std::unique_ptr<Keys> keys_;

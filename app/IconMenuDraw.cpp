@@ -22,7 +22,8 @@ constexpr const char* kRootName = "IconMenu";
 // Above the board (0), below the options panel (300) and everything over that.
 constexpr int kSortingOrder = 100;
 
-constexpr float kWidth = 680, kTitleHeight = 104, kRowHeight = 88, kItemHeight = 72, kPadding = 12, kGap = 16;
+// kGap: between the menu and its icon, and the least room left to the screen's edges.
+constexpr float kWidth = 680, kTitleHeight = 104, kRowHeight = 88, kItemHeight = 72, kPadding = 12, kGap = 8;
 constexpr float kTextInset = 32, kItemInset = 96;
 constexpr int kFontSize = 40, kTitleFontSize = 44;
 
@@ -160,28 +161,41 @@ void IconMenu::Rebuild() {
   Place();
 }
 
+engine::Rect IconMenu::Room() const {
+  engine::Rect room = engine::RectTransform::ScreenRect();
+  // Above the banner's strip under the grid, which an ad's canvas draws over.
+  const auto* board = Board();
+  const auto* viewport = board && board->panelIcons ? board->panelIcons->parent() : nullptr;
+  if (const auto* rect = viewport ? viewport->GetComponent<engine::RectTransform>() : nullptr) {
+    const engine::Rect grid = rect->worldRect();
+    room.height = std::clamp(grid.y + grid.height - room.y, 0.0f, room.height);
+  }
+  return room;
+}
+
 void IconMenu::Place() {
   auto* rect = panel_ ? panel_->GetComponent<engine::RectTransform>() : nullptr;
   if (!rect) return;
   const engine::Rect screen = engine::RectTransform::ScreenRect();
+  const engine::Rect room = Room();
   const Vector2 size = rect->sizeDelta;
-  Vector2 at{screen.x + (screen.width - size.x) / 2, screen.y + (screen.height - size.y) / 2};
+  Vector2 at{room.x + (room.width - size.x) / 2, room.y + (room.height - size.y) / 2};
   if (beside_) {
     // Right of the icon when it fits there, level with its top; else left of it; else under it,
     // or over it, centred on it.
     const float right = beside_->x + beside_->width + kGap, left = beside_->x - kGap - size.x;
     const float below = beside_->y + beside_->height + kGap, above = beside_->y - kGap - size.y;
-    if (right + size.x <= screen.x + screen.width - kGap) {
+    if (right + size.x <= room.x + room.width - kGap) {
       at = {right, beside_->y};
-    } else if (left >= screen.x + kGap) {
+    } else if (left >= room.x + kGap) {
       at = {left, beside_->y};
     } else {
       at.x = beside_->x + (beside_->width - size.x) / 2;
-      at.y = below + size.y <= screen.y + screen.height - kGap || above < screen.y + kGap ? below : above;
+      at.y = below + size.y <= room.y + room.height - kGap || above < room.y + kGap ? below : above;
     }
   }
-  // Kept inside the screen.
-  at.x = std::clamp(at.x, screen.x + kGap, std::max(screen.x + kGap, screen.x + screen.width - size.x - kGap));
-  at.y = std::clamp(at.y, screen.y + kGap, std::max(screen.y + kGap, screen.y + screen.height - size.y - kGap));
+  // Kept inside the room (a menu taller than it keeps its top in sight).
+  at.x = std::clamp(at.x, room.x + kGap, std::max(room.x + kGap, room.x + room.width - size.x - kGap));
+  at.y = std::clamp(at.y, room.y + kGap, std::max(room.y + kGap, room.y + room.height - size.y - kGap));
   rect->anchoredPosition = {at.x - screen.x, at.y - screen.y};
 }

@@ -141,8 +141,8 @@ void HotkeyBinder::Bind(const std::string& icon, const std::string& text, const 
   hotkeys_ = std::move(next);
   if (!grabs_) return Answered(asked, {});
   // Answered on the grabs' thread, taken on the main thread unless the binder has gone.
-  grabs_->BindThen(BoardBindings(icons), [this, self = self_, asked](std::vector<HotkeyBinding> refused) {
-    engine_.Post([self, asked, refused = std::move(refused)] {
+  grabs_->BindThen(BoardBindings(icons), [engine = &engine_, self = self_, asked](std::vector<HotkeyBinding> refused) {
+    engine->Post([self, asked, refused = std::move(refused)] {
       if (*self) (*self)->Answered(asked, refused);
     });
   });

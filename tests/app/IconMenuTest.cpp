@@ -78,6 +78,9 @@ class IconMenuTest : public AppFixture {
     return Menu()->panel()->transform().Find("Title/Label")->gameObject().GetComponent<engine::Text>()->text;
   }
   std::size_t Sounds() { return Tonwick::Instance()->sfxObjects.size(); }
+  engine::Rect RectOf(const char* path) {
+    return Find("MainUI")->transform().Find(path)->gameObject().GetComponent<engine::RectTransform>()->worldRect();
+  }
   const IconSetting& Boing() { return IconSettings::Current().Of("boing"); }
   void OpenBoing() {
     RightClick(CentreOf(Icon("boing")));
@@ -87,8 +90,10 @@ class IconMenuTest : public AppFixture {
 
 TEST_F(IconMenuTest, ARightClickOpensTheMenuBesideTheIconInsideTheScreenAndTapsNothing) {
   const engine::Rect screen = engine::RectTransform::ScreenRect();
-  // One of each column, and one low on the screen.
-  for (const char* name : {"airhorn", "boing", "laser", "siren"}) {
+  // The banner's strip under the grid is an ad's, drawn over the board.
+  const engine::Rect grid = RectOf("Viewport");
+  // One of each column, and two low on the screen.
+  for (const char* name : {"airhorn", "boing", "laser", "siren", "gong"}) {
     SCOPED_TRACE(name);
     auto* icon = Icon(name);
     RightClick(CentreOf(icon));
@@ -100,7 +105,7 @@ TEST_F(IconMenuTest, ARightClickOpensTheMenuBesideTheIconInsideTheScreenAndTapsN
     EXPECT_GE(panel.x, screen.x);
     EXPECT_GE(panel.y, screen.y);
     EXPECT_LE(panel.x + panel.width, screen.x + screen.width);
-    EXPECT_LE(panel.y + panel.height, screen.y + screen.height);
+    EXPECT_LE(panel.y + panel.height, std::min(screen.y + screen.height, grid.y + grid.height));
     const bool overlaps = panel.x < at.x + at.width && at.x < panel.x + panel.width && panel.y < at.y + at.height &&
                           at.y < panel.y + panel.height;
     EXPECT_FALSE(overlaps) << "the menu covers its icon";
