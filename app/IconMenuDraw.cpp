@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "app/BoardListing.h"
 #include "app/IconHotkeys.h"
 #include "app/IconMenu.h"
 #include "app/IconSettings.h"
+#include "app/NameFilter.h"
 #include "app/PanelIcons.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -26,6 +28,8 @@ constexpr int kSortingOrder = 100;
 constexpr float kWidth = 680, kTitleHeight = 104, kRowHeight = 88, kItemHeight = 72, kPadding = 12, kGap = 8;
 constexpr float kTextInset = 32, kItemInset = 96;
 constexpr int kFontSize = 40, kTitleFontSize = 44;
+// A label longer than this is cut to fit the title row, and the field shows the end of one.
+constexpr int kShownCharacters = 24;
 
 constexpr engine::Color kCatcherColour{0, 0, 0, 0.2f};
 constexpr engine::Color kPanelColour{0.122f, 0.125f, 0.2f, 1};
@@ -92,7 +96,8 @@ void IconMenu::Rebuild() {
 
   auto* title = SceneObject::Create("Title", panel_);
   Box(title, {0, y}, {kWidth, kTitleHeight});
-  AddText(title, "Label", label_, engine::Alignment::MiddleLeft, kTextColour, kTextInset, kTitleFontSize, true);
+  AddText(title, "Label", board::Shortened(label_, kShownCharacters), engine::Alignment::MiddleLeft, kTextColour,
+          kTextInset, kTitleFontSize, true);
   y += kTitleHeight;
 
   const auto rows = Rows();
@@ -124,7 +129,7 @@ void IconMenu::Rebuild() {
       case Row::ClearHotkey: label = "Clear hotkey"; break;
       case Row::Rename:
         if (wait_ == Wait::Name) {
-          label = typed_ + "|";
+          label = FilterTail(typed_, kShownCharacters - 4) + "|";  // the end being typed in sight
           value = "Return keeps";
         } else {
           label = "Rename";
