@@ -11,6 +11,7 @@
 #include "app/ButtonToggle.h"
 #include "app/FocusFrame.h"
 #include "app/GameController.h"
+#include "app/IconMenu.h"
 #include "app/OutputPicker.h"
 #include "app/PanelIcons.h"
 #include "app/PanelOptions.h"
@@ -42,6 +43,7 @@ void RegisterAppTypes() {
   registry.Register<SliderFill>("SliderFill");
   registry.Register<BoardKeys>("BoardKeys");
   registry.Register<FocusFrame>("FocusFrame");
+  registry.Register<IconMenu>("IconMenu");
   registry.Register<BoardTabs>("BoardTabs");
   registry.Register<BoardWatch>("BoardWatch");
   registry.Register<BoardGrid>("BoardGrid");
