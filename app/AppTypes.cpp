@@ -9,7 +9,9 @@
 #include "app/BoardWatch.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/ButtonToggle.h"
+#include "app/FocusFrame.h"
 #include "app/GameController.h"
+#include "app/IconMenu.h"
 #include "app/OutputPicker.h"
 #include "app/PanelIcons.h"
 #include "app/PanelOptions.h"
@@ -40,6 +42,8 @@ void RegisterAppTypes() {
   registry.Register<TextLink>("TextLink");
   registry.Register<SliderFill>("SliderFill");
   registry.Register<BoardKeys>("BoardKeys");
+  registry.Register<FocusFrame>("FocusFrame");
+  registry.Register<IconMenu>("IconMenu");
   registry.Register<BoardTabs>("BoardTabs");
   registry.Register<BoardWatch>("BoardWatch");
   registry.Register<BoardGrid>("BoardGrid");

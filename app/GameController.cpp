@@ -2,6 +2,7 @@
 #include "app/GameController.h"
 
 #include "ads/AdManager.h"
+#include "app/MenuState.h"
 #include "app/PanelOptions.h"
 #include "app/Prefs.h"
 #include "engine/core/SceneObject.h"
@@ -36,7 +37,8 @@ void GameController::Start() {
 }
 
 void GameController::Update() {
-  if (engine::Input::GetKeyDown(engine::Key::Escape)) engine::Application::Quit();
+  // A menu of ours open over the board takes Escape to close itself.
+  if (!OurMenuOpen() && engine::Input::GetKeyDown(engine::Key::Escape)) engine::Application::Quit();
 }
 
 void GameController::OptionsSlideIn() {

@@ -1,7 +1,8 @@
 // The app controller: app-wide values other components read and write, the favourites load at
 // creation, the start of advertising on its first frame (the grid's viewport raised by 240 units
-// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once (a
-// full-screen ad on screen takes it first, in the ad SDK layer). One instance in the scene. The
+// for the banner, then AdManager::InitialiseAds), and the back key, which quits at once, whatever
+// panel or pop-up is up and whether the filter is open or not (a full-screen ad on screen takes it
+// first, in the ad SDK layer, and so does a menu of ours while it is open). One instance in the scene. The
 // static values live on the engine context: each run starts from their initial values. Main thread only.
 #pragma once
 

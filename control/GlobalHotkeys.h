@@ -59,6 +59,13 @@ class GlobalHotkeys {
   // implementation's thread (the I/O loop's), which logs a chord it cannot have (another program holds it, the
   // keyboard lacks the key).
   virtual void Bind(std::vector<HotkeyBinding> bindings) = 0;
+  // Called on the implementation's thread once bindings are applied, with those it could not have.
+  using Answered = std::function<void(std::vector<HotkeyBinding> refused)>;
+  // Bind, then `answered`. An implementation that cannot tell a refused chord answers none.
+  virtual void BindThen(std::vector<HotkeyBinding> bindings, Answered answered) {
+    Bind(std::move(bindings));
+    if (answered) answered({});
+  }
 };
 
 }  // namespace control

@@ -1,63 +1,84 @@
-// Hover-and-press binding of the global hotkeys.
+// Binding the global hotkeys through the icon menu's hook.
 #include "control/HotkeyBinder.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "app/BoardGrid.h"
 #include "app/BoardWatch.h"
-#include "app/ButtonSoundEffect.h"
-#include "app/PanelIcons.h"
+#include "app/IconHotkeys.h"
+#include "app/IconSettings.h"
 #include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/input/Input.h"
-#include "engine/ui/EventDispatcher.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/Text.h"
 #include "popup/Bramble.h"
 
 namespace control {
 namespace {
 
-using engine::Input;
 using engine::Key;
-
-std::optional<Key> FunctionKeyDown() {
-  for (int k = static_cast<int>(Key::F1); k <= static_cast<int>(Key::F12); ++k)
-    if (Input::GetKeyDown(static_cast<Key>(k))) return static_cast<Key>(k);
-  return std::nullopt;
-}
 
 void Say(const std::string& message) {
   if (auto* popups = Vintrel::Bramble::Bramble::Instance()) popups->_Show("Hotkey", message);
   engine::Log::Info(message);
 }
 
-}  // namespace
-
-std::string IconUnderPointer() {
-  const auto* dispatcher = engine::EventDispatcher::current();
-  auto* mainUI = engine::SceneObject::Find("MainUI");
-  const auto* board = mainUI ? mainUI->GetComponent<PanelIcons>() : nullptr;
-  if (!dispatcher || !board || !board->panelIcons) return "";
-  for (auto* object = dispatcher->RaycastGraphic(Input::pointerPosition()); object; object = object->parent()) {
-    // An icon is a child of a row of the grid, and carries the sound button.
-    const auto* row = object->parent();
-    if (row && row->parent() == board->panelIcons && object->GetComponent<ButtonSoundEffect>()) return object->name();
-  }
-  return "";
+// A key that types or edits in other programs is theirs unless Ctrl, Alt or Super is held with
+// it: a grab of it alone (or with Shift) would take it from every window. Function keys are free.
+bool LeavesTypingAlone(const HotkeyChord& chord) {
+  if (chord.key >= Key::F1 && chord.key <= Key::F12) return true;
+  return (chord.modifiers & (kCtrl | kAlt | kSuper)) != 0;
 }
+
+// The label the board draws for the icon `key`: its own from the settings, a folder board's, or
+// the built-in icon template's.
+std::string LabelOf(const std::string& key) {
+  if (const auto& own = IconSettings::Current().Of(key).label) return *own;
+  if (const auto* grid = board::RunningBoardGrid())
+    if (const auto* label = grid->LabelOf(key)) return *label;
+  try {
+    auto* copy = engine::InstantiateResource("Buttons/" + key);
+    std::string label = key;
+    if (auto* part = copy->transform().Find("Label"))
+      if (const auto* text = part->gameObject().GetComponent<engine::Text>(); text && !text->text.empty())
+        label = text->text;
+    engine::Destroy(copy);
+    return label;
+  } catch (const std::exception&) {
+    return key;
+  }
+}
+
+}  // namespace
 
 HotkeyBinder::HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys hotkeys, GlobalHotkeys* grabs,
                            Save save)
     : engine_(engine), system_(system), hotkeys_(std::move(hotkeys)), grabs_(grabs), save_(std::move(save)) {
-  engine_.AddModule(this);
   // A folder board listed its folder again: its icons may have gone or come back.
   refreshedHandle_ = BoardWatch::refreshed->Subscribe([this] {
     if (grabs_) Grab();
   });
+  auto& hook = IconHotkeys::Current();
+  hook.chordOf = [this](const std::string& icon) { return ChordOf(icon); };
+  hook.bind = [this](const std::string& icon, const std::string& chord, const std::string& label) {
+    Bind(icon, chord, label);
+  };
+  hook.clear = [this](const std::string& icon, const std::string& label) { Clear(icon, label); };
+  hook.takesChords = system_ != HotkeySystem::Wayland;
 }
 
 HotkeyBinder::~HotkeyBinder() {
-  if (engine::Context::Current()) BoardWatch::refreshed->Unsubscribe(refreshedHandle_);
-  engine_.RemoveModule(this);
+  *self_ = nullptr;
+  if (engine::Context::Current()) {
+    BoardWatch::refreshed->Unsubscribe(refreshedHandle_);
+    auto& hook = IconHotkeys::Current();
+    hook.chordOf = nullptr;
+    hook.bind = nullptr;
+    hook.clear = nullptr;
+    hook.takesChords = true;
+  }
 }
 
 void HotkeyBinder::UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* problems) {
@@ -84,36 +105,72 @@ void HotkeyBinder::Grab(std::vector<std::string>* problems) {
   if (grabs_) grabs_->Bind(BoardBindings(BoardIconNames(), problems));
 }
 
-void HotkeyBinder::DispatchUI() {
-  if (const auto key = FunctionKeyDown()) TakeKey(*key);
-  for (const Key key : {Key::Delete, Key::Backspace})
-    if (Input::GetKeyDown(key)) TakeKey(key);
+std::string HotkeyBinder::ChordOf(const std::string& icon) const {
+  const auto it = hotkeys_.find(icon);
+  if (it == hotkeys_.end()) return "";
+  const auto chord = ParseChord(it->second);
+  return chord ? ChordName(*chord) : it->second;
 }
 
-bool HotkeyBinder::TakeKey(Key key) {
-  const bool bind = key >= Key::F1 && key <= Key::F12;
-  if (!bind && key != Key::Delete && key != Key::Backspace) return false;
-  const std::string icon = IconUnderPointer();
-  if (icon.empty()) return false;
-  if (system_ == HotkeySystem::Wayland) {
-    Say(WaylandHotkeyNote(icon));
-    return true;
-  }
-  if (bind) {
-    const std::string chord = std::string(engine::KeyName(key));
-    for (auto it = hotkeys_.begin(); it != hotkeys_.end();) {
-      const auto parsed = ParseChord(it->second);
-      it = it->first != icon && parsed && ChordName(*parsed) == chord ? hotkeys_.erase(it) : std::next(it);
+bool HotkeyBinder::TakeGrabbedChord(const HotkeyChord& chord) {
+  const auto& take = IconHotkeys::Current().takeChord;
+  return take && take(ChordName(chord));
+}
+
+void HotkeyBinder::Bind(const std::string& icon, const std::string& text, const std::string& label) {
+  if (system_ == HotkeySystem::Wayland) return Say(WaylandHotkeyNote(icon));
+  const auto chord = ParseChord(text);
+  if (!chord) return Say(text + " cannot be a hotkey");
+  const std::string name = ChordName(*chord);
+  if (!LeavesTypingAlone(*chord))
+    return Say(name + " would take that key from every other program: hold Ctrl with it, or choose F1 to F12");
+  const auto icons = BoardIconNames();
+  Hotkeys next = hotkeys_;
+  for (auto it = next.begin(); it != next.end();) {
+    const auto parsed = ParseChord(it->second);
+    if (it->first == icon || !parsed || *parsed != *chord) {
+      ++it;
+    } else if (std::find(icons.begin(), icons.end(), it->first) != icons.end()) {
+      return Say(name + " already plays " + LabelOf(it->first));
+    } else {
+      it = next.erase(it);  // an icon gone from the board gives its chord up
     }
-    hotkeys_[icon] = chord;
-  } else if (hotkeys_.erase(icon) == 0) {
-    return false;
+  }
+  next[icon] = name;
+  const Asked asked{icon, name, label, hotkeys_};
+  hotkeys_ = std::move(next);
+  if (!grabs_) return Answered(asked, {});
+  // Answered on the grabs' thread, taken on the main thread unless the binder has gone.
+  grabs_->BindThen(BoardBindings(icons), [engine = &engine_, self = self_, asked](std::vector<HotkeyBinding> refused) {
+    engine->Post([self, asked, refused = std::move(refused)] {
+      if (*self) (*self)->Answered(asked, refused);
+    });
+  });
+}
+
+void HotkeyBinder::Answered(const Asked& asked, const std::vector<HotkeyBinding>& refused) {
+  const bool taken = std::any_of(refused.begin(), refused.end(), [&](const HotkeyBinding& binding) {
+    return binding.icon == asked.icon && ChordName(binding.chord) == asked.chord;
+  });
+  if (taken) {
+    // The icon keeps what it had; the others keep what they have now.
+    const auto before = asked.before.find(asked.icon);
+    if (before != asked.before.end()) hotkeys_[asked.icon] = before->second;
+    else hotkeys_.erase(asked.icon);
+    Grab();
+    const std::string kept = ChordOf(asked.icon);
+    return Say(asked.chord + " is held by another program: " + asked.label +
+               (kept.empty() ? " has no hotkey" : " keeps " + kept));
   }
   // Saved before it is said, so that what the pop-up and the log say is what the file holds.
+  if (save_) save_(hotkeys_);
+  Say(asked.chord + " plays " + asked.label + ", also while another window has the focus");
+}
+
+void HotkeyBinder::Clear(const std::string& icon, const std::string& label) {
+  if (hotkeys_.erase(icon) == 0) return;
   Changed();
-  Say(bind ? std::string(engine::KeyName(key)) + " plays " + icon + ", also while another window has the focus"
-           : icon + " has no hotkey now");
-  return true;
+  Say(label + " has no hotkey now");
 }
 
 void HotkeyBinder::Changed() {

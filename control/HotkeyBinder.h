@@ -1,15 +1,19 @@
-// Binding global hotkeys in the window: with the pointer over an icon, a function key (F1 to F12)
-// makes that key the icon's global hotkey (taken from any icon that had it), and Delete or
-// Backspace takes the icon's hotkey away; a pop-up says what happened, the bindings are saved and
-// grabbed again. Only the hotkeys of icons the board has are grabbed: one naming an icon the board
-// lacks is kept in the settings but skipped, with one log line per icon; a folder board that
-// lists its folder again (BoardWatch) has its grabs follow the icons it has now. On Wayland the pop-up shows the
-// `soundboard play` command to bind in the desktop instead, and nothing is bound. An engine module: it looks at each
-// frame's keys after the UI's pointer step. Made and destroyed on the main thread; the engine must outlive it.
+// Binding global hotkeys from the window, through the icon menu: the binder fills in the app's
+// IconHotkeys hook while it lives. A chord asked for an icon is refused when another icon of this
+// board has it, when it would take a typing key from every other program (a letter, digit or
+// editing key without Ctrl or Alt; function keys need nothing), and when the X server refuses the
+// grab because another program holds it; a refused chord keeps the icon's old binding. Otherwise
+// the bindings are saved and grabbed again, and a pop-up says what happened ("F6 plays Bell"). Only
+// the hotkeys of icons the board has are grabbed: one naming an icon the board lacks is kept in
+// the settings but skipped, with one log line per icon; a folder board that lists its folder again
+// (BoardWatch) has its grabs follow the icons it has now. On Wayland the pop-up shows the
+// `soundboard play` command to bind in the desktop instead, and nothing is bound. Made and
+// destroyed on the main thread; the engine must outlive it.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +24,7 @@
 
 namespace control {
 
-class HotkeyBinder : public engine::EngineModule {
+class HotkeyBinder {
  public:
   // The settings' icon -> chord map, written back whole on each change.
   using Hotkeys = std::map<std::string, std::string>;
@@ -28,19 +32,25 @@ class HotkeyBinder : public engine::EngineModule {
 
   // `grabs` may be null (Wayland, or an X server that cannot be reached); it is not owned.
   HotkeyBinder(engine::Engine& engine, HotkeySystem system, Hotkeys hotkeys, GlobalHotkeys* grabs, Save save);
-  ~HotkeyBinder() override;
+  ~HotkeyBinder();
   HotkeyBinder(const HotkeyBinder&) = delete;
   HotkeyBinder& operator=(const HotkeyBinder&) = delete;
 
   // Grabs the board's bindings now and again after each change (null: none); not owned.
   // `problems` get the chords that cannot be read or are taken twice.
   void UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* problems = nullptr);
-  void DispatchUI() override;
-  // What a press of `key` does in the window: over an icon, a function key binds it and Delete or
-  // Backspace unbinds it (on Wayland: the note). True when the key did that, false when it means
-  // nothing here (no icon under the pointer, another key). A grabbed key never reaches the
-  // window, so its presses come here from the grab while the window has the focus.
-  bool TakeKey(engine::Key key);
+
+  // Makes `chord` (a chord's text) play `icon`, named `label` in what is said; with grabs, the
+  // outcome is known (saved and said) once the X server has answered, in a later frame.
+  void Bind(const std::string& icon, const std::string& chord, const std::string& label);
+  // Takes the icon's hotkey away (saved, grabbed again, said); nothing when it has none.
+  void Clear(const std::string& icon, const std::string& label);
+  // The icon's chord, or "" when it has none.
+  std::string ChordOf(const std::string& icon) const;
+  // A grabbed chord pressed while the window has the focus: true when a menu waiting for a chord
+  // took it (it does not play then).
+  static bool TakeGrabbedChord(const HotkeyChord& chord);
+
   const Hotkeys& hotkeys() const { return hotkeys_; }
   // The bindings of `hotkeys()` whose icon the board has (`icons`), in icon order; the others
   // are logged once each (`problems` get the chords that cannot be read or are taken twice).
@@ -48,8 +58,15 @@ class HotkeyBinder : public engine::EngineModule {
                                            std::vector<std::string>* problems = nullptr);
 
  private:
+  // A binding asked for and not answered by the X server yet.
+  struct Asked {
+    std::string icon, chord, label;
+    Hotkeys before;  // the bindings it replaced
+  };
+
   void Changed();
   void Grab(std::vector<std::string>* problems = nullptr);
+  void Answered(const Asked& asked, const std::vector<HotkeyBinding>& refused);
 
   engine::Engine& engine_;
   HotkeySystem system_;
@@ -58,9 +75,8 @@ class HotkeyBinder : public engine::EngineModule {
   Save save_;
   std::set<std::string> skippedLogged_;          // icons the board lacks, each said once
   engine::Event<>::Handle refreshedHandle_ = 0;  // the folder board's new listings
+  // Shared with the answers the grabs post, which may come after the binder has gone.
+  std::shared_ptr<HotkeyBinder*> self_ = std::make_shared<HotkeyBinder*>(this);
 };
-
-// The icon of the board under the pointer (its name), or "" when the pointer is on none.
-std::string IconUnderPointer();
 
 }  // namespace control

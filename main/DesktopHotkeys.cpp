@@ -53,16 +53,16 @@ DesktopHotkeys::DesktopHotkeys(engine::Runtime& runtime, const Environment& env,
     engine::Log::Info(
         "the window runs through XWayland: its global hotkeys fire only while an X11 window has the focus. " +
         control::WaylandHotkeyNote());
-  // The grab takes its key from every window, the board's own too: there, with the pointer on an
-  // icon, a function key or Delete means what it means in the window (bind, unbind). The press
-  // reaches the binder through a weak reference, as it may come after the binder has gone.
+  // The grab takes its key from every window, the board's own too: there, while the icon menu waits
+  // for a chord, the press is that chord (refused when it plays another icon, or kept when it is
+  // the icon's own); else it plays. The press reaches the binder through a weak reference, as it
+  // may come after the binder has gone.
   const std::weak_ptr<control::HotkeyBinder> weak = binder_;
   grabs_ = control::OpenX11Hotkeys(
       runtime.ioLoop(), env.display.value_or(""), [&runtime, weak](const control::HotkeyBinding& binding) {
         runtime.engine().Post([&runtime, binding, weak] {
           const auto binder = weak.lock();
-          if (binder && runtime.input().focused() && binding.chord.modifiers == 0 && binder->TakeKey(binding.chord.key))
-            return;
+          if (binder && runtime.input().focused() && control::HotkeyBinder::TakeGrabbedChord(binding.chord)) return;
           if (!control::PlayIcon(binding.icon)) engine::Log::Error("hotkey: the board has no icon " + binding.icon);
         });
       });

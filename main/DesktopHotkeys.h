@@ -1,6 +1,6 @@
 // The global hotkeys of a window run: the settings file's bindings grabbed on X11 (each press
-// plays its icon through the main thread, waking the window loop), the window's hover-and-press
-// binding saved back to the settings file, and on Wayland the note that the compositor binds keys
+// plays its icon through the main thread, waking the window loop), the bindings the icon menu makes
+// saved back to the settings file, and on Wayland the note that the compositor binds keys
 // to `soundboard play NAME`. Each board has hotkeys of its own. Main thread only; made after the scene and gone before
 // the Runtime.
 #pragma once

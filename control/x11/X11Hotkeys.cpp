@@ -64,9 +64,12 @@ class X11Hotkeys : public GlobalHotkeys {
     xcb_disconnect(connection_);
   }
 
-  void Bind(std::vector<HotkeyBinding> bindings) override {
-    loop_.Dispatch(source_, [this, bindings = std::move(bindings)] {
-      Apply(bindings);
+  void Bind(std::vector<HotkeyBinding> bindings) override { BindThen(std::move(bindings), nullptr); }
+
+  void BindThen(std::vector<HotkeyBinding> bindings, Answered answered) override {
+    loop_.Dispatch(source_, [this, bindings = std::move(bindings), answered = std::move(answered)] {
+      auto refused = Apply(bindings);
+      if (answered) answered(std::move(refused));
       Serve();  // the replies read while grabbing may have brought events with them
     });
   }
@@ -115,7 +118,9 @@ class X11Hotkeys : public GlobalHotkeys {
     return mask;
   }
 
-  void Apply(const std::vector<HotkeyBinding>& bindings) {
+  // The bindings it could not grab (another program holds the chord, the keyboard lacks the key).
+  std::vector<HotkeyBinding> Apply(const std::vector<HotkeyBinding>& bindings) {
+    std::vector<HotkeyBinding> refused;
     xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
     grabs_.clear();
     numLock_ = NumLockMask();
@@ -126,6 +131,7 @@ class X11Hotkeys : public GlobalHotkeys {
       const auto keycode = KeycodeOf(KeysymOf(binding.chord.key));
       if (!keycode) {
         engine::Log::Error(what + ": the keyboard has no such key");
+        refused.push_back(binding);
         continue;
       }
       const std::uint16_t mask = MaskOf(binding.chord.modifiers);
@@ -138,11 +144,16 @@ class X11Hotkeys : public GlobalHotkeys {
           std::free(error);
         }
       }
-      if (taken) engine::Log::Error(what + ": another program holds that key; choose another one");
-      else engine::Log::Debug(what + ": grabbed");
+      if (taken) {
+        engine::Log::Error(what + ": another program holds that key; choose another one");
+        refused.push_back(binding);
+      } else {
+        engine::Log::Debug(what + ": grabbed");
+      }
       grabs_.push_back({binding, *keycode, mask});
     }
     xcb_flush(connection_);
+    return refused;
   }
 
   void Handle(xcb_generic_event_t* event) {

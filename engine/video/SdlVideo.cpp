@@ -312,6 +312,8 @@ std::string SdlVideoDriver() {
 #if defined(__SANITIZE_ADDRESS__)
 // Leak checking in sanitized builds: SDL loads libdbus to look for an input method and unloads it
 // again when no session bus answers (as on a bare X server); what libdbus kept for itself is then
-// unreachable. That is the library's, not ours, and the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// unreachable. And libX11 keeps 18 bytes of a window title it cannot put in the locale's encoding
+// (a folder board's "NAME — Soundboard" in the C locale), from SDL's setting of the title. Both are
+// the libraries', not ours (our own X11 code speaks xcb), and the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
 #endif

@@ -1,9 +1,12 @@
-// Binding hotkeys in the window: a function key over an icon binds it (and takes it from the
-// icon that had it), Delete unbinds, keys off the icons do nothing, and on Wayland only the
-// command to bind is shown. Only the board's own icons are grabbed.
+// Binding hotkeys through the icon menu's hook: a chord is saved, grabbed and said; refused when
+// another icon of the board has it, when it would take a typing key from other programs, or when
+// the X server will not grab it (the old binding stays); cleared on request; on Wayland only the
+// command to bind is shown. Pointing at an icon and pressing a key binds nothing any more. Only the
+// board's own icons are grabbed.
 #include <gtest/gtest.h>
 
 #include "BoardFixture.h"
+#include "app/IconHotkeys.h"
 #include "control/HotkeyBinder.h"
 
 using control::HotkeyBinder;
@@ -11,10 +14,19 @@ using engine::Key;
 
 namespace {
 
+// Grabs everything it is given but the chords of `held`, which "another program" holds.
 class FakeGrabs : public control::GlobalHotkeys {
  public:
   void Bind(std::vector<control::HotkeyBinding> bindings) override { bound.push_back(std::move(bindings)); }
+  void BindThen(std::vector<control::HotkeyBinding> bindings, Answered answered) override {
+    std::vector<control::HotkeyBinding> refused;
+    for (const auto& binding : bindings)
+      if (std::find(held.begin(), held.end(), binding.chord) != held.end()) refused.push_back(binding);
+    Bind(std::move(bindings));
+    answered(std::move(refused));
+  }
   std::vector<std::vector<control::HotkeyBinding>> bound;
+  std::vector<control::HotkeyChord> held;
 };
 
 class HotkeyBinderTest : public BoardFixture {
@@ -23,12 +35,9 @@ class HotkeyBinderTest : public BoardFixture {
     return std::make_unique<HotkeyBinder>(rt->engine(), system, std::move(hotkeys), &grabs,
                                           [this](const HotkeyBinder::Hotkeys& h) { saved.push_back(h); });
   }
-  // Hovers `where` and types `key` there.
-  void KeyOver(engine::Vector2 where, Key key) {
-    rt->input().MovePointer(where);
-    rt->input().PressKey(key);
-    Frame();
-    rt->input().ReleaseKey(key);
+  // What the menu does once a chord is pressed; the X server's answer comes in a frame's posts.
+  void AskFor(const std::string& icon, const std::string& chord) {
+    IconHotkeys::Current().bind(icon, chord, icon);
     Frame();
   }
   std::size_t PopUps() { return Find("Bramble")->children().size(); }
@@ -37,45 +46,79 @@ class HotkeyBinderTest : public BoardFixture {
   std::vector<HotkeyBinder::Hotkeys> saved;
 };
 
-TEST_F(HotkeyBinderTest, AFunctionKeyOverAnIconBindsItAndMovesFromTheIconThatHadIt) {
-  auto binder = Binder(control::HotkeySystem::X11, {{"a", "F9"}, {"c", "Ctrl+F9"}});
-  KeyOver(CentreOf(Find("b")), Key::F9);
+TEST_F(HotkeyBinderTest, AChordAskedThroughTheHookIsSavedGrabbedAndSaid) {
+  auto binder = Binder(control::HotkeySystem::X11, {{"c", "Ctrl+F9"}, {"gone", "F9"}});
+  ASSERT_TRUE(IconHotkeys::Current().available());
+  EXPECT_EQ(IconHotkeys::Current().chordOf("c"), "Ctrl+F9");
+  AskFor("b", "F9");
+  // The icon the board lacks gives its chord up; the board's own keep theirs.
   const HotkeyBinder::Hotkeys expected{{"b", "F9"}, {"c", "Ctrl+F9"}};
   EXPECT_EQ(binder->hotkeys(), expected);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.back(), expected);
-  ASSERT_EQ(grabs.bound.size(), 1u);
+  ASSERT_FALSE(grabs.bound.empty());
   EXPECT_EQ(grabs.bound.back(),
             (std::vector<control::HotkeyBinding>{{"b", {0, Key::F9}}, {"c", {control::kCtrl, Key::F9}}}));
   EXPECT_EQ(PopUps(), 1u);
   EXPECT_TRUE(engine::Log::Contains("F9 plays b"));
 
-  // The pop-up covers the board until it is closed, as a person would.
-  while (!Find("Bramble")->children().empty()) engine::Destroy(Find("Bramble")->children().back().get());
-  Frame();
-  KeyOver(CentreOf(Find("b")), Key::Delete);
+  IconHotkeys::Current().clear("b", "b");
   EXPECT_EQ(binder->hotkeys(), (HotkeyBinder::Hotkeys{{"c", "Ctrl+F9"}}));
   EXPECT_EQ(saved.size(), 2u);
-  EXPECT_TRUE(grabs.bound.back() == (std::vector<control::HotkeyBinding>{{"c", {control::kCtrl, Key::F9}}}));
+  EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"c", {control::kCtrl, Key::F9}}}));
+  EXPECT_TRUE(engine::Log::Contains("b has no hotkey now"));
+  binder.reset();
+  EXPECT_FALSE(IconHotkeys::Current().available()) << "the hook outlived the binder";
 }
 
-TEST_F(HotkeyBinderTest, KeysOffTheIconsAndOtherKeysBindNothing) {
+TEST_F(HotkeyBinderTest, ARefusedChordKeepsTheOldBinding) {
+  struct RefusedCase {
+    const char* chord;
+    const char* says;
+  };
+  const RefusedCase cases[] = {
+      {"Ctrl+F9", "Ctrl+F9 already plays c"},
+      {"F5", "F5 is held by another program: b keeps F2"},
+      {"A", "A would take that key from every other program"},
+      {"Shift+Space", "Shift+Space would take that key"},
+      {"Ctrl+Banana", "cannot be a hotkey"},
+  };
+  auto binder = Binder(control::HotkeySystem::X11, {{"b", "F2"}, {"c", "Ctrl+F9"}});
+  grabs.held = {{0, Key::F5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chord);
+    AskFor("b", c.chord);
+    EXPECT_EQ(binder->hotkeys(), (HotkeyBinder::Hotkeys{{"b", "F2"}, {"c", "Ctrl+F9"}}));
+    EXPECT_TRUE(engine::Log::Contains(c.says));
+  }
+  EXPECT_TRUE(saved.empty());
+  ASSERT_FALSE(grabs.bound.empty());
+  EXPECT_EQ(grabs.bound.back(),
+            (std::vector<control::HotkeyBinding>{{"b", {0, Key::F2}}, {"c", {control::kCtrl, Key::F9}}}))
+      << "the old binding was not grabbed again";
+  // Ctrl with a letter leaves typing alone.
+  AskFor("b", "Ctrl+A");
+  EXPECT_EQ(binder->hotkeys().at("b"), "Ctrl+A");
+}
+
+// The gesture of old: a function key, Delete or Backspace with the pointer on an icon.
+TEST_F(HotkeyBinderTest, PointingAtAnIconAndPressingAKeyBindsNothing) {
   auto binder = Binder(control::HotkeySystem::X11, {{"a", "F2"}});
-  // What a grabbed key pressed in the window is told: it plays instead.
-  rt->input().MovePointer({-50, -50});
-  Frame();
-  EXPECT_FALSE(binder->TakeKey(Key::F2));
-  KeyOver({-50, -50}, Key::F9);               // off the screen
-  KeyOver(CentreOf(Find("b")), Key::A);       // not a function key
-  KeyOver(CentreOf(Find("b")), Key::Delete);  // b has no hotkey to remove
+  for (const Key key : {Key::F9, Key::Delete, Key::Backspace}) {
+    rt->input().MovePointer(CentreOf(Find(key == Key::F9 ? "b" : "a")));
+    rt->input().TapKey(key);
+    Frames(2);
+  }
   EXPECT_EQ(binder->hotkeys(), (HotkeyBinder::Hotkeys{{"a", "F2"}}));
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(grabs.bound.empty());
+  EXPECT_EQ(PopUps(), 0u);
 }
 
 TEST_F(HotkeyBinderTest, OnWaylandItShowsTheCommandToBindAndBindsNothing) {
   auto binder = Binder(control::HotkeySystem::Wayland);
-  KeyOver(CentreOf(Find("e")), Key::F3);
+  EXPECT_FALSE(IconHotkeys::Current().takesChords) << "the menu would wait for keys it cannot bind";
+  AskFor("e", "");
   EXPECT_TRUE(binder->hotkeys().empty());
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(PopUps(), 1u);
@@ -89,7 +132,7 @@ TEST_F(HotkeyBinderTest, AHotkeyOfAnIconTheBoardLacksIsNeverGrabbedAndSaidOnce) 
   binder->UseGrabs(&grabs);
   ASSERT_EQ(grabs.bound.size(), 1u);
   EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"a", {0, Key::F2}}}));
-  KeyOver(CentreOf(Find("b")), Key::F9);
+  AskFor("b", "F9");
   ASSERT_EQ(grabs.bound.size(), 2u);
   EXPECT_EQ(grabs.bound.back(), (std::vector<control::HotkeyBinding>{{"a", {0, Key::F2}}, {"b", {0, Key::F9}}}));
   EXPECT_EQ(saved.back(), (HotkeyBinder::Hotkeys{{"a", "F2"}, {"b", "F9"}, {"gone", "F3"}})) << "kept in the file";

@@ -1,10 +1,11 @@
 // Global hotkeys on a real X server: a hotkey bound to an icon in the settings file plays the
 // icon while another program's window has the focus (a window this test makes on its own X
 // connection), with NumLock and CapsLock in either state, and the board's window never takes the
-// focus for it. In the board's own window that grabbed key, pressed over another icon, binds it
-// there, and the grab follows. Only the shown board's hotkeys are grabbed: one of an icon it lacks
-// is said once and never grabbed, and a folder board's hotkey is not the built-in board's. The
-// app's debug log tells what played.
+// focus for it. Only the shown board's hotkeys are grabbed: one of an icon it lacks
+// is said once and never grabbed, and a folder board's hotkey is not the built-in board's. In the
+// board's own window a grabbed key plays and binds nothing; binding is the icon menu's: a chord
+// set there plays from another window and after a restart, and one another program holds is
+// refused. The app's debug log tells what played.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -82,6 +83,22 @@ class OtherWindow {
     return seen;
   }
   std::uint32_t id() const { return window_; }
+  // Holds the key of `keysym` with the modifiers `mask` on the root window, as another program's
+  // hotkey.
+  void HoldKey(xcb_keysym_t keysym, std::uint16_t mask) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    for (int code = 0; map && code < count; ++code)
+      if (xcb_get_keyboard_mapping_keysyms(map)[code * map->keysyms_per_keycode] == keysym)
+        free(xcb_request_check(connection_, xcb_grab_key_checked(connection_, 1, root, mask,
+                                                                 static_cast<xcb_keycode_t>(setup->min_keycode + code),
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    free(map);
+  }
 
  private:
   xcb_connection_t* connection_;
@@ -139,23 +156,20 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   EXPECT_EQ(other.PressesOf(kF9), 0) << "a grabbed key reached the focused window";
   EXPECT_EQ(other.PressesOf(kL), 0) << "a grabbed key reached the focused window";
 
-  // In the board's window, F9 over the laser icon is no play: it binds F9 to laser, which it
-  // then plays from anywhere.
+  // In the board's window F9 with the pointer over the laser icon binds nothing (binding is the
+  // icon menu's): it plays boing, through the grab, and the settings file stays as it was.
   const std::string board = BoardWindow();
   X({"windowfocus", "--sync", board});
   ASSERT_TRUE(PointAt(board, layout, "MainUI/Viewport/Content/RowTemplate/laser"));
   X({"key", "F9"});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F9 plays laser") == 1; }, 20)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == boings + 1; }, 20)) << Log();
   EXPECT_EQ(Count("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
-  EXPECT_EQ(Count("clips/boing.wav"), boings) << "F9 in the window played boing";
+  EXPECT_EQ(Count("plays laser"), 0u) << Log();
   std::stringstream saved;
   saved << std::ifstream(SettingsFile()).rdbuf();
-  EXPECT_NE(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
-  EXPECT_EQ(saved.str().find("boing"), std::string::npos) << saved.str();
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for laser: grabbed") == 1; }, 20)) << Log();
+  EXPECT_NE(saved.str().find("\"boing\": \"F9\""), std::string::npos) << saved.str();
+  EXPECT_EQ(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
   other.Focus();
-  X({"key", "F9"});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for laser") == lasers + 1; }, 20)) << Log();
   EXPECT_EQ(Count("the board has no icon nosuch"), 1u) << Log();
   EXPECT_EQ(Count("hotkey F6"), Count("hotkey F6 for nosuch: not grabbed")) << Log();
   EXPECT_EQ(Count("hotkey F7"), 0u) << "the folder board's hotkey was grabbed:\n" << Log();
@@ -197,9 +211,70 @@ TEST_F(GlobalHotkeyTest, AFolderBoardGrabsOnlyItsOwnHotkeysAndFollowsItsFolder) 
   EXPECT_EQ(Count("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
-  // Only that it ends: under the sanitizer a folder board's window run exits 1 for 18 bytes the
-  // X library (libX11, not ours: the grabs speak xcb) never frees.
-  EXPECT_NE(WaitForApp(40), -1) << Log();
+  EXPECT_EQ(WaitForApp(40), 0) << Log();
+}
+
+// The icon menu binds in the window: a right-click on boing, Down to "Hotkey…", Return, then the
+// chord. It plays boing while another window has the focus, it is in the settings file, and it is
+// grabbed again after a restart. A key another program holds is refused, and laser keeps none.
+TEST_F(GlobalHotkeyTest, AChordSetThroughTheIconMenuPlaysFromAnotherWindowAndAfterARestart) {
+  const auto layout = dir_ / "layout.json";
+  std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\ndump " << layout.string()
+                                     << "\nawait-command 120\nquit\n";
+  const std::vector<std::string> args{"--log-level",  "debug",
+                                      "--seed",       "1",
+                                      "--ads-config", "none",
+                                      "--data-dir",   (dir_ / "data").string(),
+                                      "--script",     (dir_ / "script.txt").string()};
+  // Through the menu of `icon`: the fourth row is "Hotkey…"; then the chord.
+  const auto bindThroughMenu = [&](const char* icon, const char* chord) {
+    const std::string board = BoardWindow();
+    X({"windowfocus", "--sync", board});
+    ASSERT_TRUE(PointAt(board, layout, std::string("MainUI/Viewport/Content/RowTemplate/") + icon));
+    X({"click", "3"});
+    ASSERT_TRUE(windowtest::WaitFor([&] { return Count(std::string("icon menu: opened for ") + icon) == 1; }, 20))
+        << Log();
+    for (const char* key : {"Down", "Down", "Down", "Return", chord}) X({"key", key});
+  };
+  const auto settings = [&] {
+    std::stringstream saved;
+    saved << std::ifstream(SettingsFile()).rdbuf();
+    return saved.str();
+  };
+  OtherWindow other(Display());
+
+  StartApp("app", args, {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+  bindThroughMenu("boing", "ctrl+F6");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("Ctrl+F6 plays Boing") == 1; }, 20)) << Log();
+  EXPECT_EQ(Count("clips/boing.wav"), 0u) << "the right-click or the keys played boing";
+  EXPECT_NE(settings().find("\"boing\": \"Ctrl+F6\""), std::string::npos) << settings();
+  other.Focus();
+  ASSERT_EQ(std::stoul(X({"getwindowfocus"})), other.id());
+  X({"key", "ctrl+F6"});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == 1; }, 20)) << Log();
+  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_EQ(WaitForApp(40), 0) << Log();
+
+  // The consent was given in the first run: nothing to tap.
+  std::ofstream(dir_ / "script.txt") << "wait 0.3\nwait 0.1\nwait 0.5\ndump " << layout.string()
+                                     << "\nawait-command 120\nquit\n";
+  StartApp("again", args, {{"SDL_AUDIODRIVER", "dummy"}});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey Ctrl+F6 for boing: grabbed") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+  other.Focus();
+  X({"key", "ctrl+F6"});
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == 1; }, 20)) << Log();
+  constexpr xcb_keysym_t kF7 = 0xffc4;
+  // Held with NumLock only, so that F7 pressed without it still reaches the board's window,
+  // whose grab of F7 in every lock state the X server refuses.
+  other.HoldKey(kF7, XCB_MOD_MASK_2);
+  bindThroughMenu("laser", "F7");
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F7 is held by another program: Laser has no hotkey") == 1; }, 20))
+      << Log();
+  EXPECT_EQ(settings().find("laser"), std::string::npos) << settings();
+  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_EQ(WaitForApp(40), 0) << Log();
 }
 
 }  // namespace

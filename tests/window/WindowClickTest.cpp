@@ -3,7 +3,8 @@
 // while the app idles between two frames, is handled as a tap: its sound is in the mix. A
 // screenshot shows the grid with three icons to a row, sized by the cell rule. A click on the
 // favourites button goes through the window's letterbox to it, and the window carries the app's
-// icon. Keys typed with xdotool filter the board, and Escape quits. In a window wider than the
+// icon. Keys typed with xdotool filter the board, and Escape quits; the arrows move the keyboard's
+// highlight and Return plays the highlighted icon. In a window wider than the
 // phone, clicks on the bars beside the screen reach nothing. The screen is drawn at the window's
 // size, and clicks find their icon at either of two sizes.
 #include <SDL_image.h>
@@ -218,6 +219,36 @@ TEST_F(WindowClickTest, TypingFiltersTheBoardAndEscapeQuitsWithTheFilterOpen) {
   const int code = WaitForApp(40);
   ASSERT_FALSE(app_->timedOut()) << "Escape did not quit";
   EXPECT_EQ(code, 0) << AppLog();
+}
+
+// Arrow keys pressed in the window move the keyboard's highlight (the dump finds its frame on the
+// third icon) and Return plays that icon; Escape then quits.
+TEST_F(WindowClickTest, ArrowsMoveTheHighlightAndReturnPlaysTheHighlightedIcon) {
+  const auto script = dir_ / "arrows.txt";
+  const auto ready = dir_ / "ready.json";
+  const auto moved = dir_ / "moved.json";
+  std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1.0\ndump " << ready.string() << "\nwait 4.0\ndump "
+                        << moved.string() << "\nwait 120\nquit\n";
+  StartBoard(script, dir_ / "mix.raw");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(ready); }, 30)) << "no first dump";
+  const std::string window = BoardWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  X({"windowactivate", "--sync", window});
+  X({"key", "--window", window, "--delay", "50", "Down", "Right", "Right", "Return"});
+
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(moved); }, 30)) << "no second dump";
+  const auto tree = json::parse(std::ifstream(moved));
+  const json* frame = nullptr;
+  for (const auto& root : tree["objects"])
+    if (!frame) frame = FindPath(root, "MainUI/Viewport/Content/RowTemplate/laser/FocusFrame");
+  EXPECT_NE(frame, nullptr) << "no highlight on the third icon";
+  X({"key", "--window", window, "Escape"});
+  const int code = WaitForApp(40);
+  ASSERT_FALSE(app_->timedOut()) << "Escape did not quit";
+  EXPECT_EQ(code, 0) << AppLog();
+  const std::string text = AppLog();
+  EXPECT_NE(text.find("clips/laser"), std::string::npos) << "Return did not play the highlighted icon:\n" << text;
+  EXPECT_EQ(text.find("clips/airhorn"), std::string::npos) << "the first icon played:\n" << text;
 }
 
 // A window of 1200 x 700 shows the 1080 x 1920 screen 394 units wide with bars of 403 on both
