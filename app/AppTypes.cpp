@@ -14,6 +14,7 @@
 #include "app/PanelIcons.h"
 #include "app/PanelOptions.h"
 #include "app/PlatformHelper.h"
+#include "app/PlayingRing.h"
 #include "app/RemoteConfig.h"
 #include "app/SliderFill.h"
 #include "app/TextLink.h"
@@ -34,6 +35,7 @@ void RegisterAppTypes() {
   registry.Register<PanelIcons>("PanelIcons");
   registry.Register<PlatformHelper>("PlatformHelper");
   registry.Register<ButtonSoundEffect>("ButtonSoundEffect");
+  registry.Register<PlayingRing>("PlayingRing");
   registry.Register<RemoteConfig>("RemoteConfig");
   registry.Register<PanelOptions>("PanelOptions");
   registry.Register<ButtonToggle>("ButtonToggle");
