@@ -24,7 +24,9 @@ std::optional<float> NewestPlayProgress(const engine::AudioClip* clip) {
     const auto* source = it->second ? it->second->GetComponent<engine::AudioSource>() : nullptr;
     if (!source || source->clip.get() != clip) continue;
     const double length = clip->length();
-    if (!(length > 0)) return 1.0f;
+    // A sound card's buffer runs ahead of game time: its voice can end a frame or two before the
+    // sound manager ends the play, or starts the loop's next pass, and that pass is full till then.
+    if (!(length > 0) || !source->isPlaying()) return 1.0f;
     return static_cast<float>(std::clamp(source->playedSeconds() / length, 0.0, 1.0));
   }
   return std::nullopt;

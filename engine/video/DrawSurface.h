@@ -59,10 +59,11 @@ class DrawSurface {
   virtual void Clear(Color color) = 0;
   // Blends `color` over the quad.
   virtual void FillQuad(const DrawQuad& quad, Color color) = 0;
-  // Blends `color` over a ring inscribed in the quad (its outer radius half the quad's shorter
-  // side, `thickness` screen units wide inwards), from the quad's top clockwise through `fill` of a
-  // full turn (0..1; counter-clockwise when the quad is mirrored). Nothing by default.
-  virtual void FillRing(const DrawQuad& /*quad*/, float /*thickness*/, float /*fill*/, Color /*color*/) {}
+  // Blends `color` over an arc of the ring inscribed in the quad (its outer radius half the quad's
+  // shorter side, `thickness` screen units wide inwards): from `from` to `to` of a full turn
+  // (0 <= from <= to <= 1), counted clockwise from the quad's top (counter-clockwise when the quad
+  // is mirrored). Nothing by default.
+  virtual void FillRing(const DrawQuad& /*quad*/, float /*thickness*/, float /*from*/, float /*to*/, Color /*color*/) {}
   // The picture's own size in pixels, or none when the file cannot be read.
   virtual std::optional<Vector2> PictureSize(const std::string& file) = 0;
   // The picture stretched over the quad, its colours multiplied by `tint` and its alpha by tint.a.

@@ -133,19 +133,20 @@ class SdlDrawSurface::Impl {
     SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
   }
 
-  // A strip of quads around the arc, one per few pixels of its outer edge so that it is round at
-  // every size, in three bands across: a pixel at each edge fading to transparent (which smooths
+  // A strip of quads around the arc, each no more than a quarter pixel off the circle, so that it is
+  // round at every size, in three bands across: a pixel at each edge fading to transparent (which smooths
   // the edges, as the renderer draws triangles without antialiasing) and the solid band between.
-  void FillRing(const DrawQuad& screenQuad, float screenThickness, float fill, Color c) {
+  void FillRing(const DrawQuad& screenQuad, float screenThickness, float from, float to, Color c) {
     if (ClippedAway()) return;
     const DrawQuad quad = ToPixels(screenQuad);
     const float outer = std::min(quad.size.x, quad.size.y) * 0.5f;
     const float thickness = std::min(screenThickness * scale_, outer);
-    fill = std::clamp(fill, 0.0f, 1.0f);
-    if (outer <= 0 || thickness <= 0 || fill <= 0) return;
+    from = std::clamp(from, 0.0f, 1.0f);
+    const float span = std::clamp(to, from, 1.0f) - from;
+    if (outer <= 0 || thickness <= 0 || span <= 0) return;
     constexpr float kTurn = 2 * 3.14159265358979f;
-    constexpr float kPixelsPerSegment = 2.0f;
-    const int segments = std::clamp(static_cast<int>(std::ceil(fill * kTurn * outer / kPixelsPerSegment)), 1, 2048);
+    // A chord of length sqrt(2 r) strays a quarter pixel from the circle (its sagitta is c^2 / 8r).
+    const int segments = std::clamp(static_cast<int>(std::ceil(span * kTurn * std::sqrt(outer * 0.5f))), 1, 1024);
     const float feather = std::min(1.0f, thickness * 0.5f);
     const float radii[4] = {outer, outer - feather, outer - thickness + feather, outer - thickness};
     const Uint8 alpha = Channel(c.a);
@@ -156,7 +157,7 @@ class SdlDrawSurface::Impl {
     ringVertices_.clear();
     ringIndices_.clear();
     for (int i = 0; i <= segments; ++i) {
-      const float angle = fill * kTurn * static_cast<float>(i) / static_cast<float>(segments);
+      const float angle = (from + span * static_cast<float>(i) / static_cast<float>(segments)) * kTurn;
       const float ux = std::sin(angle), uy = down * std::cos(angle);
       for (int band = 0; band < 4; ++band) {
         const float x = ux * radii[band], y = uy * radii[band];
@@ -444,8 +445,8 @@ SdlDrawSurface::~SdlDrawSurface() = default;
 
 void SdlDrawSurface::Clear(Color color) { impl_->Clear(color); }
 void SdlDrawSurface::FillQuad(const DrawQuad& quad, Color color) { impl_->FillQuad(quad, color); }
-void SdlDrawSurface::FillRing(const DrawQuad& quad, float thickness, float fill, Color color) {
-  impl_->FillRing(quad, thickness, fill, color);
+void SdlDrawSurface::FillRing(const DrawQuad& quad, float thickness, float from, float to, Color color) {
+  impl_->FillRing(quad, thickness, from, to, color);
 }
 std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
 void SdlDrawSurface::PreparePictures(const std::vector<PictureDraw>& pictures) { impl_->PreparePictures(pictures); }

@@ -1,6 +1,7 @@
 // Painting the draw list: geometry (transforms, aspect, text placement) here, pixels in the surface.
 #include "engine/video/UiPainter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string_view>
@@ -131,9 +132,10 @@ void UiPainter::PaintRing(const UiDrawItem& item, const Ring& ring) {
   Color track = ring.trackColor, fill = ring.color;
   track.a *= item.alpha;
   fill.a *= item.alpha;
-  if (!Invisible(track)) surface_.FillRing(quad, thickness, 1.0f, track);
-  if (!Invisible(fill) && ring.fillAmount > 0)
-    surface_.FillRing(quad, thickness, std::min(ring.fillAmount, 1.0f), fill);
+  // The track only where the fill is not: each part of the ring is drawn once.
+  const float filled = std::clamp(ring.fillAmount, 0.0f, 1.0f);
+  if (!Invisible(fill) && filled > 0) surface_.FillRing(quad, thickness, 0.0f, filled, fill);
+  if (!Invisible(track) && filled < 1) surface_.FillRing(quad, thickness, filled, 1.0f, track);
 }
 
 std::optional<TextStyle> UiPainter::StyleOf(const UiDrawItem& item, const Text& text) {

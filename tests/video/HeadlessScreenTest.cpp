@@ -113,6 +113,7 @@ TEST_F(HeadlessScreenTest, ARingFillsClockwiseFromItsTop) {
     float fill;
     float ccwDegrees;
     std::vector<int> filled;  // of the probes at 45, 135, 225 and 315 degrees clockwise from the top
+    bool track = false;       // a green track where the ring is not filled
   };
   const std::vector<RingCase> cases = {
       {"empty", 0.0f, 0, {}},
@@ -120,15 +121,19 @@ TEST_F(HeadlessScreenTest, ARingFillsClockwiseFromItsTop) {
       {"past half", 0.6f, 0, {45, 135}},
       {"whole", 1.0f, 0, {45, 135, 225, 315}},
       {"a third, turned a quarter clockwise", 0.3f, -90, {135}},
+      {"a third over its track", 0.3f, 0, {45}, true},
   };
   // A ring of radius 65 centred at (100, 75), 10 wide: its band runs from 55 to 65.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     engine.UnloadScene();
-    Load(
-        {Canvas({Object("Ring", {CentredAt(35, 10, 130, 130),
-                                 {{"type", "Ring"}, {"color", "#FF0000"}, {"fillAmount", c.fill}, {"thickness", 10}}})},
-                "#000000")});
+    Load({Canvas({Object("Ring", {CentredAt(35, 10, 130, 130),
+                                  {{"type", "Ring"},
+                                   {"color", "#FF0000"},
+                                   {"trackColor", c.track ? "#00FF00" : "#00000000"},
+                                   {"fillAmount", c.fill},
+                                   {"thickness", 10}}})},
+                 "#000000")});
     engine::SceneObject::Find("Ring")->transform().SetRotation(engine::Quaternion::AngleZ(c.ccwDegrees));
     const auto s = Capture();
     for (const int degrees : {45, 135, 225, 315}) {
@@ -136,7 +141,7 @@ TEST_F(HeadlessScreenTest, ARingFillsClockwiseFromItsTop) {
       const auto band = s.At(static_cast<int>(std::lround(100 + 60 * std::sin(a))),
                              static_cast<int>(std::lround(75 - 60 * std::cos(a))));
       const bool filled = std::find(c.filled.begin(), c.filled.end(), degrees) != c.filled.end();
-      EXPECT_TRUE(Near(band, filled ? kRed : kBlack)) << degrees << " degrees: " << Describe(band);
+      EXPECT_TRUE(Near(band, filled ? kRed : c.track ? kGreen : kBlack)) << degrees << " degrees: " << Describe(band);
       for (const float radius : {45.0f, 70.0f}) {  // inside and outside the band
         const auto off = s.At(static_cast<int>(std::lround(100 + radius * std::sin(a))),
                               static_cast<int>(std::lround(75 - radius * std::cos(a))));

@@ -36,8 +36,10 @@ class RecordingSurface : public engine::DrawSurface {
 
   void Clear(Color) override { calls.push_back("clear"); }
   void FillQuad(const DrawQuad& q, Color c) override { Record("fill", q, c); }
-  void FillRing(const DrawQuad& q, float thickness, float fill, Color c) override {
-    Record("ring " + std::to_string(thickness).substr(0, 4) + " " + std::to_string(fill).substr(0, 4), q, c);
+  void FillRing(const DrawQuad& q, float thickness, float from, float to, Color c) override {
+    Record("ring " + std::to_string(thickness).substr(0, 4) + " " + std::to_string(from).substr(0, 4) + "-" +
+               std::to_string(to).substr(0, 4),
+           q, c);
   }
   std::optional<Vector2> PictureSize(const std::string& file) override {
     const auto it = pictureSizes.find(file);
@@ -221,9 +223,9 @@ TEST_F(UiPainterTest, MasksClipExactlyTheirDescendants) {
   EXPECT_EQ(surface.calls, (std::vector<std::string>{"fill", "push 20,30 100x50", "fill", "pop", "fill"}));
 }
 
-// The track goes under the fill; the width scales with the object as its rect does, and alpha
-// combines as for other graphics. An empty fill draws only the track.
-TEST_F(UiPainterTest, RingsDrawTheirTrackThenTheirFill) {
+// The fill, then the track where the fill is not; the width scales with the object as its rect does,
+// and alpha combines as for other graphics. An empty ring with no track draws nothing.
+TEST_F(UiPainterTest, RingsDrawTheirFillThenTheRestOfTheirTrack) {
   Load({Canvas({Object("Group", {At(0, 0, 200, 150), {{"type", "CanvasGroup"}, {"alpha", 0.5}}},
                        {Object("Ring", {CentredAt(20, 20, 40, 40),
                                         {{"type", "Ring"},
@@ -236,11 +238,11 @@ TEST_F(UiPainterTest, RingsDrawTheirTrackThenTheirFill) {
   auto* ring = engine::SceneObject::Find("Ring");
   ring->transform().localScale = {2, 2, 1};
   Paint();
-  ASSERT_EQ(surface.calls, (std::vector<std::string>{"fill", "ring 8.00 1.00", "ring 8.00 0.25"}));
+  ASSERT_EQ(surface.calls, (std::vector<std::string>{"fill", "ring 8.00 0.00-0.25", "ring 8.00 0.25-1.00"}));
   ExpectQuad(surface.quads[1], {40, 40}, {80, 80}, 0);
-  EXPECT_NEAR(surface.colours[1].a, 0.25f * 0.5f, 1e-2);
-  EXPECT_NEAR(surface.colours[2].a, 0.5f, 1e-3);
-  EXPECT_EQ(surface.colours[2].r, 1.0f);
+  EXPECT_NEAR(surface.colours[1].a, 0.5f, 1e-3);
+  EXPECT_EQ(surface.colours[1].r, 1.0f);
+  EXPECT_NEAR(surface.colours[2].a, 0.25f * 0.5f, 1e-2);
 }
 
 TEST_F(UiPainterTest, SignatureFollowsWhatIsDrawn) {
