@@ -7,6 +7,7 @@
 
 #include "app/BoardGrid.h"
 #include "app/NameFilter.h"
+#include "app/PlayingRing.h"
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -128,6 +129,7 @@ bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
       }
     }
     SetSize(icon, {cell, cell});
+    icon->AddComponent<PlayingRing>();
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error("Icon template \"" + path + "\" could not be used: " + e.what());
