@@ -16,6 +16,7 @@
 #include "app/PanelIcons.h"
 #include "app/PanelOptions.h"
 #include "app/PlatformHelper.h"
+#include "app/PlayingRing.h"
 #include "app/RemoteConfig.h"
 #include "app/SliderFill.h"
 #include "app/TextLink.h"
@@ -36,6 +37,7 @@ void RegisterAppTypes() {
   registry.Register<PanelIcons>("PanelIcons");
   registry.Register<PlatformHelper>("PlatformHelper");
   registry.Register<ButtonSoundEffect>("ButtonSoundEffect");
+  registry.Register<PlayingRing>("PlayingRing");
   registry.Register<RemoteConfig>("RemoteConfig");
   registry.Register<PanelOptions>("PanelOptions");
   registry.Register<ButtonToggle>("ButtonToggle");

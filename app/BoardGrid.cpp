@@ -13,6 +13,7 @@
 #include "app/IconSettings.h"
 #include "app/NameFilter.h"
 #include "app/PanelIcons.h"
+#include "app/PlayingRing.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Engine.h"
@@ -450,6 +451,7 @@ void BoardGrid::BindRow(Slot& slot, int index) {
     try {
       auto* icon = engine::InstantiateResource(kIconTemplate, row);
       if (auto* sound = icon->GetComponent<ButtonSoundEffect>()) sound->TakePressTime(pressTimer);
+      icon->AddComponent<PlayingRing>();
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("Icon template \"") + kIconTemplate + "\" could not be used: " + e.what());
       return;
@@ -483,6 +485,7 @@ void BoardGrid::BindIcon(engine::SceneObject& icon, const std::string& key) {
   SetSize(&icon, {cell_, cell_});
   if (auto* sound = icon.GetComponent<ButtonSoundEffect>()) sound->audioClipToPlay = entry.clip;
   if (auto* button = icon.GetComponent<engine::Button>()) button->interactable = entry.clip != nullptr;
+  if (auto* ring = icon.GetComponent<PlayingRing>()) ring->Refresh();  // no ring of the clip it had
 }
 
 engine::SceneObject* BoardGrid::MadeIcon(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include "app/IconLabel.h"
 #include "app/IconSettings.h"
 #include "app/NameFilter.h"
+#include "app/PlayingRing.h"
 #include "app/Prefs.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -169,6 +170,7 @@ bool PanelIcons::AddIcon(const std::string& name, engine::SceneObject* row, floa
       }
     }
     SetSize(icon, {cell, cell});
+    icon->AddComponent<PlayingRing>();
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error("Icon template \"" + path + "\" could not be used: " + e.what());

@@ -2,8 +2,9 @@
 // icons made and laid out, to show that the cost grows with the icon count and no faster, and the
 // layout of 1,000 alone. Frames: what the UI does each frame (the layout pass, the draw list and a
 // raycast under the pointer) on a board of 10,000 icons against the default board of 18 in the
-// same run, once with nothing changed and once with the content scrolled by a unit. Prints the
-// ratios of the medians after the table.
+// same run, once with nothing changed and once with the content scrolled by a unit. A whole frame
+// of the default board, drawn off-screen, with 16 icons playing and their rings shown against the
+// same plays with the rings off. Prints the ratios of the medians after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "app/AppTypes.h"
+#include "app/ButtonSoundEffect.h"
 #include "app/PanelIcons.h"
+#include "app/PlayingRing.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchTable.h"
 #include "engine/core/Log.h"
@@ -22,6 +25,8 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/ui/EventDispatcher.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/video/HeadlessVideo.h"
+#include "sound/Tonwick.h"
 
 namespace {
 
@@ -74,6 +79,29 @@ class Board {
     const auto items = ui.BuildDrawList();
     const auto* hit = engine::EventDispatcher::current()->Raycast(pointer_);
     return items.size() + (hit ? 1 : 0);
+  }
+  // A whole frame of the engine (updates, routines, the offline mix, layout) and its drawing on the
+  // off-screen screen, as a window draws it.
+  std::size_t WholeFrame(engine::HeadlessVideo& video) {
+    runtime_->RunFrame();
+    const auto items = runtime_->ui().BuildDrawList();
+    video.Draw(items);
+    return items.size();
+  }
+  // Loops the clips of the first `count` icons of the default board; with `rings` off their
+  // PlayingRings are disabled and show nothing, so only the rings' work differs.
+  void PlayLoops(int count, bool rings) {
+    int started = 0;
+    for (const auto& row : content_->gameObject()->children())
+      for (const auto& icon : row->children()) {
+        if (started == count) break;
+        auto* ring = icon->GetComponent<PlayingRing>();
+        if (ring && !rings) ring->SetEnabled(false);
+        if (const auto* sound = icon->GetComponent<ButtonSoundEffect>(); sound && sound->audioClipToPlay) {
+          Vintrel::Tonwick::Tonwick::PlaySFX(sound->audioClipToPlay, Vintrel::Tonwick::Tonwick::LoopAudio::On);
+          ++started;
+        }
+      }
   }
   void Scroll(float dy) { content_->anchoredPosition.y += dy; }
   void SetPointer(engine::Vector2 p) { pointer_ = p; }
@@ -137,6 +165,20 @@ void BM_Frame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 
+// range(0): 1 for the rings shown, 0 for the same 16 plays with the rings off.
+void BM_PlayingFrame(benchmark::State& state) {
+  Board board;
+  engine::HeadlessVideo video(1080, 1920);
+  board.PlayLoops(16, state.range(0) != 0);
+  board.WholeFrame(video);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    items = board.WholeFrame(video);
+    benchmark::DoNotOptimize(items);
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+
 BENCHMARK(BM_GridBuild)
     ->Arg(100)
     ->Arg(1000)
@@ -151,6 +193,7 @@ BENCHMARK(BM_Frame)
     ->Args({kDefaultBoard, 1})
     ->Args({10000, 1})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayingFrame)->Repetitions(bench::kRepetitions)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Prints the growth of the build and the frame of the big board against the default one (medians of
 // the repetitions), and their rows: the build's cost per icon against the 100-icon grid's.
@@ -193,6 +236,8 @@ class RatioReporter : public bench::SampleReporter {
     }
     bench::PairedRow("frame with 10,000 icons, scrolled by a unit (budget: costs what is visible)", "%.1f us",
                      Times("BM_Frame/10000/1"), Times("BM_Frame/18/1"), "default board of 18 icons");
+    bench::PairedRow("whole frame with 16 icons playing, their rings shown (budget: a small share of the frame)",
+                     "%.1f us", Times("BM_PlayingFrame/1"), Times("BM_PlayingFrame/0"), "the same plays, rings off");
   }
 
  private:

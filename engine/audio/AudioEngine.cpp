@@ -64,7 +64,8 @@ AudioEngine::AudioEngine(int sampleRate, int maxVoices)
       ending_(static_cast<std::size_t>(slots_)),
       scratch_(static_cast<std::size_t>(slots_) * kChunkFrames * 2),
       limiter_(sampleRate_),
-      commands_(static_cast<std::size_t>(slots_)) {}
+      commands_(static_cast<std::size_t>(slots_)),
+      played_(std::make_unique<PlayedSlot[]>(static_cast<std::size_t>(slots_))) {}
 
 AudioEngine::~AudioEngine() = default;
 
@@ -200,6 +201,15 @@ bool AudioEngine::IsPlaying(VoiceId id) const {
   if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_)) return false;
   const HeldSlot& held = held_[slot];
   return held.id == id && !held.stopRequested && !Finished(static_cast<int>(slot), id);
+}
+
+std::int64_t AudioEngine::PlayedFrames(VoiceId id) const {
+  const VoiceId slot = id & kSlotMask;
+  if (id == kNoVoice || slot >= static_cast<VoiceId>(slots_) || held_[slot].id != id) return 0;
+  // The slot takes no other voice while it holds this one, so the frames read after its id are its own.
+  const PlayedSlot& played = played_[slot];
+  if (played.id.load(std::memory_order_acquire) != id) return 0;
+  return played.frames.load(std::memory_order_relaxed);
 }
 
 // Ids in one slot only grow, and a voice ends before the next one in its slot starts, so the

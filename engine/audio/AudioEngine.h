@@ -89,6 +89,10 @@ class AudioEngine {
   void SetVolume(VoiceId id, float volume);
   // Main thread. True from Play() until Stop() or until a Render() has passed the clip's end.
   bool IsPlaying(VoiceId id) const;
+  // Main thread. The frames of the voice's clip rendered so far (0 up to the clip's frames), as the
+  // audio thread last published them after a buffer: 0 before its first buffer, and for an id the
+  // engine no longer holds.
+  std::int64_t PlayedFrames(VoiceId id) const;
   // Main thread. Drops the clips of voices the audio thread has finished with (fades included),
   // and starts the voices whose clips have finished decoding (or drops them, logging why, when
   // decoding failed). Play() and Stop() do this too; calling it once per frame frees clip memory
@@ -223,6 +227,8 @@ class AudioEngine {
   // (linear) a straight line over `length` frames.
   void BeginRamp(Voice& voice, float target, bool linear = false, int length = 0) const;
   void FinishVoice(Voice& voice, int slot);
+  // After each buffer: every voice's position, for PlayedFrames.
+  void PublishPlayed();
 
   int sampleRate_;
   int maxVoices_;
@@ -251,6 +257,13 @@ class AudioEngine {
   // A slot takes a Play only once the audio thread has taken the slot's previous one (it has
   // reported that voice finished or fading), so at most one Play per slot is ever unread.
   SpscQueue<PlayCommand> commands_;
+  // audio -> main, per slot: the position of the voice `id` after the last buffer. The frames are
+  // stored before the id (release), so a reader that finds its id reads that voice's frames.
+  struct PlayedSlot {
+    std::atomic<VoiceId> id{kNoVoice};
+    std::atomic<std::int64_t> frames{0};
+  };
+  std::unique_ptr<PlayedSlot[]> played_;
   std::atomic<std::int64_t> framesRendered_{0};
   std::atomic<std::int64_t> lastVoiceStartNs_{0};
   std::atomic<std::int64_t> renderCalls_{0};

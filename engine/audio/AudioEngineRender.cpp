@@ -231,6 +231,7 @@ void AudioEngine::Render(float* out, int frames) {
       }
       MixBatch(at, chunk);
     }
+    PublishPlayed();
     // Only now, with every read of their samples done, may the main thread free their clips.
     for (int i = 0; i < ending; ++i) FinishVoice(voices_[ending_[i]], ending_[i]);
     limiter_.Process(out, frames);
@@ -239,6 +240,16 @@ void AudioEngine::Render(float* out, int frames) {
   // calling Render before the next sound, which must start at full level.
   if (activeVoices_ == 0) limiter_.Reset();
   framesRendered_.fetch_add(frames, std::memory_order_release);
+}
+
+void AudioEngine::PublishPlayed() {
+  for (int slot = 0; slot < slots_; ++slot) {
+    const Voice& voice = voices_[slot];
+    if (voice.id == kNoVoice) continue;
+    PlayedSlot& played = played_[slot];
+    played.frames.store(voice.position, std::memory_order_relaxed);
+    played.id.store(voice.id, std::memory_order_release);
+  }
 }
 
 bool AudioEngine::Silent() const { return activeVoices_ == 0 && commands_.Empty(); }

@@ -40,6 +40,12 @@ bool AudioSource::isPlaying() const {
   return audio && voice_ != kNoVoice && audio->IsPlaying(voice_);
 }
 
+double AudioSource::playedSeconds() const {
+  const auto* audio = Service<AudioEngine>();
+  if (!audio || voice_ == kNoVoice) return 0.0;
+  return static_cast<double>(audio->PlayedFrames(voice_)) / audio->sampleRate();
+}
+
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::OnDestroy() { Stop(); }

@@ -30,6 +30,9 @@ class AudioSource : public Behaviour {
   void Stop();
   // False once the clip has run out, even before anyone notices.
   bool isPlaying() const;
+  // Seconds of the clip the current play has rendered (AudioEngine::PlayedFrames): 0 before its
+  // first buffer and without a play; each Play starts again from 0.
+  double playedSeconds() const;
 
   // For TypeRegistry::Register. A template, so that audio does not depend on the resource loader:
   // the clip field is read by engine/resources, which the registering code includes.

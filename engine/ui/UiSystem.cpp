@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutPass.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiTraversal.h"
 
@@ -108,6 +109,7 @@ bool UiSystem::IsAnimating() const {
     if (a->IsPlaying()) return true;
   for (const auto* s : ScrollRect::Live())
     if (s->IsMoving()) return true;
+  if (!Ring::Live().empty()) return true;
   const auto* dispatcher = EventDispatcher::current();
   return dispatcher && dispatcher->HoldsButton();
 }

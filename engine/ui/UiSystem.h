@@ -51,7 +51,8 @@ class UiSystem : public EngineModule {
   float EffectiveAlpha(const SceneObject& object) const;
 
   // True while a live Animator plays, a live ScrollRect moves (dragged, gliding or springing
-  // back) or the current press holds a Button: the window loop should keep running frames.
+  // back), a live Ring shows a progress or the current press holds a Button: the window loop
+  // should keep running frames.
   bool IsAnimating() const;
 
  private:

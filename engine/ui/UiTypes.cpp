@@ -14,6 +14,7 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -38,6 +39,7 @@ void RegisterUiTypes() {
   r.Register<EventDispatcher>("EventDispatcher");
   r.Register<ScrollRect>("ScrollRect");
   r.Register<Animator>("Animator");
+  r.Register<Ring>("Ring");
 }
 
 }  // namespace engine

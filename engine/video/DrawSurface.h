@@ -1,5 +1,5 @@
-// The narrow drawing interface the UI painter draws through: filled quads, pictures and text
-// blocks, each a rect turned about its centre, and a stack of clip rects. Coordinates are screen
+// The narrow drawing interface the UI painter draws through: filled quads and rings, pictures and
+// text blocks, each a rect turned about its centre, and a stack of clip rects. Coordinates are screen
 // units of the emulated screen (one unit = one layout unit, y down). Implementations own their
 // cached pixels; a surface is used from one thread (the main thread) only.
 #pragma once
@@ -59,6 +59,11 @@ class DrawSurface {
   virtual void Clear(Color color) = 0;
   // Blends `color` over the quad.
   virtual void FillQuad(const DrawQuad& quad, Color color) = 0;
+  // Blends `color` over an arc of the ring inscribed in the quad (its outer radius half the quad's
+  // shorter side, `thickness` screen units wide inwards): from `from` to `to` of a full turn
+  // (0 <= from <= to <= 1), counted clockwise from the quad's top (counter-clockwise when the quad
+  // is mirrored). Nothing by default.
+  virtual void FillRing(const DrawQuad& /*quad*/, float /*thickness*/, float /*from*/, float /*to*/, Color /*color*/) {}
   // The picture's own size in pixels, or none when the file cannot be read.
   virtual std::optional<Vector2> PictureSize(const std::string& file) = 0;
   // The picture stretched over the quad, its colours multiplied by `tint` and its alpha by tint.a.

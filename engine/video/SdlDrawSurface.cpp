@@ -133,6 +133,52 @@ class SdlDrawSurface::Impl {
     SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
   }
 
+  // A strip of quads around the arc, each no more than a quarter pixel off the circle, so that it is
+  // round at every size, in three bands across: a pixel at each edge fading to transparent (which smooths
+  // the edges, as the renderer draws triangles without antialiasing) and the solid band between.
+  void FillRing(const DrawQuad& screenQuad, float screenThickness, float from, float to, Color c) {
+    if (ClippedAway()) return;
+    const DrawQuad quad = ToPixels(screenQuad);
+    const float outer = std::min(quad.size.x, quad.size.y) * 0.5f;
+    const float thickness = std::min(screenThickness * scale_, outer);
+    from = std::clamp(from, 0.0f, 1.0f);
+    const float span = std::clamp(to, from, 1.0f) - from;
+    if (outer <= 0 || thickness <= 0 || span <= 0) return;
+    constexpr float kTurn = 2 * 3.14159265358979f;
+    // A chord of length sqrt(2 r) strays a quarter pixel from the circle (its sagitta is c^2 / 8r).
+    const int segments = std::clamp(static_cast<int>(std::ceil(span * kTurn * std::sqrt(outer * 0.5f))), 1, 1024);
+    const float feather = std::min(1.0f, thickness * 0.5f);
+    const float radii[4] = {outer, outer - feather, outer - thickness + feather, outer - thickness};
+    const Uint8 alpha = Channel(c.a);
+    const Uint8 alphas[4] = {0, alpha, alpha, 0};
+    const float turn = quad.clockwiseDegrees * kTurn / 360.0f;
+    const float cs = std::cos(turn), sn = std::sin(turn);
+    const float down = quad.mirrored ? 1.0f : -1.0f;  // where the ring starts: the top, or mirrored the bottom
+    ringVertices_.clear();
+    ringIndices_.clear();
+    for (int i = 0; i <= segments; ++i) {
+      const float angle = (from + span * static_cast<float>(i) / static_cast<float>(segments)) * kTurn;
+      const float ux = std::sin(angle), uy = down * std::cos(angle);
+      for (int band = 0; band < 4; ++band) {
+        const float x = ux * radii[band], y = uy * radii[band];
+        SDL_Vertex v;
+        v.position = {quad.center.x + x * cs - y * sn, quad.center.y + x * sn + y * cs};
+        v.color = {Channel(c.r), Channel(c.g), Channel(c.b), alphas[band]};
+        v.tex_coord = {0, 0};
+        ringVertices_.push_back(v);
+      }
+      if (i == 0) continue;
+      const int at = i * 4, before = at - 4;
+      for (int band = 0; band < 3; ++band)
+        for (const int index :
+             {before + band, at + band, at + band + 1, before + band, at + band + 1, before + band + 1})
+          ringIndices_.push_back(index);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, ringVertices_.data(), static_cast<int>(ringVertices_.size()),
+                       ringIndices_.data(), static_cast<int>(ringIndices_.size()));
+  }
+
   // From the file's header; only a file whose header does not tell is decoded for it, and a raster
   // picture then keeps what was decoded for drawing.
   std::optional<Vector2> PictureSize(const std::string& file) {
@@ -384,6 +430,9 @@ class SdlDrawSurface::Impl {
   std::unordered_map<std::string, CachedTexture> texts_;
   std::set<std::string> reported_;
   std::vector<ClipRect> clips_;
+  // FillRing's geometry, kept between draws.
+  std::vector<SDL_Vertex> ringVertices_;
+  std::vector<int> ringIndices_;
   std::uint64_t frame_ = 0;
   std::size_t decoded_ = 0;
   float scale_ = 1.0f;
@@ -396,6 +445,9 @@ SdlDrawSurface::~SdlDrawSurface() = default;
 
 void SdlDrawSurface::Clear(Color color) { impl_->Clear(color); }
 void SdlDrawSurface::FillQuad(const DrawQuad& quad, Color color) { impl_->FillQuad(quad, color); }
+void SdlDrawSurface::FillRing(const DrawQuad& quad, float thickness, float from, float to, Color color) {
+  impl_->FillRing(quad, thickness, from, to, color);
+}
 std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
 void SdlDrawSurface::PreparePictures(const std::vector<PictureDraw>& pictures) { impl_->PreparePictures(pictures); }
 void SdlDrawSurface::DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {

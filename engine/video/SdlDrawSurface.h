@@ -31,6 +31,7 @@ class SdlDrawSurface : public DrawSurface {
 
   void Clear(Color color) override;
   void FillQuad(const DrawQuad& quad, Color color) override;
+  void FillRing(const DrawQuad& quad, float thickness, float from, float to, Color color) override;
   std::optional<Vector2> PictureSize(const std::string& file) override;
   void PreparePictures(const std::vector<PictureDraw>& pictures) override;
   void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) override;

@@ -1,11 +1,13 @@
 // Painting the draw list: geometry (transforms, aspect, text placement) here, pixels in the surface.
 #include "engine/video/UiPainter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string_view>
 
 #include "engine/ui/Image.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -91,6 +93,7 @@ void UiPainter::Paint(const std::vector<UiDrawItem>& items) {
     if (item.hasClip) surface_.PushClip(item.clip);
     if (const auto* image = dynamic_cast<const Image*>(item.graphic)) PaintImage(item, *image);
     else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) PaintText(item, *text);
+    else if (const auto* ring = dynamic_cast<const Ring*>(item.graphic)) PaintRing(item, *ring);
     if (item.hasClip) surface_.PopClip();
   }
 }
@@ -117,6 +120,22 @@ void UiPainter::PaintImage(const UiDrawItem& item, const Image& image) {
     return;
   }
   if (const auto quad = PictureQuad(item, image)) surface_.DrawPicture(image.sprite.file, *quad, color);
+}
+
+void UiPainter::PaintRing(const UiDrawItem& item, const Ring& ring) {
+  if (item.rect.width <= 0 || item.rect.height <= 0 || !(ring.thickness > 0)) return;
+  const DrawQuad quad = QuadOf(item.rect, item.transform);
+  // The ring's width scales with the object, as its rect does.
+  const float scale =
+      std::min(std::hypot(item.transform.a, item.transform.b), std::hypot(item.transform.c, item.transform.d));
+  const float thickness = ring.thickness * scale;
+  Color track = ring.trackColor, fill = ring.color;
+  track.a *= item.alpha;
+  fill.a *= item.alpha;
+  // The track only where the fill is not: each part of the ring is drawn once.
+  const float filled = std::clamp(ring.fillAmount, 0.0f, 1.0f);
+  if (!Invisible(fill) && filled > 0) surface_.FillRing(quad, thickness, 0.0f, filled, fill);
+  if (!Invisible(track) && filled < 1) surface_.FillRing(quad, thickness, filled, 1.0f, track);
 }
 
 std::optional<TextStyle> UiPainter::StyleOf(const UiDrawItem& item, const Text& text) {
@@ -172,6 +191,11 @@ std::uint64_t UiPainter::Signature(const std::vector<UiDrawItem>& items) {
       h.Word(static_cast<std::uint64_t>(text->fontSize));
       h.Word(static_cast<std::uint64_t>(text->alignment));
       h.Word(text->bold);
+    } else if (const auto* ring = dynamic_cast<const Ring*>(item.graphic)) {
+      h.Colour(ring->color);
+      h.Colour(ring->trackColor);
+      h.Float(ring->fillAmount);
+      h.Float(ring->thickness);
     }
   }
   return h.value();

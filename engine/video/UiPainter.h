@@ -1,7 +1,7 @@
 // Draws the UI's draw list (UiSystem::BuildDrawList: visible graphics bottom first, with their
 // rects, transforms, inherited alpha and mask clips) onto a DrawSurface: images as pictures or
-// plain colour, texts laid out in their rects. Also gives a frame's signature, which changes
-// whenever anything drawn would look different. Main thread only; the surface is not owned.
+// plain colour, texts laid out in their rects, rings as filled arcs. Also gives a frame's
+// signature, which changes whenever anything drawn would look different. Main thread only; the surface is not owned.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 namespace engine {
 
 class Image;
+class Ring;
 class Text;
 
 class UiPainter {
@@ -45,6 +46,7 @@ class UiPainter {
   std::optional<DrawQuad> PictureQuad(const UiDrawItem& item, const Image& image);
   void PaintImage(const UiDrawItem& item, const Image& image);
   void PaintText(const UiDrawItem& item, const Text& text);
+  void PaintRing(const UiDrawItem& item, const Ring& ring);
   // The text block the item draws; none when it draws no text.
   static std::optional<TextStyle> StyleOf(const UiDrawItem& item, const Text& text);
 

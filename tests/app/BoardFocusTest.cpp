@@ -13,6 +13,7 @@
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/FocusFrame.h"
+#include "app/MenuState.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/ScrollRect.h"
 #include "sound/Tonwick.h"
@@ -145,8 +146,12 @@ TEST_F(BoardFocusBoardTest, MenuKeyAndShiftF10AskForTheHighlightedIconsMenu) {
   TapKey(Key::Right);
   TapKey(Key::Right);
   TapKey(Key::Menu);
+  EXPECT_TRUE(OurMenuOpen()) << "the board's own menu opened too";
+  TapKey(Key::Escape);  // the menu takes it and closes
+  ASSERT_FALSE(OurMenuOpen());
   TapKey(Key::Down);  // no row below: stays
   TapKey(Key::F10, true);
+  TapKey(Key::Escape);
   TapKey(Key::F10);  // without Shift: nothing
   TapKey(Key::Tab);  // a top-bar button has the focus: no icon is highlighted
   TapKey(Key::Menu);

@@ -1,6 +1,7 @@
 // The grid of a board made from a big folder: the filter picks the same icons, in the same order, as
 // a full rebuild would; scrolling keeps the made icons few and in step with the scroll; a press
-// keeps its icon and its hold across a refresh, and a press whose icon scrolls away plays nothing.
+// keeps its icon and its hold across a refresh, and a press whose icon scrolls away plays nothing;
+// a playing icon's ring stays with it as rows are bound to other icons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include "app/ButtonSoundEffect.h"
 #include "app/NameFilter.h"
 #include "app/PanelIcons.h"
+#include "app/PlayingRing.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/ScrollRect.h"
 #include "sound/Tonwick.h"
 #include "support/FolderBoardFixture.h"
@@ -112,6 +115,28 @@ TEST_F(BoardGridTest, AHoldKeepsItsIconAcrossARefreshAndAPressScrolledAwayPlaysN
   rt->input().ReleasePrimary();
   Frame();
   EXPECT_TRUE(Vintrel::Tonwick::Tonwick::Instance()->sfxObjects.empty());
+}
+
+// An icon object bound to another icon as the grid scrolls shows the ring of its new clip only:
+// the ring of a looping play stays with that play's icon, wherever its row is made.
+TEST_F(BoardGridTest, ARingStaysWithItsIconAsRowsAreBoundToOthers) {
+  const std::string playing = "sound_2.wav";
+  Vintrel::Tonwick::Tonwick::PlaySFX(Grid()->ClipFor(playing), Vintrel::Tonwick::Tonwick::LoopAudio::On);
+  const auto ringsShown = [] {
+    Names names;
+    for (const auto& name : Made())
+      if (const auto* ring = Find(name)->GetComponent<PlayingRing>()->ring(); ring && ring->gameObject()->activeSelf())
+        names.push_back(name);
+    return names;
+  };
+  Frame();
+  EXPECT_EQ(ringsShown(), Names{playing});
+  for (const float at : {0.5f, 0.0f, 1.0f, 0.0f}) {
+    SCOPED_TRACE(at);
+    Scroll()->SetNormalizedPosition(at);
+    Frame();
+    EXPECT_EQ(ringsShown(), at == 0.0f ? Names{playing} : Names{});
+  }
 }
 
 }  // namespace

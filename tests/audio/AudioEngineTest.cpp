@@ -1,7 +1,7 @@
 // Tests of AudioEngine: gains through the group chain, sample-exact starts, the output limit,
 // the end of a clip, Stop's fade and SetVolume's ramp (no step larger than the ramp allows),
-// fades that hold back no Play, voice ids, clip lifetime across threads, and that Render neither
-// allocates nor frees memory.
+// fades that hold back no Play, a play's position, voice ids, clip lifetime across threads, and
+// that Render neither allocates nor frees memory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -224,6 +224,27 @@ TEST_F(AudioEngineTest, IsPlayingTurnsFalseAsSoonAsTheRenderHasPassedTheEnd) {
   }
 }
 
+// A play's position is what has been rendered of it, buffer by buffer, up to the clip's end; a
+// voice that has not sounded yet is at 0.
+TEST_F(AudioEngineTest, PlayedFramesFollowTheRenderUpToTheClipsEnd) {
+  const VoiceId id = engine_.Play(ConstantClip(0.5f, 0.5f, 1000), nullptr, 1.0f);
+  const VoiceId later = engine_.Play(ConstantClip(0.5f, 0.5f, 1000), nullptr, 1.0f);
+  EXPECT_EQ(engine_.PlayedFrames(id), 0) << "before any render";
+  struct PositionCase {
+    int render;
+    std::int64_t played;
+  };
+  const PositionCase cases[] = {{256, 256}, {300, 556}, {444, 1000}, {256, 1000}};
+  for (const auto& c : cases) {
+    Render(c.render);
+    EXPECT_EQ(engine_.PlayedFrames(id), c.played) << "after " << c.render;
+  }
+  engine_.ReleaseFinishedVoices();
+  EXPECT_EQ(engine_.PlayedFrames(id), 0) << "a voice the engine no longer holds";
+  EXPECT_EQ(engine_.PlayedFrames(later), 0) << "released with it";
+  EXPECT_EQ(engine_.PlayedFrames(kNoVoice), 0);
+}
+
 TEST_F(AudioEngineTest, StopFadesOnlyThatVoiceOutFromTheNextSample) {
   const VoiceId stopped = engine_.Play(ConstantClip(0.25f, 0.25f, 2000), nullptr, 1.0f);
   const VoiceId kept = engine_.Play(ConstantClip(0.125f, 0.125f, 2000), nullptr, 1.0f);
@@ -404,6 +425,21 @@ TEST_F(AudioEngineOneVoiceTest, AFadeCountsTowardNoLimit) {
   engine_.ReleaseFinishedVoices();
   EXPECT_EQ(engine_.heldVoices(), 1);
   EXPECT_FLOAT_EQ(Render(8)[0], 0.25f);
+}
+
+// A Play that takes the slot of a voice still fading out starts at 0, not where that voice was.
+TEST_F(AudioEngineOneVoiceTest, APlayInTheSlotOfAFadeReadsItsOwnPosition) {
+  const VoiceId first = engine_.Play(ConstantClip(0.25f, 0.25f, 4000), nullptr, 1.0f);
+  Render(16);
+  engine_.Stop(first);
+  const VoiceId second = engine_.Play(ConstantClip(0.25f, 0.25f, 4000), nullptr, 1.0f);
+  Render(16);  // the first voice fades, the second sounds
+  engine_.Stop(second);
+  const VoiceId third = engine_.Play(ConstantClip(0.25f, 0.25f, 4000), nullptr, 1.0f);
+  ASSERT_EQ(third & 0x1FFFF, first & 0x1FFFF) << "the third play was meant to take the fading first voice's slot";
+  EXPECT_EQ(engine_.PlayedFrames(third), 0);
+  Render(16);
+  EXPECT_EQ(engine_.PlayedFrames(third), 16);
 }
 
 TEST_F(AudioEngineOneVoiceTest, PlayWhileEveryVoiceIsBusyIsRefusedWithAnError) {

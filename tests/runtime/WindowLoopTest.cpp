@@ -2,11 +2,12 @@
 // idle loop sleeps, how game time follows real time after a sleep), and the loop itself on a real
 // window of SDL's off-screen video driver: idle means no frames drawn and no wake-up without a
 // cause, a click wakes it and reaches the button, a post from another thread wakes it and runs once
-// the sleep is caught up, a routine's deadline wakes it, --continuous keeps drawing, a script's wait
-// sleeps the same way, a window runtime without a loop of its caller's still takes its window's
-// events, and the window's screen reads back as drawn. The live cases act when the loop falls asleep
-// (its idle hook) or each time it looks while busy (the runtime's busy check), both on the main
-// thread; SDL is pointed at its off-screen driver by its hints, not by the test's environment.
+// the sleep is caught up, a routine's deadline wakes it, a ring shown keeps frames coming until it
+// goes, --continuous keeps drawing, a script's wait sleeps the same way, a window runtime without a
+// loop of its caller's still takes its window's events, and the window's screen reads back as
+// drawn. The live cases act when the loop falls asleep (its idle hook) or each time it looks while
+// busy (the runtime's busy check), both on the main thread; SDL is pointed at its off-screen driver
+// by its hints, not by the test's environment.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ring.h"
 #include "engine/video/SdlVideo.h"
 #include "support/LogCapture.h"
 
@@ -471,6 +474,41 @@ TEST_F(WindowLoopTest, ARoutineDeadlineWakesTheLoop) {
   // Sleeping through the wait: a handful of frames for the start and the wake, not a frame per
   // display refresh.
   EXPECT_LT(result.framesDrawn, 12);
+}
+
+// A ring shown (a sound's progress) keeps frames coming, paced by the display, with nothing else
+// moving; once it goes the loop falls asleep again and wakes for nothing.
+TEST_F(WindowLoopTest, AShownRingKeepsFramesComingAndTheLoopSleepsOnceItGoes) {
+  auto* object = engine::SceneObject::Create("Ring", engine::SceneObject::Find("UI"));
+  object->AddComponent<engine::RectTransform>()->sizeDelta = {80, 80};
+  auto* ring = object->AddComponent<engine::Ring>();
+  object->SetActive(false);
+  enum class Phase { Idle, Shown, Gone, Asleep } phase = Phase::Idle;
+  std::int64_t shownAt = 0, drawnWhileShown = 0;
+  const auto result = Run(
+      [&](double) {
+        if (phase != Phase::Shown) return;
+        ring->fillAmount += 0.01f;  // as its owner moves it each frame
+        drawnWhileShown = video->framesDrawn() - shownAt;
+        if (drawnWhileShown >= 20) {
+          object->SetActive(false);
+          phase = Phase::Gone;
+        }
+      },
+      [&] {
+        if (phase == Phase::Idle) {
+          phase = Phase::Shown;
+          shownAt = video->framesDrawn();
+          runtime->engine().Post([&] { object->SetActive(true); });
+        } else if (phase == Phase::Gone) {
+          phase = Phase::Asleep;
+          PushQuit();
+        }
+      });
+  EXPECT_FALSE(guardFired) << "the ring did not keep frames coming, or the loop never slept after it went";
+  EXPECT_GE(drawnWhileShown, 20);
+  EXPECT_EQ(phase, Phase::Asleep);
+  EXPECT_EQ(result.idleWakesWithoutCause, 0);
 }
 
 TEST_F(WindowLoopTest, ContinuousKeepsDrawingWhileNothingMoves) {

@@ -1,9 +1,10 @@
 // What the UI system reports and draws: the drawing order, visibility (activity, canvas-group
 // alpha, masks, canvases), effective alpha, the draw list with its transforms, a frame marked to
-// draw nothing, and the types it registers for scene files.
+// draw nothing, a live ring asking for frames, and the types it registers for scene files.
 #include "UiTestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -109,6 +110,36 @@ TEST_F(UiSystemTest, ASkippedDrawSkipsThatFrameOnly) {
   ui.SetRenderer(nullptr);
 }
 
+// A ring shows something running: while one is live the UI asks for frames, and it stops asking
+// once no ring is live, however the ring went.
+TEST_F(UiSystemTest, ALiveRingKeepsTheUiAnimating) {
+  Load({FullCanvas("UI", 0,
+                   {Object("Holder", {At(0, 0, 50, 50)}, {Object("Ring", {At(0, 0, 50, 50), {{"type", "Ring"}}})})})});
+  auto* holder = Get("UI/Holder");
+  auto* ring = Get("UI/Holder/Ring");
+  EXPECT_TRUE(ui.IsAnimating()) << "a ring shown";
+  struct GoneCase {
+    const char* what;
+    std::function<void()> hide, show;
+  };
+  const std::vector<GoneCase> cases = {
+      {"its object hidden", [&] { ring->SetActive(false); }, [&] { ring->SetActive(true); }},
+      {"a parent hidden", [&] { holder->SetActive(false); }, [&] { holder->SetActive(true); }},
+      {"the ring disabled", [&] { ring->GetComponent<Ring>()->SetEnabled(false); },
+       [&] { ring->GetComponent<Ring>()->SetEnabled(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.hide();
+    EXPECT_FALSE(ui.IsAnimating());
+    c.show();
+    EXPECT_TRUE(ui.IsAnimating());
+  }
+  Destroy(ring);
+  Frame();
+  EXPECT_FALSE(ui.IsAnimating()) << "destroyed";
+}
+
 TEST(UiTypes, RegisteredWithFieldsInOrderAndIdempotent) {
   RegisterUiTypes();
   RegisterUiTypes();
@@ -129,6 +160,7 @@ TEST(UiTypes, RegisteredWithFieldsInOrderAndIdempotent) {
        {"content", "viewport", "vertical", "horizontal", "scrollSensitivity", "inertia", "decelerationRate",
         "elasticity"}},
       {"Animator", {"controller", "speed"}},
+      {"Ring", {"color", "trackColor", "fillAmount", "thickness", "raycastTarget"}},
   };
   for (const auto& c : cases) {
     const auto* info = TypeRegistry::Global().Find(c.type);

@@ -1,13 +1,16 @@
 // Real pixels from the off-screen screen (software renderer, no video driver): filled rects at
 // their place over the background, text drawn inside its rect, clipping by a mask, the bounding
-// box of turned rects and pictures, canvas-group alpha, SVGs rasterised sharp at their drawn
-// size, a missing picture logged once, and the PNG a screenshot writes.
+// box of turned rects and pictures, a ring's fill, canvas-group alpha, SVGs rasterised sharp at
+// their drawn size, a missing picture logged once, and the PNG a screenshot writes.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "VideoTestSupport.h"
 #include "engine/core/SceneObject.h"
@@ -100,6 +103,53 @@ TEST_F(HeadlessScreenTest, TurnsGoTheWayTheUserSeesThem) {
   const auto s = Capture();
   EXPECT_TRUE(Near(s.At(100, 50), kRed, 0.1f)) << Describe(s.At(100, 50));
   EXPECT_TRUE(Near(s.At(100, 100), kGreen, 0.1f)) << Describe(s.At(100, 100));
+}
+
+// A ring fills clockwise from its top, turns with its object and stays a ring: its middle, the
+// space outside it and the unfilled part of its track show what is behind.
+TEST_F(HeadlessScreenTest, ARingFillsClockwiseFromItsTop) {
+  struct RingCase {
+    const char* what;
+    float fill;
+    float ccwDegrees;
+    std::vector<int> filled;  // of the probes at 45, 135, 225 and 315 degrees clockwise from the top
+    bool track = false;       // a green track where the ring is not filled
+  };
+  const std::vector<RingCase> cases = {
+      {"empty", 0.0f, 0, {}},
+      {"a third", 0.3f, 0, {45}},
+      {"past half", 0.6f, 0, {45, 135}},
+      {"whole", 1.0f, 0, {45, 135, 225, 315}},
+      {"a third, turned a quarter clockwise", 0.3f, -90, {135}},
+      {"a third over its track", 0.3f, 0, {45}, true},
+  };
+  // A ring of radius 65 centred at (100, 75), 10 wide: its band runs from 55 to 65.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.UnloadScene();
+    Load({Canvas({Object("Ring", {CentredAt(35, 10, 130, 130),
+                                  {{"type", "Ring"},
+                                   {"color", "#FF0000"},
+                                   {"trackColor", c.track ? "#00FF00" : "#00000000"},
+                                   {"fillAmount", c.fill},
+                                   {"thickness", 10}}})},
+                 "#000000")});
+    engine::SceneObject::Find("Ring")->transform().SetRotation(engine::Quaternion::AngleZ(c.ccwDegrees));
+    const auto s = Capture();
+    for (const int degrees : {45, 135, 225, 315}) {
+      const float a = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+      const auto band = s.At(static_cast<int>(std::lround(100 + 60 * std::sin(a))),
+                             static_cast<int>(std::lround(75 - 60 * std::cos(a))));
+      const bool filled = std::find(c.filled.begin(), c.filled.end(), degrees) != c.filled.end();
+      EXPECT_TRUE(Near(band, filled ? kRed : c.track ? kGreen : kBlack)) << degrees << " degrees: " << Describe(band);
+      for (const float radius : {45.0f, 70.0f}) {  // inside and outside the band
+        const auto off = s.At(static_cast<int>(std::lround(100 + radius * std::sin(a))),
+                              static_cast<int>(std::lround(75 - radius * std::cos(a))));
+        EXPECT_TRUE(Near(off, kBlack)) << degrees << " degrees at radius " << radius << ": " << Describe(off);
+      }
+    }
+    EXPECT_TRUE(Near(s.At(100, 75), kBlack));
+  }
 }
 
 TEST_F(HeadlessScreenTest, CanvasGroupAlphaHalvesTheColour) {

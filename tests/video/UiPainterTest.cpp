@@ -1,7 +1,7 @@
 // The painter's geometry over a recording surface (no pixels): where quads land under rotation,
-// scale and mirroring, how pictures keep their aspect, where text blocks sit in their rects, how
-// colour and canvas-group alpha combine, that clips wrap exactly the masked items, and that the
-// frame signature follows what is drawn.
+// scale and mirroring, how pictures keep their aspect, where text blocks sit in their rects, a
+// ring's track, fill and width, how colour and canvas-group alpha combine, that clips wrap exactly
+// the masked items, and that the frame signature follows what is drawn.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +11,7 @@
 #include "VideoTestSupport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Ring.h"
 #include "engine/ui/Text.h"
 #include "engine/video/UiPainter.h"
 
@@ -35,6 +36,11 @@ class RecordingSurface : public engine::DrawSurface {
 
   void Clear(Color) override { calls.push_back("clear"); }
   void FillQuad(const DrawQuad& q, Color c) override { Record("fill", q, c); }
+  void FillRing(const DrawQuad& q, float thickness, float from, float to, Color c) override {
+    Record("ring " + std::to_string(thickness).substr(0, 4) + " " + std::to_string(from).substr(0, 4) + "-" +
+               std::to_string(to).substr(0, 4),
+           q, c);
+  }
   std::optional<Vector2> PictureSize(const std::string& file) override {
     const auto it = pictureSizes.find(file);
     if (it == pictureSizes.end()) return std::nullopt;
@@ -217,14 +223,38 @@ TEST_F(UiPainterTest, MasksClipExactlyTheirDescendants) {
   EXPECT_EQ(surface.calls, (std::vector<std::string>{"fill", "push 20,30 100x50", "fill", "pop", "fill"}));
 }
 
+// The fill, then the track where the fill is not; the width scales with the object as its rect does,
+// and alpha combines as for other graphics. An empty ring with no track draws nothing.
+TEST_F(UiPainterTest, RingsDrawTheirFillThenTheRestOfTheirTrack) {
+  Load({Canvas({Object("Group", {At(0, 0, 200, 150), {{"type", "CanvasGroup"}, {"alpha", 0.5}}},
+                       {Object("Ring", {CentredAt(20, 20, 40, 40),
+                                        {{"type", "Ring"},
+                                         {"color", "#FF0000"},
+                                         {"trackColor", "#FFFFFF40"},
+                                         {"fillAmount", 0.25},
+                                         {"thickness", 4}}}),
+                        Object("Empty", {At(0, 0, 10, 10), {{"type", "Ring"}, {"fillAmount", 0}}})})},
+               "#000000")});
+  auto* ring = engine::SceneObject::Find("Ring");
+  ring->transform().localScale = {2, 2, 1};
+  Paint();
+  ASSERT_EQ(surface.calls, (std::vector<std::string>{"fill", "ring 8.00 0.00-0.25", "ring 8.00 0.25-1.00"}));
+  ExpectQuad(surface.quads[1], {40, 40}, {80, 80}, 0);
+  EXPECT_NEAR(surface.colours[1].a, 0.5f, 1e-3);
+  EXPECT_EQ(surface.colours[1].r, 1.0f);
+  EXPECT_NEAR(surface.colours[2].a, 0.25f * 0.5f, 1e-2);
+}
+
 TEST_F(UiPainterTest, SignatureFollowsWhatIsDrawn) {
   Load({Canvas({Object("Icon", {CentredAt(10, 10, 40, 40), Fill("#FF0000")}),
-                Object("Label", {At(0, 60, 100, 20), {{"type", "Text"}, {"text", "Boing"}}})})});
+                Object("Label", {At(0, 60, 100, 20), {{"type", "Text"}, {"text", "Boing"}}}),
+                Object("Ring", {At(0, 0, 50, 50), {{"type", "Ring"}, {"fillAmount", 0.5}}})})});
   const auto first = engine::UiPainter::Signature(Items());
   EXPECT_EQ(engine::UiPainter::Signature(Items()), first) << "the same scene twice";
 
   auto* icon = engine::SceneObject::Find("Icon");
   auto* label = engine::SceneObject::Find("Label")->GetComponent<engine::Text>();
+  auto* ring = engine::SceneObject::Find("Ring")->GetComponent<engine::Ring>();
   struct Change {
     const char* what;
     std::function<void()> apply, undo;
@@ -235,6 +265,7 @@ TEST_F(UiPainterTest, SignatureFollowsWhatIsDrawn) {
       {"a colour", [&] { icon->GetComponent<engine::Image>()->color.g = 0.5f; },
        [&] { icon->GetComponent<engine::Image>()->color.g = 0; }},
       {"a text", [&] { label->text = "Boing!"; }, [&] { label->text = "Boing"; }},
+      {"a ring's fill", [&] { ring->fillAmount = 0.51f; }, [&] { ring->fillAmount = 0.5f; }},
       {"hiding", [&] { icon->SetActive(false); }, [&] { icon->SetActive(true); }},
   };
   for (const auto& c : changes) {
