@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Context.h"
 
@@ -43,8 +44,14 @@ IconSettings& IconSettings::Current() {
 
 void IconSettings::Load(Map settings, Save save) {
   std::erase_if(settings, [](const auto& entry) { return entry.second.IsDefault(); });
+  std::vector<std::string> differ;
+  for (const auto& [icon, setting] : settings_)
+    if (const auto it = settings.find(icon); it == settings.end() || !(it->second == setting)) differ.push_back(icon);
+  for (const auto& [icon, setting] : settings)
+    if (!settings_.contains(icon)) differ.push_back(icon);
   settings_ = std::move(settings);
   save_ = std::move(save);
+  for (const auto& icon : differ) changed.Raise(icon);
 }
 
 const IconSetting& IconSettings::Of(const std::string& icon) const {

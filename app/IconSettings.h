@@ -50,7 +50,8 @@ class IconSettings {
   static IconSettings& Current();
 
   // Takes the board's settings and the hook that writes them back (may be empty: nothing is
-  // written). Raises `changed` for no icon.
+  // written; nothing is written by Load itself). Raises `changed` for each icon whose settings
+  // differ from those it had, so that what is shown follows; at a run's start there are none.
   void Load(Map settings, Save save);
   // The icon's settings; the defaults for an icon that has none.
   const IconSetting& Of(const std::string& icon) const;

@@ -303,6 +303,11 @@ TEST_F(BuiltInBoardNamesTest, ASetLabelIsDrawnListedAndNamesTheIcon) {
   EXPECT_EQ(Find("bell"), nullptr) << "the filter matches the label drawn";
   Find("MainUI")->GetComponent<PanelIcons>()->SetNameFilter("");
   EXPECT_EQ(drawn(), "Bell");
+  // Settings loaded anew while the board runs are drawn too, and their absence.
+  IconSettings::Current().Load({{"bell", {RetapMode::PlayOver, 0, "Clang"}}}, nullptr);
+  EXPECT_EQ(drawn(), "Clang");
+  IconSettings::Current().Load({}, nullptr);
+  EXPECT_EQ(drawn(), "Bell");
 }
 
 }  // namespace
