@@ -9,6 +9,7 @@
 #include "app/BoardGrid.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/IconHotkeys.h"
+#include "app/IconLabel.h"
 #include "app/IconPlays.h"
 #include "app/IconSettings.h"
 #include "app/MenuState.h"
@@ -160,18 +161,6 @@ std::string IconMenu::IconAt(Vector2 point) const {
   return "";
 }
 
-std::string IconMenu::LabelOf(const std::string& key) const {
-  if (const auto& own = IconSettings::Current().Of(key).label) return *own;
-  const auto* board = Board();
-  if (const auto* grid = board ? board->gameObject()->GetComponent<BoardGrid>() : nullptr)
-    if (const auto* label = grid->LabelOf(key)) return *label;
-  if (auto* icon = IconObject(key))
-    if (auto* part = icon->transform().Find("Label"))
-      if (const auto* text = part->gameObject().GetComponent<engine::Text>(); text && !text->text.empty())
-        return text->text;
-  return key;
-}
-
 void IconMenu::OpenIconMenu(std::string key) {
   auto* board = Board();
   if (!board || !gameObject()->activeInHierarchy() || !BoardInFront()) return;
@@ -195,7 +184,7 @@ void IconMenu::OpenAt(const std::string& key, std::optional<engine::Rect> beside
   if (open_) Close();
   open_ = true;
   key_ = key;
-  label_ = LabelOf(key);
+  label_ = IconLabel(key);
   beside_ = beside;
   highlight_ = 0;
   sub_.reset();

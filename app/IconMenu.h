@@ -66,7 +66,6 @@ class IconMenu : public engine::Behaviour {
   engine::SceneObject* IconObject(const std::string& key) const;
   // The key of the icon under `point`, or "".
   std::string IconAt(engine::Vector2 point) const;
-  std::string LabelOf(const std::string& key) const;
   void OpenAt(const std::string& key, std::optional<engine::Rect> beside);
 
   std::vector<Row> Rows() const;

@@ -7,12 +7,11 @@
 #include "app/BoardGrid.h"
 #include "app/BoardWatch.h"
 #include "app/IconHotkeys.h"
+#include "app/IconLabel.h"
 #include "app/IconSettings.h"
 #include "control/BoardCommands.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/scene/SceneLoader.h"
-#include "engine/ui/Text.h"
 #include "popup/Bramble.h"
 
 namespace control {
@@ -30,25 +29,6 @@ void Say(const std::string& message) {
 bool LeavesTypingAlone(const HotkeyChord& chord) {
   if (chord.key >= Key::F1 && chord.key <= Key::F12) return true;
   return (chord.modifiers & (kCtrl | kAlt | kSuper)) != 0;
-}
-
-// The label the board draws for the icon `key`: its own from the settings, a folder board's, or
-// the built-in icon template's.
-std::string LabelOf(const std::string& key) {
-  if (const auto& own = IconSettings::Current().Of(key).label) return *own;
-  if (const auto* grid = board::RunningBoardGrid())
-    if (const auto* label = grid->LabelOf(key)) return *label;
-  try {
-    auto* copy = engine::InstantiateResource("Buttons/" + key);
-    std::string label = key;
-    if (auto* part = copy->transform().Find("Label"))
-      if (const auto* text = part->gameObject().GetComponent<engine::Text>(); text && !text->text.empty())
-        label = text->text;
-    engine::Destroy(copy);
-    return label;
-  } catch (const std::exception&) {
-    return key;
-  }
 }
 
 }  // namespace
@@ -131,7 +111,7 @@ void HotkeyBinder::Bind(const std::string& icon, const std::string& text, const 
     if (it->first == icon || !parsed || *parsed != *chord) {
       ++it;
     } else if (std::find(icons.begin(), icons.end(), it->first) != icons.end()) {
-      return Say(name + " already plays " + LabelOf(it->first));
+      return Say(name + " already plays " + IconLabel(it->first));
     } else {
       it = next.erase(it);  // an icon gone from the board gives its chord up
     }
