@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "engine/core/SceneObject.h"
+#include "engine/ui/EventDispatcher.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 
@@ -65,28 +68,38 @@ bool ScrollToShow(engine::ScrollRect& scroll, const engine::Rect& target) {
   if (!scroll.content) return false;
   const engine::Rect view = scroll.ViewportRect();
   const engine::Rect content = scroll.content->worldRect();
+  // One axis: the normalised position that shows the target whole, or none when it needs no move.
+  const auto wantedOn = [](float contentStart, float contentSize, float viewStart, float viewSize, float targetStart,
+                           float targetSize) -> std::optional<float> {
+    const float range = contentSize - viewSize;
+    const float offset = viewStart - contentStart;
+    const float wanted =
+        std::clamp(OffsetToShow(offset, targetStart, targetSize, viewStart, viewSize), 0.0f, std::max(0.0f, range));
+    if (range <= 0 || std::abs(wanted - offset) <= 0.5f) return std::nullopt;
+    return wanted / range;
+  };
   bool moved = false;
-  if (scroll.vertical) {
-    const float range = content.height - view.height;
-    const float offset = view.y - content.y;
-    const float wanted =
-        std::clamp(OffsetToShow(offset, target.y, target.height, view.y, view.height), 0.0f, std::max(0.0f, range));
-    if (range > 0 && std::abs(wanted - offset) > 0.5f) {
-      scroll.SetNormalizedPosition(wanted / range);
+  if (scroll.vertical)
+    if (const auto to = wantedOn(content.y, content.height, view.y, view.height, target.y, target.height)) {
+      scroll.SetNormalizedPosition(*to);
       moved = true;
     }
-  }
-  if (scroll.horizontal) {
-    const float range = content.width - view.width;
-    const float offset = view.x - content.x;
-    const float wanted =
-        std::clamp(OffsetToShow(offset, target.x, target.width, view.x, view.width), 0.0f, std::max(0.0f, range));
-    if (range > 0 && std::abs(wanted - offset) > 0.5f) {
-      scroll.SetHorizontalNormalizedPosition(wanted / range);
+  if (scroll.horizontal)
+    if (const auto to = wantedOn(content.x, content.width, view.x, view.width, target.x, target.width)) {
+      scroll.SetHorizontalNormalizedPosition(*to);
       moved = true;
     }
-  }
   return moved;
+}
+
+bool InFront(const engine::SceneObject& board) {
+  const auto* dispatcher = engine::EventDispatcher::current();
+  const auto* rect = board.GetComponent<engine::RectTransform>();
+  if (!dispatcher || !rect) return true;
+  auto* hit = dispatcher->RaycastGraphic(rect->worldRect().center());
+  for (auto* object = hit; object; object = object->parent())
+    if (object == &board) return true;
+  return hit == nullptr;  // the board's own background takes no presses
 }
 
 }  // namespace focus

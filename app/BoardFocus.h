@@ -1,13 +1,15 @@
 // What the keyboard's focus does that needs no scene: the moves of the highlight over a grid of
-// icons, and scrolling a view just enough to show a rect whole. Main thread only (the scroll).
+// icons, scrolling a view just enough to show a rect whole, and whether a press would reach the
+// board. Main thread only (the scroll and the press).
 #pragma once
 
 #include "engine/core/Math.h"
 #include "engine/input/Key.h"
 
 namespace engine {
+class SceneObject;
 class ScrollRect;
-}
+}  // namespace engine
 
 namespace focus {
 
@@ -25,5 +27,10 @@ bool MovesInGrid(engine::Key key);
 // worldRect gives them) whole within its viewport, its top (left) edge first when it is larger;
 // true when it moved.
 bool ScrollToShow(engine::ScrollRect& scroll, const engine::Rect& target);
+
+// Whether a press at the centre of `board`'s rect would reach the board rather than something over
+// it (a panel, a pop-up, an ad, a menu): the keys and the menu act only then, as a click could not
+// reach the board either. True without an event dispatcher or a rect.
+bool InFront(const engine::SceneObject& board);
 
 }  // namespace focus

@@ -350,15 +350,7 @@ engine::SceneObject* BoardKeys::ViewIcon(int index) const {
   return nullptr;
 }
 
-bool BoardKeys::BoardInFront() const {
-  const auto* dispatcher = engine::EventDispatcher::current();
-  const auto* rect = gameObject()->GetComponent<engine::RectTransform>();
-  if (!dispatcher || !rect) return true;
-  auto* hit = dispatcher->RaycastGraphic(rect->worldRect().center());
-  for (auto* object = hit; object; object = object->parent())
-    if (object == gameObject()) return true;
-  return hit == nullptr;  // the board's own background takes no presses
-}
+bool BoardKeys::BoardInFront() const { return focus::InFront(*gameObject()); }
 
 void BoardKeys::TapViewIcon(int index) {
   // A folder board makes only the rows in sight: an icon of the view scrolled away plays unmade.

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/BoardFocus.h"
 #include "app/BoardGrid.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/IconHotkeys.h"
@@ -126,15 +127,7 @@ void IconMenu::OnDestroy() {
 
 PanelIcons* IconMenu::Board() const { return gameObject()->GetComponent<PanelIcons>(); }
 
-bool IconMenu::BoardInFront() const {
-  const auto* dispatcher = engine::EventDispatcher::current();
-  const auto* rect = gameObject()->GetComponent<engine::RectTransform>();
-  if (!dispatcher || !rect) return true;
-  auto* hit = dispatcher->RaycastGraphic(rect->worldRect().center());
-  for (auto* object = hit; object; object = object->parent())
-    if (object == gameObject()) return true;
-  return hit == nullptr;  // the board's own background takes no presses
-}
+bool IconMenu::BoardInFront() const { return focus::InFront(*gameObject()); }
 
 SceneObject* IconMenu::IconObject(const std::string& key) const {
   const auto* board = Board();
