@@ -2,6 +2,7 @@
 #include "main/AudioRouting.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
@@ -71,7 +72,23 @@ bool SettingsOutputChoice::Choose(const std::string& name) {
   return true;
 }
 
-VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output) {
+SettingsMicLevel::SettingsMicLevel(engine::CaptureInput& input, std::optional<std::filesystem::path> settingsFile)
+    : input_(input), settingsFile_(std::move(settingsFile)) {}
+
+void SettingsMicLevel::SetLevelDb(double decibels) {
+  input_.SetLevelDb(decibels);
+  engine::Log::Info("microphone level: " + std::to_string(static_cast<int>(std::lround(input_.levelDb()))) + " dB");
+  if (!settingsFile_) return;
+  auto settings = LoadSettings(*settingsFile_);
+  settings.micLevelDb = input_.levelDb();
+  try {
+    SaveSettings(*settingsFile_, settings);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("the microphone level is not remembered: ") + e.what());
+  }
+}
+
+VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output, double micLevelDb) {
   VirtualMicRun run;
   try {
     run.server = engine::ConnectSoundServer("Soundboard");
@@ -83,6 +100,22 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
       for (const auto& sink : run.server->Sinks())
         if (sink.description == *output && options.monitorSink.empty()) options.monitorSink = sink.name;
     run.mic = std::make_unique<engine::VirtualMic>(*run.server, options);
+    run.boardChannels = run.mic->boardChannels();
+    if (!run.mic->microphone().empty()) {
+      // SDL names inputs by their descriptions, as it does outputs.
+      std::string input;
+      for (const auto& source : run.server->Sources())
+        if (source.name == run.mic->microphone()) input = source.description;
+      run.micInput = std::make_unique<engine::CaptureInput>(kMicQueueFrames);
+      run.micInput->SetLevelDb(micLevelDb);
+      try {
+        run.capture = std::make_unique<engine::SdlCapture>(*run.micInput, 48000, 256, input);
+      } catch (const std::exception& e) {
+        throw AudioRoutingError(std::string("--mic-through: the microphone cannot be recorded: ") + e.what());
+      }
+    }
+  } catch (const AudioRoutingError&) {
+    throw;
   } catch (const engine::SoundServerUnavailable& e) {
     throw AudioRoutingError(std::string("--virtual-mic: ") + e.what() +
                             " (a PulseAudio or PipeWire sound server must be running)");

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/audio/AudioOutputChoice.h"
+#include "engine/audio/CaptureInput.h"
+#include "engine/audio/MicLevelChoice.h"
 #include "engine/soundserver/SoundServer.h"
 #include "engine/soundserver/VirtualMic.h"
 #include "main/CommandLine.h"
@@ -55,23 +57,54 @@ class SettingsOutputChoice : public engine::AudioOutputChoice {
   std::function<bool(const std::string&)> open_;
 };
 
+// The options panel's microphone level behind engine::MicLevelChoice: sets it on the input and
+// keeps it as the settings file's "micLevelDb", the file's other keys as they were.
+class SettingsMicLevel : public engine::MicLevelChoice {
+ public:
+  SettingsMicLevel(engine::CaptureInput& input, std::optional<std::filesystem::path> settingsFile);
+
+  double LevelDb() const override { return input_.levelDb(); }
+  double MinDb() const override { return engine::CaptureInput::kMinLevelDb; }
+  double MaxDb() const override { return engine::CaptureInput::kMaxLevelDb; }
+  void SetLevelDb(double decibels) override;
+
+ private:
+  engine::CaptureInput& input_;
+  std::optional<std::filesystem::path> settingsFile_;
+};
+
 // The virtual microphone of a window run, on its own connection to the sound server; the
-// microphone's devices go before the connection they are unloaded through.
+// microphone's devices go before the connection they are unloaded through. With --mic-through,
+// the microphone's capture stream and the input the engine mixes it from (set on the engine once
+// it exists; the run outlives the engine).
 struct VirtualMicRun {
   VirtualMicRun() = default;
   VirtualMicRun(VirtualMicRun&&) = default;
   VirtualMicRun& operator=(VirtualMicRun&&) = default;
-  ~VirtualMicRun() { mic.reset(); }
+  ~VirtualMicRun() {
+    capture.reset();
+    mic.reset();
+  }
 
   std::unique_ptr<engine::SoundServer> server;
   std::unique_ptr<engine::VirtualMic> mic;
-  // The name the audio layer opens for the board's sound: the virtual sink's.
+  // The name the audio layer opens for the board's sound: the virtual sink's, and the channels the
+  // board plays into it (4: the split output, RenderSplit).
   std::string boardOutput;
+  int boardChannels = 2;
+  std::unique_ptr<engine::CaptureInput> micInput;
+  std::unique_ptr<engine::SdlCapture> capture;
 };
 
+// The most the microphone's input holds between its capture and the board's buffer: what keeps
+// its delay bounded when the two devices' clocks drift.
+inline constexpr int kMicQueueFrames = 1024;
+
 // Connects and creates the microphone; the person hears the board on `output` (a name the audio
-// layer lists; none: the default output). Throws AudioRoutingError when there is no sound server
-// or the microphone cannot be made.
-VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output);
+// layer lists; none: the default output). With --mic-through, opens the default microphone's
+// capture at `micLevelDb`. Throws AudioRoutingError when there is no sound server, the
+// microphone cannot be made or its capture cannot be opened.
+VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output,
+                              double micLevelDb = 0.0);
 
 }  // namespace soundboard

@@ -107,6 +107,11 @@ class ProgramRun {
       const engine::ScopeExit withdrawOutputs([&] {
         if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       });
+      const auto micLevel = MixInMicrophone(*runtime, mic);
+      const engine::ScopeExit withdrawMicLevel([&] {
+        if (micLevel) runtime->context().Withdraw<engine::MicLevelChoice>(micLevel.get());
+        runtime->audio().SetCaptureInput(nullptr);
+      });
       InstallAdNetwork();
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       UseIconSettings();
@@ -184,13 +189,24 @@ class ProgramRun {
       std::optional<std::string> output;
       outputNames_ = OutputNames();
       if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, outputNames_);
-      if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output);
+      if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output, settings_.micLevelDb.value_or(0.0));
       audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
+      audioChannels_ = mic.boardChannels;
       return true;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
       return false;
     }
+  }
+
+  // With --mic-through, the engine mixes the microphone's input into the call's half of its output,
+  // and the options panel's level control sets it; none otherwise.
+  std::unique_ptr<SettingsMicLevel> MixInMicrophone(engine::Runtime& runtime, VirtualMicRun& mic) const {
+    if (!mic.micInput || !runtime.PlaysToDevice()) return nullptr;
+    runtime.audio().SetCaptureInput(mic.micInput.get());
+    auto level = std::make_unique<SettingsMicLevel>(*mic.micInput, settingsFile_);
+    runtime.context().Provide<engine::MicLevelChoice>(level.get());
+    return level;
   }
 
   // The window's output picker, for a run that plays to a sound card of its choosing (not into the
@@ -354,6 +370,7 @@ class ProgramRun {
     options.audio = plan_.window && !plan_.audioOut ? engine::AudioOutput::Device : engine::AudioOutput::Offline;
     options.audioBufferFrames = cmd_.audioBufferFrames;
     options.audioDeviceName = audioDeviceName_;
+    options.audioChannels = audioChannels_;
     options.seed = cmd_.seed;
     if (settings_.clipCacheMB) options.clipCacheBytes = static_cast<std::size_t>(*settings_.clipCacheMB) << 20;
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
@@ -464,6 +481,7 @@ class ProgramRun {
   std::optional<board::BoardListing> board_;
   std::string dataDir_;
   std::string audioDeviceName_;
+  int audioChannels_ = 2;
   std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
   bool withoutAds_ = false;                            // --no-ads, or "ads": false in the settings file

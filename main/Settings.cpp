@@ -26,6 +26,7 @@ constexpr const char* kIcons = "icons";
 constexpr const char* kMode = "mode";
 constexpr const char* kVolumeDb = "volumeDb";
 constexpr const char* kLabel = "label";
+constexpr const char* kMicLevelDb = "micLevelDb";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
@@ -212,6 +213,13 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
       if (!flat.empty()) settings.hotkeys[kBuiltInBoard].insert(flat.begin(), flat.end());
     } else if (key == kIcons) {
       ReadIcons(file, value, settings);
+    } else if (key == kMicLevelDb) {
+      if (value.is_number() && value.get<double>() >= kMinMicLevelDb && value.get<double>() <= kMaxMicLevelDb)
+        settings.micLevelDb = value.get<double>();
+      else
+        LogBad(file, std::string("\"") + kMicLevelDb + "\" is not a level in dB from " +
+                         std::to_string(static_cast<int>(kMinMicLevelDb)) + " to " +
+                         std::to_string(static_cast<int>(kMaxMicLevelDb)));
     } else {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
@@ -234,6 +242,8 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
   nlohmann::json root = settings.other.is_object() ? settings.other : nlohmann::json::object();
   if (settings.audioDevice) root[kAudioDevice] = *settings.audioDevice;
   else root.erase(kAudioDevice);
+  if (settings.micLevelDb) root[kMicLevelDb] = *settings.micLevelDb;
+  else root.erase(kMicLevelDb);
   root[kHotkeys] = nlohmann::json::object();
   for (const auto& [board, icons] : settings.hotkeys) {
     if (icons.empty()) continue;

@@ -20,6 +20,8 @@ namespace soundboard {
 
 inline constexpr int kMinClipCacheMB = 8;
 inline constexpr int kMaxClipCacheMB = 65536;
+inline constexpr double kMinMicLevelDb = -30.0;
+inline constexpr double kMaxMicLevelDb = 12.0;
 // The key of the built-in board's hotkeys and icons' settings in the settings file.
 inline constexpr const char* kBuiltInBoard = "built-in";
 
@@ -45,6 +47,10 @@ struct DesktopSettings {
   // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB
   // (kMinClipCacheMB..kMaxClipCacheMB); none: the engine's default. Read only, kept in `other`.
   std::optional<int> clipCacheMB;
+  // "micLevelDb": the level of the microphone mixed into the virtual one (--mic-through), in dB
+  // (kMinMicLevelDb..kMaxMicLevelDb); none: 0 dB. A value out of range or not a number is logged
+  // and taken as none.
+  std::optional<double> micLevelDb;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a

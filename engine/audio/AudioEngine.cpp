@@ -65,7 +65,10 @@ AudioEngine::AudioEngine(int sampleRate, int maxVoices)
       scratch_(static_cast<std::size_t>(slots_) * kChunkFrames * 2),
       limiter_(sampleRate_),
       commands_(static_cast<std::size_t>(slots_)),
-      played_(std::make_unique<PlayedSlot[]>(static_cast<std::size_t>(slots_))) {}
+      played_(std::make_unique<PlayedSlot[]>(static_cast<std::size_t>(slots_))),
+      splitBoard_(static_cast<std::size_t>(kSplitFrames) * 2),
+      splitCall_(static_cast<std::size_t>(kSplitFrames) * 2),
+      callLimiter_(sampleRate_) {}
 
 AudioEngine::~AudioEngine() = default;
 

@@ -23,6 +23,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioLimiter.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/CaptureInput.h"
 #include "engine/audio/ClipCache.h"
 #include "engine/audio/ClipStreamer.h"
 #include "engine/audio/SpscQueue.h"
@@ -120,6 +121,14 @@ class AudioEngine {
   // voices, each scaled by its volume and the gain of its group and every ancestor, through the
   // master limiter (so no sample reaches full scale).
   void Render(float* interleavedStereoOut, int frames);
+  // Any thread. The input (the microphone) that RenderSplit mixes into the call's half; null:
+  // none. While one is set the engine is never Silent, so that the input keeps flowing. The input
+  // must stay alive until it is replaced, or the engine goes.
+  void SetCaptureInput(CaptureInput* input);
+  // Audio thread. Writes `frames` frames of four channels (4 * frames floats) into `out`: the first
+  // pair Render's mix (the person hears it), the second that mix with the capture input added,
+  // through a limiter of its own (the call hears it), so that neither pair reaches full scale.
+  void RenderSplit(float* interleavedQuadOut, int frames);
   // Audio thread. True when a Render now would mix nothing but silence: no voice sounds or
   // fades and no Play is queued. A device then need not call Render until a Play comes (it
   // keeps its place in time itself, so that sound starts as it would have).
@@ -270,6 +279,13 @@ class AudioEngine {
   // Bumped, with a notify, after each Play is queued and by InterruptWait: what WaitWhileSilent
   // waits on.
   std::atomic<std::uint32_t> wakeSignal_{0};
+  // RenderSplit's: the input, a buffer's two stereo halves in pieces of kSplitFrames, and the
+  // call's limiter.
+  static constexpr int kSplitFrames = 1024;
+  std::atomic<CaptureInput*> capture_{nullptr};
+  std::vector<float> splitBoard_;
+  std::vector<float> splitCall_;
+  AudioLimiter callLimiter_;
   ClipCache cache_;
   // Last: its worker stops before the rest goes.
   ClipStreamer streamer_;

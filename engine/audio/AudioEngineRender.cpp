@@ -252,7 +252,35 @@ void AudioEngine::PublishPlayed() {
   }
 }
 
-bool AudioEngine::Silent() const { return activeVoices_ == 0 && commands_.Empty(); }
+void AudioEngine::RenderSplit(float* out, int frames) {
+  if (!out || frames <= 0) return;
+  CaptureInput* input = capture_.load(std::memory_order_acquire);
+  for (int start = 0; start < frames; start += kSplitFrames) {
+    const int n = std::min(kSplitFrames, frames - start);
+    float* board = splitBoard_.data();
+    float* call = splitCall_.data();
+    Render(board, n);
+    std::copy(board, board + static_cast<std::ptrdiff_t>(n) * 2, call);
+    if (input) input->MixInto(call, n);
+    callLimiter_.Process(call, n);
+    float* at = out + static_cast<std::ptrdiff_t>(start) * 4;
+    for (int i = 0; i < n; ++i) {
+      at[4 * i] = board[2 * i];
+      at[4 * i + 1] = board[2 * i + 1];
+      at[4 * i + 2] = call[2 * i];
+      at[4 * i + 3] = call[2 * i + 1];
+    }
+  }
+}
+
+void AudioEngine::SetCaptureInput(CaptureInput* input) {
+  capture_.store(input, std::memory_order_release);
+  InterruptWait();  // a device waiting in the silence renders again
+}
+
+bool AudioEngine::Silent() const {
+  return activeVoices_ == 0 && commands_.Empty() && capture_.load(std::memory_order_acquire) == nullptr;
+}
 
 void AudioEngine::WaitWhileSilent(const std::atomic<bool>& keepWaiting) {
   for (;;) {

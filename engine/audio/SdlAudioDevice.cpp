@@ -22,7 +22,8 @@ std::vector<std::string> SdlAudioDevice::OutputNames() {
   return names;
 }
 
-SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std::string& deviceName) : engine_(engine) {
+SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std::string& deviceName, int channels)
+    : engine_(engine), channels_(channels == 4 ? 4 : 2) {
   if (bufferFrames <= 0 || bufferFrames > 65535)
     throw AudioDeviceError("SDL audio: bufferFrames must be within 1..65535, got " + std::to_string(bufferFrames));
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -31,12 +32,12 @@ SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std:
   SDL_AudioSpec want{};
   want.freq = engine_.sampleRate();
   want.format = AUDIO_F32SYS;
-  want.channels = 2;
+  want.channels = static_cast<Uint8>(channels_);
   want.samples = static_cast<Uint16>(bufferFrames);
   want.callback = &SdlAudioDevice::Callback;
   want.userdata = this;
   // No allowed changes: SDL converts if the hardware differs, so the callback always gets
-  // exactly stereo float at the engine rate.
+  // exactly the channels asked for, float at the engine rate.
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 0, &want, &have, 0);
   if (device_ == 0) {
@@ -74,7 +75,9 @@ void SdlAudioDevice::EndWait() {
 void SdlAudioDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
   auto* device = static_cast<SdlAudioDevice*>(self);
   device->engine_.WaitWhileSilent(device->waitForSound_);
-  device->engine_.Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+  auto* out = reinterpret_cast<float*>(stream);
+  if (device->channels_ == 4) device->engine_.RenderSplit(out, bytes / static_cast<int>(4 * sizeof(float)));
+  else device->engine_.Render(out, bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 }  // namespace engine

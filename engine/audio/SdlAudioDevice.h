@@ -21,7 +21,9 @@ class SdlAudioDevice : public AudioDevice {
   // Initialises SDL's audio subsystem and opens the output named `deviceName` (one of
   // OutputNames(); empty: the default output). Throws AudioDeviceError with SDL's message if that
   // fails (the caller may fall back to an OfflineAudioDevice).
-  explicit SdlAudioDevice(AudioEngine& engine, int bufferFrames = 256, const std::string& deviceName = "");
+  // With `channels` 4 the device plays AudioEngine::RenderSplit (the board, then the call's mix).
+  explicit SdlAudioDevice(AudioEngine& engine, int bufferFrames = 256, const std::string& deviceName = "",
+                          int channels = 2);
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -46,6 +48,7 @@ class SdlAudioDevice : public AudioDevice {
   std::uint32_t device_ = 0;
   int sampleRate_ = 0;
   int bufferFrames_ = 0;
+  int channels_ = 2;
   // While set, the callback waits for sound when the engine is silent.
   std::atomic<bool> waitForSound_{false};
 };

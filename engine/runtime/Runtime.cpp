@@ -88,7 +88,8 @@ Runtime::Runtime(RuntimeOptions options)
   }
   if (options_.audio == AudioOutput::Device) {
     try {
-      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, options_.audioDeviceName);
+      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, options_.audioDeviceName,
+                                                     options_.audioChannels);
       realDevice_->Start();
       device_ = realDevice_.get();
     } catch (const std::exception& e) {
@@ -152,7 +153,8 @@ bool Runtime::SwitchAudioOutput(const std::string& name) {
   bool switched = true;
   for (const auto& attempt : {name, options_.audioDeviceName}) {
     try {
-      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, attempt);
+      realDevice_ =
+          std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, attempt, options_.audioChannels);
       realDevice_->Start();
       device_ = realDevice_.get();
       options_.audioDeviceName = attempt;

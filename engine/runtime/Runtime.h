@@ -57,6 +57,8 @@ struct RuntimeOptions {
   // AudioOutput::Device: the output's name as SdlAudioDevice::OutputNames gives it; empty: the
   // default output. SwitchAudioOutput changes it.
   std::string audioDeviceName;
+  // AudioOutput::Device: 4 plays the engine's split output (AudioEngine::RenderSplit), 2 its mix.
+  int audioChannels = 2;
   // Searched in order; empty means the built-in resources (installed, else source tree, then
   // generated files).
   std::vector<std::string> resourceRoots;

@@ -159,22 +159,28 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
     if (monitorSink_.empty()) Log::Info("virtual microphone: no default output to hear the board on");
   }
 
-  Load("module-null-sink", std::string("sink_name=") + kSinkName + " rate=48000 channels=2 sink_properties='" +
+  // With the microphone mixed in, the board plays four channels into the sink: the first pair the
+  // board alone, which the person hears, the second the board and the microphone, which the call
+  // hears. The sink's channel map is the one SDL gives a four-channel stream on the sound server
+  // (front-left, front-right, front-center, lfe), so that the server copies the stream as it is,
+  // and nothing remixes one pair into the other.
+  const bool split = options.micThrough;
+  const std::string channels =
+      split ? " channels=4 channel_map=front-left,front-right,front-center,lfe" : " channels=2";
+  const std::string pair = " channel_map=front-left,front-right remix=no";
+  Load("module-null-sink", std::string("sink_name=") + kSinkName + " rate=48000" + channels + " sink_properties='" +
                                Properties(kSinkDescription, owner_) + "'");
   Load("module-remap-source", std::string("master=") + kSinkName + ".monitor source_name=" + kSourceName +
+                                  (split ? " master_channel_map=front-center,lfe" + pair : "") +
                                   " source_properties='" + Properties(kSourceName, owner_) +
                                   " device.class=sound device.icon_name=audio-input-microphone'");
-  // The loopbacks stay on their devices: when one of ours goes, the stream ends instead of moving
-  // (the microphone must never be moved onto the speakers).
+  // The loopback stays on its devices: when one of ours goes, the stream ends instead of moving.
   const std::string loopback = " latency_msec=20 source_dont_move=true sink_dont_move=true";
   if (!monitorSink_.empty())
     Load("module-loopback", std::string("source=") + kSinkName + ".monitor sink=" + monitorSink_ + loopback +
+                                (split ? " channels=2" + pair : "") +
                                 " sink_input_properties=" + StreamProperties("Soundboard monitor", owner_) +
                                 " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
-  if (!microphone_.empty())
-    Load("module-loopback", "source=" + microphone_ + " sink=" + kSinkName + loopback +
-                                " sink_input_properties=" + StreamProperties("Soundboard microphone", owner_) +
-                                " source_output_properties=" + StreamProperties("Soundboard microphone", owner_));
 }
 
 void VirtualMic::Load(const std::string& module, const std::string& argument) {

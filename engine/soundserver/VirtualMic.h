@@ -1,7 +1,9 @@
 // The virtual microphone: on the sound server, a null sink the board plays into and a source named
 // "Soundboard" that remaps the sink's monitor (call programs that hide monitors list it), with a
-// loopback to the person's own output (on unless asked otherwise) and, when asked, one that mixes
-// the default microphone in. Every module carries an owner property (process id and start time);
+// loopback to the person's own output (on unless asked otherwise). With the default microphone
+// mixed in (the board mixes it itself, through its limiter), the sink has four channels: the
+// first pair the board, which the loopback plays, the second the board and the microphone, which
+// "Soundboard" carries (boardChannels). Every module carries an owner property (process id and start time);
 // before creating its own devices, the board unloads those whose owner has gone (a crashed run's
 // leftovers) and leaves a living owner's alone. The devices go with the object. Start-up and exit
 // only; the server must outlive the object.
@@ -24,7 +26,8 @@ class VirtualMicError : public std::runtime_error {
 };
 
 struct VirtualMicOptions {
-  // Mixes the default source (the microphone) into the virtual one.
+  // The board mixes the default source (the microphone) into the virtual one: the sink takes the
+  // four channels of the board's split output.
   bool micThrough = false;
   // Plays the board on the person's own output too.
   bool monitor = true;
@@ -48,6 +51,9 @@ class VirtualMic {
 
   using OwnerCheck = std::function<bool(const std::string& owner)>;
 
+  // The channels the board plays into the sink.
+  int boardChannels() const { return microphone_.empty() ? 2 : 4; }
+
   // Removes leftovers, then creates the devices. Throws VirtualMicError (a living owner's
   // "Soundboard" already there, a name taken by something else, a microphone that would feed the
   // board's own sound back, a module that does not load) after unloading what it loaded.
@@ -62,8 +68,8 @@ class VirtualMic {
 
   // Modules of owners that had gone, unloaded before this one's were made.
   int leftoversRemoved() const { return leftoversRemoved_; }
-  // The microphone mixed in (empty without micThrough) and the sink the board is heard on (empty
-  // without the monitor).
+  // The microphone the board mixes in (the default source's name; empty without micThrough) and
+  // the sink the board is heard on (empty without the monitor).
   const std::string& microphone() const { return microphone_; }
   const std::string& monitorSink() const { return monitorSink_; }
 

@@ -194,6 +194,39 @@ TEST(Settings, ClipCacheMBTakesAWholeNumberInItsRangeAndIsWrittenBackAsItWas) {
   }
 }
 
+// The microphone's level: a number of dB in its range is kept and written back; anything else is
+// logged, taken as the default and left out of the file written next.
+TEST(Settings, MicLevelDbTakesALevelInItsRange) {
+  struct LevelCase {
+    const char* text;
+    std::optional<double> db;
+    bool logged;
+  };
+  const LevelCase kCases[] = {
+      {R"({"micLevelDb": -6})", -6.0, false},
+      {R"({"micLevelDb": 4.5})", 4.5, false},
+      {R"({"micLevelDb": 12})", 12.0, false},
+      {R"({})", std::nullopt, false},
+      {R"({"micLevelDb": -31})", std::nullopt, true},
+      {R"({"micLevelDb": 13})", std::nullopt, true},
+      {R"({"micLevelDb": "loud"})", std::nullopt, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.micLevelDb, c.db);
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"micLevelDb\" is not a level in dB from -30 to 12"),
+              c.logged);
+    SaveSettings(file, settings);
+    const auto written = nlohmann::json::parse(Read(file)).value("micLevelDb", nlohmann::json());
+    EXPECT_EQ(written, c.db ? nlohmann::json(*c.db) : nlohmann::json());
+  }
+}
+
 // The icons' settings per board beside the hotkeys: only what is not the default is written, the
 // fields of a newer version are kept per icon, and a file without "icons" has none.
 TEST(Settings, IconSettingsRoundTripBesideTheHotkeysAndKeepUnknownFields) {

@@ -99,27 +99,46 @@ VirtualMic Make(FakeServer& server, VirtualMicOptions options = {}, const std::s
   return VirtualMic(server, options, owner, Running);
 }
 
-TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbacksAndRemovesThemNewestFirst) {
-  FakeServer server;
-  {
-    VirtualMicOptions options;
-    options.micThrough = true;
-    auto mic = Make(server, options);
-    EXPECT_EQ(server.loads, (std::vector<std::string>{"module-null-sink", "module-remap-source", "module-loopback",
-                                                      "module-loopback"}));
-    EXPECT_NE(server.Find("module-remap-source", "master=soundboard_board.monitor source_name=Soundboard "), nullptr);
-    EXPECT_NE(server.Find("module-loopback", "source=soundboard_board.monitor sink=speakers "), nullptr);
-    EXPECT_NE(server.Find("module-loopback", "source=mic sink=soundboard_board "), nullptr);
-    for (const auto& m : server.modules)
-      if (m.index >= 2) {
-        EXPECT_EQ(engine::ModuleOwner(m.argument), "1:1") << m.argument;
-      }
-    EXPECT_EQ(mic.microphone(), "mic");
-    EXPECT_EQ(mic.monitorSink(), "speakers");
+// With the microphone mixed in by the board, the sink takes its four channels: the call's source
+// is the second pair, the person's loopback the first, and no loopback carries the microphone.
+TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbackAndRemovesThemNewestFirst) {
+  struct Case {
+    bool micThrough;
+    const char* sink;
+    const char* source;
+    const char* loopback;
+  } const cases[] = {
+      {false, "sink_name=soundboard_board rate=48000 channels=2 ",
+       "master=soundboard_board.monitor source_name=Soundboard source_properties=",
+       "source=soundboard_board.monitor sink=speakers latency_msec=20 source_dont_move=true sink_dont_move=true "
+       "sink_input_properties="},
+      {true, "channels=4 channel_map=front-left,front-right,front-center,lfe ",
+       "master=soundboard_board.monitor source_name=Soundboard master_channel_map=front-center,lfe "
+       "channel_map=front-left,front-right remix=no ",
+       "sink_dont_move=true channels=2 channel_map=front-left,front-right remix=no "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.micThrough);
+    FakeServer server;
+    {
+      VirtualMicOptions options;
+      options.micThrough = c.micThrough;
+      auto mic = Make(server, options);
+      EXPECT_EQ(server.loads, (std::vector<std::string>{"module-null-sink", "module-remap-source", "module-loopback"}));
+      EXPECT_NE(server.Find("module-null-sink", c.sink), nullptr);
+      EXPECT_NE(server.Find("module-remap-source", c.source), nullptr);
+      EXPECT_NE(server.Find("module-loopback", c.loopback), nullptr);
+      for (const auto& m : server.modules)
+        if (m.index >= 2) {
+          EXPECT_EQ(engine::ModuleOwner(m.argument), "1:1") << m.argument;
+        }
+      EXPECT_EQ(mic.microphone(), c.micThrough ? "mic" : "");
+      EXPECT_EQ(mic.boardChannels(), c.micThrough ? 4 : 2);
+      EXPECT_EQ(mic.monitorSink(), "speakers");
+    }
+    EXPECT_EQ(server.unloads, (std::vector<std::string>{"module-loopback", "module-remap-source", "module-null-sink"}));
+    EXPECT_EQ(server.Names(), (std::vector<std::string>{"module-null-sink", "module-sine-source"}));
   }
-  EXPECT_EQ(server.unloads, (std::vector<std::string>{"module-loopback", "module-loopback", "module-remap-source",
-                                                      "module-null-sink"}));
-  EXPECT_EQ(server.Names(), (std::vector<std::string>{"module-null-sink", "module-sine-source"}));
 }
 
 TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
