@@ -109,7 +109,7 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
       run.micInput = std::make_unique<engine::CaptureInput>(kMicQueueFrames);
       run.micInput->SetLevelDb(micLevelDb);
       try {
-        run.capture = std::make_unique<engine::SdlCapture>(*run.micInput, 48000, 256, input);
+        run.capture = std::make_unique<engine::SdlCapture>(*run.micInput, 48000, kMicBufferFrames, input);
       } catch (const std::exception& e) {
         throw AudioRoutingError(std::string("--mic-through: the microphone cannot be recorded: ") + e.what());
       }

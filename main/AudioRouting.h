@@ -98,7 +98,10 @@ struct VirtualMicRun {
 
 // The most the microphone's input holds between its capture and the board's buffer: what keeps
 // its delay bounded when the two devices' clocks drift.
-inline constexpr int kMicQueueFrames = 1024;
+inline constexpr int kMicQueueFrames = 512;
+// The microphone's capture buffer: half the board's, so that a capture's frames wait less for the
+// board's next buffer.
+inline constexpr int kMicBufferFrames = 128;
 
 // Connects and creates the microphone; the person hears the board on `output` (a name the audio
 // layer lists; none: the default output). With --mic-through, opens the default microphone's

@@ -45,8 +45,10 @@ void CaptureInput::MixInto(float* out, int frames) {
     read_ = kBlockFrames;
     dropped_.fetch_add(kBlockFrames, std::memory_order_relaxed);
   }
-  const float from = gain_;
   const float target = target_.load(std::memory_order_relaxed);
+  if (!mixed_) gain_ = target;
+  mixed_ = true;
+  const float from = gain_;
   const float step = (target - from) / static_cast<float>(frames);
   for (int i = 0; i < frames;) {
     if (read_ == kBlockFrames) {

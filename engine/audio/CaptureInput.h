@@ -34,7 +34,8 @@ class CaptureInput {
   // is dropped (counted).
   void Write(const float* interleavedStereo, int frames);
   // Audio thread. Adds the next `frames` frames times the level into `out` (interleaved stereo);
-  // the level ramps in a straight line over the call from where it stood.
+  // the level ramps in a straight line over the call from where it stood (the first call starts at
+  // the level).
   void MixInto(float* interleavedStereo, int frames);
 
   // Any thread. The level in decibels, kept within kMinLevelDb..kMaxLevelDb.
@@ -62,6 +63,7 @@ class CaptureInput {
   Block reading_{};
   int read_ = kBlockFrames;
   float gain_ = 1.0f;
+  bool mixed_ = false;                   // the first mix starts at the level, with no ramp
   std::atomic<std::size_t> written_{0};  // blocks pushed, for the reader's count of the backlog
   std::size_t taken_ = 0;                // the reader's: blocks popped
   std::atomic<double> levelDb_{0.0};
