@@ -2,11 +2,17 @@
 // panel's buttons.
 #include "app/PanelOptions.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ads/AdManager.h"
 #include "app/ButtonToggle.h"
 #include "app/GameController.h"
 #include "app/PlatformHelper.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/MicLevelChoice.h"
+#include "engine/core/Context.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Animator.h"
@@ -48,6 +54,29 @@ void PanelOptions::SlideIn() {
     btnToggle->isON = GameController::audioBoost;
     btnToggle->SetToggleImage();
   }
+  ShowMicLevel();
+}
+
+void PanelOptions::MicLevelDown() { StepMicLevel(-kMicLevelStepDb); }
+
+void PanelOptions::MicLevelUp() { StepMicLevel(kMicLevelStepDb); }
+
+void PanelOptions::StepMicLevel(double decibels) {
+  auto* level = engine::Service<engine::MicLevelChoice>();
+  if (!level) return;
+  PlayClick();
+  // Steps land on whole multiples of the step, whatever level the settings file held.
+  const double stepped = std::round((level->LevelDb() + decibels) / kMicLevelStepDb) * kMicLevelStepDb;
+  level->SetLevelDb(std::clamp(stepped, level->MinDb(), level->MaxDb()));
+  ShowMicLevel();
+}
+
+void PanelOptions::ShowMicLevel() {
+  auto* level = engine::Service<engine::MicLevelChoice>();
+  if (micLevelRow) micLevelRow->SetActive(level != nullptr);
+  if (!level || !micLevelLabel) return;
+  const long db = std::lround(level->LevelDb());
+  micLevelLabel->SetText("Mic: " + std::string(db > 0 ? "+" : "") + std::to_string(db) + " dB");
 }
 
 void PanelOptions::SlideOut() {
@@ -105,6 +134,8 @@ void PanelOptions::Describe(engine::TypeBuilder<PanelOptions>& type) {
       .Field("buttonShareApp", &PanelOptions::buttonShareApp)
       .Field("panelIconsViewPort", &PanelOptions::panelIconsViewPort)
       .Field("panelPrivacy", &PanelOptions::panelPrivacy)
+      .Field("micLevelRow", &PanelOptions::micLevelRow)
+      .Field("micLevelLabel", &PanelOptions::micLevelLabel)
       .Field("googlePlayUrl", &PanelOptions::googlePlayUrl)
       .Field("appStoreUrl", &PanelOptions::appStoreUrl)
       .Field("amazonAppstoreUrl", &PanelOptions::amazonAppstoreUrl)
@@ -118,5 +149,7 @@ void PanelOptions::Describe(engine::TypeBuilder<PanelOptions>& type) {
       .Method("ShareApp", &PanelOptions::ShareApp)
       .Method("DisplayPrivacy", &PanelOptions::DisplayPrivacy)
       .Method("ExitOptions", &PanelOptions::ExitOptions)
-      .Method("QuitApp", &PanelOptions::QuitApp);
+      .Method("QuitApp", &PanelOptions::QuitApp)
+      .Method("MicLevelDown", &PanelOptions::MicLevelDown)
+      .Method("MicLevelUp", &PanelOptions::MicLevelUp);
 }

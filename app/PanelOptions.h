@@ -2,7 +2,9 @@
 // slider, the audio-boost switch (+10 dB on the mixer's "MasterVol", which the output limiter
 // keeps from clipping), and buttons for the store page of the current platform, the maker's page,
 // share (a click only), the privacy settings, closing the panel and quitting. The banner is hidden
-// while the panel is in. The store and maker addresses are settings of the scene. Main thread only.
+// while the panel is in. In runs that mix the microphone into the virtual one, a level stepper for
+// it (the context's MicLevelChoice, in steps of kMicLevelStepDb; hidden otherwise). The store and
+// maker addresses are settings of the scene. Main thread only.
 #pragma once
 
 #include <string>
@@ -28,6 +30,9 @@ class PanelOptions : public engine::Behaviour {
   engine::SceneObject* buttonShareApp = nullptr;
   engine::SceneObject* panelIconsViewPort = nullptr;
   PanelPrivacy* panelPrivacy = nullptr;
+  // The microphone's level: its row (shown only when the run mixes a microphone in) and its label.
+  engine::SceneObject* micLevelRow = nullptr;
+  engine::Text* micLevelLabel = nullptr;
   // The pages opened, per store and for the maker.
   std::string googlePlayUrl;
   std::string appStoreUrl;
@@ -44,6 +49,10 @@ class PanelOptions : public engine::Behaviour {
   void DisplayPrivacy();
   void ExitOptions();
   void QuitApp();
+  void MicLevelDown();
+  void MicLevelUp();
+
+  static constexpr double kMicLevelStepDb = 3.0;
 
   // "iconclick" on the sound manager, as every button of the panel but privacy and quit plays it.
   static void PlayClick();
@@ -56,5 +65,7 @@ class PanelOptions : public engine::Behaviour {
 
  private:
   void OnAudioBoostSwitch(bool isOn);
+  void StepMicLevel(double decibels);
+  void ShowMicLevel();
   engine::Event<bool>::Handle boostSubscription_ = 0;
 };

@@ -144,6 +144,37 @@ TEST_F(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullSca
   }
 }
 
+// The options panel's stepper: the level it sets is mixed and kept in the settings file, the next
+// run starts at it, and a run that mixes no microphone in shows no level.
+TEST_F(MicThroughWindowTest, ThePanelsStepperSetsTheLevelAndTheNextRunStartsAtIt) {
+  server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
+  server_->Pactl("set-default-source testmic");
+  const std::string panel = "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\n";
+  struct Step {
+    std::vector<std::string> args;
+    std::string script;
+    const char* settingAfter;  // the file's "micLevelDb" after the run; null: none
+  } const steps[] = {
+      {{"--mic-through"},
+       panel + "expect \"Mic: 0 dB\"\ntap ButtonMicDown\ntap ButtonMicDown\nexpect \"Mic: -6 dB\"\nquit\n",
+       "-6.0"},
+      {{"--mic-through"}, panel + "expect \"Mic: -6 dB\"\ntap ButtonMicUp\nexpect \"Mic: -3 dB\"\nquit\n", "-3.0"},
+      {{}, panel + "expect-not \"Mic:\"\nquit\n", "-3.0"},
+  };
+  fs::remove(SettingsFile());
+  int run = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.script);
+    const std::string name = "stepper-" + std::to_string(run++);
+    std::vector<std::string> args = {"--virtual-mic"};
+    args.insert(args.end(), step.args.begin(), step.args.end());
+    auto& app = Start(args, name, step.script);
+    ASSERT_EQ(app.Wait(120), 0) << testsupport::ReadText(Log(name));
+    const std::string settings = testsupport::ReadText(SettingsFile());
+    EXPECT_NE(settings.find(std::string("\"micLevelDb\": ") + step.settingAfter), std::string::npos) << settings;
+  }
+}
+
 // Records a source in blocks of kBlock frames on a thread of its own, and keeps the moment (steady
 // clock) each click's first block arrived: a block past the onset level after a quiet stretch.
 class ClickRecorder {
