@@ -95,6 +95,7 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
     engine::VirtualMicOptions options;
     options.micThrough = cmd.micThrough;
     options.monitor = cmd.monitor;
+    if (options.micThrough) options.boardChannelMap = engine::SdlQuadChannelMap();
     // The audio layer names outputs by their descriptions; the server's loopback wants the sink's name.
     if (output)
       for (const auto& sink : run.server->Sinks())

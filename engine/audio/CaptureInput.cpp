@@ -74,15 +74,14 @@ void CaptureInput::MixInto(float* out, int frames) {
   gain_ = target;
 }
 
-std::vector<std::string> SdlCapture::InputNames() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    throw AudioDeviceError(std::string("SDL audio: cannot initialise: ") + SDL_GetError());
-  std::vector<std::string> names;
-  const int count = SDL_GetNumAudioDevices(1);
-  for (int i = 0; i < count; ++i)
-    if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return names;
+std::string SdlQuadChannelMap() {
+  std::string driver;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (const char* name = SDL_GetCurrentAudioDriver()) driver = name;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (driver.empty() || driver == "pulseaudio") return "front-left,front-right,front-center,lfe";
+  return "front-left,front-right,rear-left,rear-right";
 }
 
 SdlCapture::SdlCapture(CaptureInput& input, int sampleRate, int bufferFrames, const std::string& deviceName)

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SpscQueue.h"
@@ -72,6 +71,12 @@ class CaptureInput {
   std::atomic<std::int64_t> dropped_{0};
 };
 
+// The sound server's names of the four channels SDL's current audio driver plays a four-channel
+// stream on, in order: its sound-server backend names them as the WAVE layout's first four
+// (front-left, front-right, front-center, lfe), the others as a quad (front-left, front-right,
+// rear-left, rear-right).
+std::string SdlQuadChannelMap();
+
 // A capture stream through SDL, stereo float at `sampleRate`, whose callback (SDL's capture thread)
 // writes into `input`; recording from construction to destruction. The input must outlive it.
 class SdlCapture {
@@ -82,9 +87,6 @@ class SdlCapture {
   ~SdlCapture();
   SdlCapture(const SdlCapture&) = delete;
   SdlCapture& operator=(const SdlCapture&) = delete;
-
-  // The inputs SDL can open by name (on a sound server, its sources' descriptions).
-  static std::vector<std::string> InputNames();
 
  private:
   static void Callback(void* self, std::uint8_t* stream, int bytes);

@@ -161,18 +161,21 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
 
   // With the microphone mixed in, the board plays four channels into the sink: the first pair the
   // board alone, which the person hears, the second the board and the microphone, which the call
-  // hears. The sink's channel map is the one SDL gives a four-channel stream on the sound server
-  // (front-left, front-right, front-center, lfe), so that the server copies the stream as it is,
-  // and nothing remixes one pair into the other.
+  // hears. The sink's channel map is the board stream's own, so that the server copies the stream
+  // as it is, and nothing remixes one pair into the other.
   const bool split = options.micThrough;
-  const std::string channels =
-      split ? " channels=4 channel_map=front-left,front-right,front-center,lfe" : " channels=2";
+  const auto secondPair = options.boardChannelMap.find(',', options.boardChannelMap.find(',') + 1);
+  if (split && (secondPair == std::string::npos ||
+                std::count(options.boardChannelMap.begin(), options.boardChannelMap.end(), ',') != 3))
+    throw VirtualMicError("the board's channel map \"" + options.boardChannelMap + "\" does not name four channels");
+  const std::string channels = split ? " channels=4 channel_map=" + options.boardChannelMap : " channels=2";
+  const std::string callPair = split ? options.boardChannelMap.substr(secondPair + 1) : "";
   const std::string pair = " channel_map=front-left,front-right remix=no";
   Load("module-null-sink", std::string("sink_name=") + kSinkName + " rate=48000" + channels + " sink_properties='" +
                                Properties(kSinkDescription, owner_) + "'");
   Load("module-remap-source", std::string("master=") + kSinkName + ".monitor source_name=" + kSourceName +
-                                  (split ? " master_channel_map=front-center,lfe" + pair : "") +
-                                  " source_properties='" + Properties(kSourceName, owner_) +
+                                  (split ? " master_channel_map=" + callPair + pair : "") + " source_properties='" +
+                                  Properties(kSourceName, owner_) +
                                   " device.class=sound device.icon_name=audio-input-microphone'");
   // The loopback stays on its devices: when one of ours goes, the stream ends instead of moving.
   const std::string loopback = " latency_msec=20 source_dont_move=true sink_dont_move=true";

@@ -33,6 +33,10 @@ struct VirtualMicOptions {
   bool monitor = true;
   // The sink the person hears the board on; empty: the server's default sink.
   std::string monitorSink;
+  // With micThrough: the server's names of the four channels the board's stream plays, in order
+  // (the first pair the person's, the second the call's), which the sink takes as its own so that
+  // the server copies the stream as it is.
+  std::string boardChannelMap = "front-left,front-right,front-center,lfe";
 };
 
 // "PID:START": this process's id and its start time since boot, which together name it even after

@@ -104,25 +104,32 @@ VirtualMic Make(FakeServer& server, VirtualMicOptions options = {}, const std::s
 TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbackAndRemovesThemNewestFirst) {
   struct Case {
     bool micThrough;
+    const char* channelMap;  // the board stream's four channels
     const char* sink;
     const char* source;
     const char* loopback;
   } const cases[] = {
-      {false, "sink_name=soundboard_board rate=48000 channels=2 ",
+      {false, "", "sink_name=soundboard_board rate=48000 channels=2 ",
        "master=soundboard_board.monitor source_name=Soundboard source_properties=",
        "source=soundboard_board.monitor sink=speakers latency_msec=20 source_dont_move=true sink_dont_move=true "
        "sink_input_properties="},
-      {true, "channels=4 channel_map=front-left,front-right,front-center,lfe ",
+      {true, "front-left,front-right,front-center,lfe",
+       "channels=4 channel_map=front-left,front-right,front-center,lfe ",
        "master=soundboard_board.monitor source_name=Soundboard master_channel_map=front-center,lfe "
        "channel_map=front-left,front-right remix=no ",
        "sink_dont_move=true channels=2 channel_map=front-left,front-right remix=no "},
+      {true, "front-left,front-right,rear-left,rear-right",
+       "channels=4 channel_map=front-left,front-right,rear-left,rear-right ",
+       "master_channel_map=rear-left,rear-right channel_map=front-left,front-right remix=no ",
+       "sink_dont_move=true channels=2 channel_map=front-left,front-right remix=no "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.micThrough);
+    SCOPED_TRACE(c.channelMap);
     FakeServer server;
     {
       VirtualMicOptions options;
       options.micThrough = c.micThrough;
+      if (c.micThrough) options.boardChannelMap = c.channelMap;
       auto mic = Make(server, options);
       EXPECT_EQ(server.loads, (std::vector<std::string>{"module-null-sink", "module-remap-source", "module-loopback"}));
       EXPECT_NE(server.Find("module-null-sink", c.sink), nullptr);
