@@ -1,4 +1,4 @@
-// The SDL2 adapter behind SdlAudioDevice; the only audio file that includes SDL. The callback
+// The SDL2 adapter behind SdlAudioDevice (SDL is included by it and by CaptureInput.cpp alone). The callback
 // runs on SDL's audio thread and does nothing but wait while the engine is silent, then call its
 // real-time Render. SDL holds its device lock around the callback, and pausing or closing the
 // device takes that lock, so both first end the wait. (Pausing SDL's device alone would not do:
