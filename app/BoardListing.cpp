@@ -299,7 +299,9 @@ std::string Initials(std::string_view label) {
   std::string initials;
   for (std::size_t w = 0; w < words.size() && w < 2; ++w) {
     std::string letter(words[w].substr(0, FirstGraphemeLength(words[w])));
-    if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
+    // Only a plain ASCII letter is capitalised, as before: not one an accent combines with.
+    if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z')
+      letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
     initials += ValidUtf8(letter);
   }
   return initials.empty() ? "?" : initials;

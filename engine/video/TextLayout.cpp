@@ -15,15 +15,30 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 using UTextPtr = std::unique_ptr<UText, decltype(&utext_close)>;
 
-// The boundaries (byte offsets, 0 and the end among them) that `iterator` finds in `text`; without
-// an iterator, every code point's start.
-std::vector<std::size_t> Boundaries(std::string_view text,
-                                    icu::BreakIterator* (*make)(const icu::Locale&, UErrorCode&)) {
+enum class Breaks { Characters, Lines };
+
+// The iterator of each kind, made once per thread (making one loads ICU's rules); none when ICU
+// cannot make it.
+icu::BreakIterator* IteratorOf(Breaks kind) {
+  thread_local std::unique_ptr<icu::BreakIterator> iterators[2];
+  auto& slot = iterators[kind == Breaks::Lines];
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    slot.reset(kind == Breaks::Lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+                                     : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) slot.reset();
+  }
+  return slot.get();
+}
+
+// The boundaries of `kind` in `text` (byte offsets, 0 and the end among them); without an
+// iterator, every code point's start.
+std::vector<std::size_t> Boundaries(std::string_view text, Breaks kind) {
   std::vector<std::size_t> at;
   UErrorCode status = U_ZERO_ERROR;
   UTextPtr ut(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-  std::unique_ptr<icu::BreakIterator> it(U_SUCCESS(status) ? make(icu::Locale::getRoot(), status) : nullptr);
-  if (it && U_SUCCESS(status)) it->setText(ut.get(), status);
+  icu::BreakIterator* it = U_SUCCESS(status) ? IteratorOf(kind) : nullptr;
+  if (it) it->setText(ut.get(), status);
   if (!it || U_FAILURE(status)) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
@@ -39,14 +54,6 @@ std::vector<std::size_t> Boundaries(std::string_view text,
   if (at.empty() || at.front() != 0) at.insert(at.begin(), 0);
   if (at.back() != text.size()) at.push_back(text.size());
   return at;
-}
-
-icu::BreakIterator* CharacterIterator(const icu::Locale& locale, UErrorCode& status) {
-  return icu::BreakIterator::createCharacterInstance(locale, status);
-}
-
-icu::BreakIterator* LineIterator(const icu::Locale& locale, UErrorCode& status) {
-  return icu::BreakIterator::createLineInstance(locale, status);
 }
 
 std::vector<std::string_view> Pieces(std::string_view text, const std::vector<std::size_t>& at) {
@@ -76,7 +83,7 @@ std::string Cut(std::string_view word, int width, const TextMeasure& measure) {
 void WrapParagraph(std::string_view paragraph, int width, const TextMeasure& measure, std::vector<std::string>& out) {
   const std::size_t before = out.size();
   std::string line;
-  for (const auto segment : Pieces(paragraph, Boundaries(paragraph, LineIterator))) {
+  for (const auto segment : Pieces(paragraph, Boundaries(paragraph, Breaks::Lines))) {
     std::string candidate = line;
     candidate += segment;
     if (measure(TrimEnd(candidate)) <= width) {
@@ -96,7 +103,7 @@ void WrapParagraph(std::string_view paragraph, int width, const TextMeasure& mea
 
 std::vector<std::string_view> Graphemes(std::string_view text) {
   if (text.empty()) return {};
-  return Pieces(text, Boundaries(text, CharacterIterator));
+  return Pieces(text, Boundaries(text, Breaks::Characters));
 }
 
 std::vector<std::string> WrapLines(std::string_view text, int width, const TextMeasure& measure) {
