@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
@@ -441,14 +442,14 @@ class SdlDrawSurface::Impl {
     const std::string key(grapheme);
     if (const auto it = graphemeFonts_.find(key); it != graphemeFonts_.end()) return it->second;
     std::vector<Uint32> points;
-    const auto* bytes = reinterpret_cast<const Uint8*>(grapheme.data());
-    for (std::size_t i = 0; i < grapheme.size();) {
-      Uint32 c = bytes[i];
-      int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-      c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-      for (++i; extra > 0 && i < grapheme.size(); --extra, ++i) c = (c << 6) | (bytes[i] & 0x3F);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(grapheme.data());
+    const auto length = static_cast<std::int32_t>(grapheme.size());
+    for (std::int32_t i = 0; i < length;) {
+      UChar32 c = 0;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0) c = 0xFFFD;  // a malformed sequence draws as the replacement character
       const bool modifier = c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
-      if (!modifier || points.empty()) points.push_back(c);
+      if (!modifier || points.empty()) points.push_back(static_cast<Uint32>(c));
     }
     const auto provides = [&](std::size_t index, std::size_t count) {
       TTF_Font* probe = ChainFont(index, kProbeSize, false).font;
@@ -518,7 +519,8 @@ class SdlDrawSurface::Impl {
         drawn.reset(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_ARGB8888, 0));
       if (drawn && face.scale != 1.0f) drawn = Scaled(drawn.get(), face.scale);
       if (drawn) {
-        auto& layer = HasChroma(drawn.get()) ? layers.colour : layers.glyphs;
+        // A font of fixed-size bitmaps (colour emoji) keeps its colours even in a glyph of none.
+        auto& layer = face.scale != 1.0f || HasChroma(drawn.get()) ? layers.colour : layers.glyphs;
         if (!layer) layer.reset(SDL_CreateRGBSurfaceWithFormat(0, layers.width, height, 32, SDL_PIXELFORMAT_ARGB8888));
         if (layer) {
           SDL_Rect at{x, static_cast<int>(std::lround(ascent - TTF_FontAscent(face.font) * face.scale)), drawn->w,
