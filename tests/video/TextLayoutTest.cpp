@@ -1,10 +1,15 @@
 // Text laid out in lines: breaks between words (and after a hyphen), never inside one; a word wider
-// than the line cut with "…"; explicit line breaks kept; grapheme clusters kept whole.
+// than the line cut with "…"; explicit line breaks kept; grapheme clusters kept whole; and the
+// drawing surface's text blocks laid out so, in the real fonts.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/video/SdlDrawSurface.h"
+#include "engine/video/SdlSupport.h"
 #include "engine/video/TextLayout.h"
 
 namespace {
@@ -60,6 +65,40 @@ TEST(TextLayout, GraphemesKeepClustersWhole) {
     std::vector<std::string> got;
     for (const auto g : engine::Graphemes(c.text)) got.emplace_back(g);
     EXPECT_EQ(got, c.graphemes);
+  }
+}
+
+// The blocks the surface renders: as many lines as the words need, each within the wrap width.
+TEST(TextLayout, TheSurfaceBreaksBlocksBetweenWordsInTheRealFonts) {
+  const engine::sdl::SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGBA32));
+  const engine::sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(pixels.get()));
+  engine::SdlDrawSurface surface(renderer.get(), engine::FindUiFonts());
+  const auto size = [&](const std::string& text, int wrap) {
+    engine::TextStyle style;
+    style.text = text;
+    style.fontSize = 20;
+    style.wrapWidth = wrap;
+    return surface.MeasureText(style);
+  };
+  const float line = size("camera", 0).y;
+  const int word = static_cast<int>(std::ceil(size("shutter", 0).x)) + 2;
+  ASSERT_GT(line, 0);
+  struct BlockCase {
+    const char* text;
+    int lines;
+  };
+  const std::vector<BlockCase> cases = {
+      {"camera shutter", 2},
+      {"camera-shutter", 2},
+      {"camerashutterclick", 1},  // cut with "…", not broken
+      {"🔔 bell", 1},
+      {"a b", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto block = size(c.text, word);
+    EXPECT_EQ(std::lround(block.y / line), c.lines);
+    EXPECT_LE(block.x, static_cast<float>(word));
   }
 }
 
