@@ -69,9 +69,7 @@ bool IsColour(FcPattern* font) {
   return FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour;
 }
 
-}  // namespace
-
-static std::vector<std::string> FallbackFontsOfFontconfig() {
+std::vector<std::string> FallbackFontsOfFontconfig() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) {
     Log::Info("fontconfig cannot start: texts draw in DejaVu Sans alone");
@@ -101,6 +99,8 @@ static std::vector<std::string> FallbackFontsOfFontconfig() {
         "fonts-noto-ui-core, fonts-noto-color-emoji)");
   return files;
 }
+
+}  // namespace
 
 std::vector<std::string> FindFallbackFonts() {
   // The installed fonts do not change while the program runs: asked once (and logged once).
