@@ -1,9 +1,13 @@
 // Reading a board folder, and the names, keys and colours of its icons.
 #include "app/BoardListing.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -260,6 +264,21 @@ std::string Shortened(std::string_view text, std::size_t characters) {
   return std::string(text.substr(0, starts[characters - 1])) + "\xE2\x80\xA6";
 }
 
+// The bytes of the first user-perceived character of `word` (an accent that combines with its
+// letter, an emoji with its modifiers and joined parts), at least one.
+static std::size_t FirstGraphemeLength(std::string_view word) {
+  const std::size_t codePoint = std::max<std::size_t>(1, Utf8SequenceAt(word, 0));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, decltype(&utext_close)> ut(
+      utext_openUTF8(nullptr, word.data(), static_cast<int64_t>(word.size()), &status), &utext_close);
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return codePoint;
+  it->setText(ut.get(), status);
+  const std::int32_t end = U_SUCCESS(status) ? it->following(0) : icu::BreakIterator::DONE;
+  if (end <= 0 || static_cast<std::size_t>(end) > word.size()) return codePoint;
+  return static_cast<std::size_t>(end);
+}
+
 std::string Initials(std::string_view label) {
   const auto isBreak = [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.' || c == '\t'; };
   std::vector<std::string_view> words;
@@ -279,8 +298,10 @@ std::string Initials(std::string_view label) {
   if (!named.empty()) words = std::move(named);
   std::string initials;
   for (std::size_t w = 0; w < words.size() && w < 2; ++w) {
-    std::string letter(words[w].substr(0, std::max<std::size_t>(1, Utf8SequenceAt(words[w], 0))));
-    if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
+    std::string letter(words[w].substr(0, FirstGraphemeLength(words[w])));
+    // Only a plain ASCII letter is capitalised, as before: not one an accent combines with.
+    if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z')
+      letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
     initials += ValidUtf8(letter);
   }
   return initials.empty() ? "?" : initials;

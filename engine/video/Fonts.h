@@ -1,5 +1,6 @@
 // Finding the UI's font files: DejaVu Sans (regular and bold) in the usual system folder, or
-// wherever fontconfig's fc-match says it is. Any thread; values only.
+// wherever fontconfig's fc-match says it is, and through fontconfig the fonts that draw what DejaVu
+// lacks (Noto Sans for other scripts, then colour emoji). Any thread; values only.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ enum class FontFallback { FcMatch, None };
 struct FontFiles {
   std::string regular;
   std::string bold;
+  // Tried in order for a character the UI font lacks (regular and bold text alike).
+  std::vector<std::string> fallbacks;
 };
 
 // The folder Debian's fonts-dejavu-core installs into.
@@ -22,7 +25,11 @@ inline const std::string kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 // expected (and the package that provides it) when neither finds the font.
 std::string FindFontFile(const std::string& fileName, const std::string& pattern,
                          const std::vector<std::string>& folders, FontFallback fallback);
-// DejaVuSans.ttf and DejaVuSans-Bold.ttf from kDejaVuFolder or fc-match.
+// The fallback chain fontconfig knows of: the regular upright Noto Sans fonts (the plain one first,
+// then those of other scripts), then the colour fonts (emoji). Empty, with one log line, when
+// fontconfig cannot start or knows none of them: texts then draw in the UI font alone.
+std::vector<std::string> FindFallbackFonts();
+// DejaVuSans.ttf and DejaVuSans-Bold.ttf from kDejaVuFolder or fc-match, with FindFallbackFonts().
 FontFiles FindUiFonts();
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "engine/core/ThreadName.h"
 #include "engine/video/PictureHeader.h"
 #include "engine/video/SdlSupport.h"
+#include "engine/video/TextLayout.h"
 
 namespace engine {
 namespace {
@@ -46,6 +49,19 @@ struct CachedTexture {
   int height = 0;
   std::uint64_t lastUsed = 0;
 };
+
+// A text block's two layers, of its size: its white glyphs (tinted when drawn) and its colour
+// glyphs (emoji, drawn in their own colours); either may be missing.
+struct CachedText {
+  TexturePtr glyphs;
+  TexturePtr colour;
+  int width = 0;
+  int height = 0;
+  std::uint64_t lastUsed = 0;
+};
+
+// The size the font chain is opened at to ask which characters a font has.
+constexpr int kProbeSize = 16;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -88,6 +104,7 @@ class SdlDrawSurface::Impl {
     pictures_.clear();
     texts_.clear();
     openFonts_.clear();
+    fallbackFonts_.clear();
     if (ttfStarted_) TTF_Quit();
   }
 
@@ -268,7 +285,12 @@ class SdlDrawSurface::Impl {
 
   void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) {
     if (ClippedAway()) return;
-    if (auto* cached = TextTexture(InPixels(style))) Copy(*cached, ToPixels(quad), color);
+    auto* cached = TextTexture(InPixels(style));
+    if (!cached) return;
+    const DrawQuad pixels = ToPixels(quad);
+    if (cached->glyphs) Copy(cached->glyphs.get(), pixels, color);
+    // Colour glyphs keep their own colours; only the text's alpha reaches them.
+    if (cached->colour) Copy(cached->colour.get(), pixels, {1, 1, 1, color.a});
   }
 
   void PushClip(const Rect& screenClip) {
@@ -387,7 +409,159 @@ class SdlDrawSurface::Impl {
     return slot.get();
   }
 
-  CachedTexture* TextTexture(const TextStyle& style) {
+  // A font of the chain at a size: 0 is the UI font, i > 0 fallback i - 1 (none when its file
+  // cannot be opened, which is logged once). A font whose glyphs come out much taller than the UI
+  // font's (a colour emoji font has bitmaps of one fixed size) is scaled to the UI font's height.
+  struct Face {
+    TTF_Font* font = nullptr;
+    float scale = 1.0f;
+  };
+  Face ChainFont(std::size_t index, int size, bool bold) {
+    TTF_Font* primary = Font(size, bold);
+    if (index == 0) return {primary, 1.0f};
+    auto& slot = fallbackFonts_[{index, size, bold}];
+    if (!slot.font) {
+      const std::string& file = fonts_.fallbacks[index - 1];
+      if (reported_.count(file)) return {};
+      slot.font.reset(TTF_OpenFont(file.c_str(), size));
+      if (!slot.font) {
+        ReportOnce(file, TTF_GetError());
+        return {};
+      }
+      const int height = TTF_FontHeight(slot.font.get()), wanted = TTF_FontHeight(primary);
+      slot.scale =
+          height > wanted * 3 / 2 && height > 0 ? static_cast<float>(wanted) / static_cast<float>(height) : 1.0f;
+      if (bold && slot.scale == 1.0f) TTF_SetFontStyle(slot.font.get(), TTF_STYLE_BOLD);
+    }
+    return {slot.font.get(), slot.scale};
+  }
+
+  // The first font of the chain that has every character of `grapheme` (joiners and variation
+  // selectors aside), else the first that has its first character, else the UI font (its box).
+  std::size_t FontIndexFor(std::string_view grapheme) {
+    const std::string key(grapheme);
+    if (const auto it = graphemeFonts_.find(key); it != graphemeFonts_.end()) return it->second;
+    std::vector<Uint32> points;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(grapheme.data());
+    const auto length = static_cast<std::int32_t>(grapheme.size());
+    for (std::int32_t i = 0; i < length;) {
+      UChar32 c = 0;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0) c = 0xFFFD;  // a malformed sequence draws as the replacement character
+      const bool modifier = c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+      if (!modifier || points.empty()) points.push_back(static_cast<Uint32>(c));
+    }
+    const auto provides = [&](std::size_t index, std::size_t count) {
+      TTF_Font* probe = ChainFont(index, kProbeSize, false).font;
+      if (!probe) return false;
+      for (std::size_t p = 0; p < count && p < points.size(); ++p)
+        if (!TTF_GlyphIsProvided32(probe, points[p])) return false;
+      return true;
+    };
+    std::size_t found = 0;
+    const std::size_t chain = fonts_.fallbacks.size() + 1;
+    bool any = false;
+    for (std::size_t i = 0; i < chain && !any; ++i)
+      if (provides(i, points.size())) found = i, any = true;
+    for (std::size_t i = 0; i < chain && !any; ++i)
+      if (provides(i, 1)) found = i, any = true;
+    graphemeFonts_[key] = found;
+    return found;
+  }
+
+  struct Run {
+    std::size_t font = 0;
+    std::string text;
+  };
+  // `text` cut into runs of graphemes that the same font of the chain draws.
+  std::vector<Run> RunsOf(std::string_view text) {
+    std::vector<Run> runs;
+    for (const auto grapheme : Graphemes(text)) {
+      const std::size_t font = fonts_.fallbacks.empty() ? 0 : FontIndexFor(grapheme);
+      if (runs.empty() || runs.back().font != font) runs.push_back({font, {}});
+      runs.back().text += grapheme;
+    }
+    return runs;
+  }
+
+  int RunWidth(const Run& run, int size, bool bold) {
+    const Face face = ChainFont(run.font, size, bold);
+    int w = 0, h = 0;
+    if (!face.font || TTF_SizeUTF8(face.font, run.text.c_str(), &w, &h) != 0) return 0;
+    return static_cast<int>(std::lround(static_cast<float>(w) * face.scale));
+  }
+
+  int LineWidth(std::string_view line, int size, bool bold) {
+    int width = 0;
+    for (const auto& run : RunsOf(line)) width += RunWidth(run, size, bold);
+    return width;
+  }
+
+  // One line drawn run by run onto two transparent layers of the line's size: white glyphs (tinted
+  // when drawn) and colour glyphs (drawn as they are), their baselines on the UI font's.
+  struct LineLayers {
+    SurfacePtr glyphs, colour;
+    int width = 0;
+  };
+  LineLayers RenderLine(std::string_view line, int size, bool bold, int height) {
+    LineLayers layers;
+    const auto runs = RunsOf(line);
+    for (const auto& run : runs) layers.width += RunWidth(run, size, bold);
+    if (layers.width <= 0) return layers;
+    const int ascent = TTF_FontAscent(Font(size, bold));
+    const SDL_Color white{255, 255, 255, 255};
+    int x = 0;
+    for (const auto& run : runs) {
+      const Face face = ChainFont(run.font, size, bold);
+      const int width = RunWidth(run, size, bold);
+      SurfacePtr drawn(face.font ? TTF_RenderUTF8_Blended(face.font, run.text.c_str(), white) : nullptr);
+      if (drawn && drawn->format->format != SDL_PIXELFORMAT_ARGB8888)
+        drawn.reset(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+      if (drawn && face.scale != 1.0f) drawn = Scaled(drawn.get(), face.scale);
+      if (drawn) {
+        // A font of fixed-size bitmaps (colour emoji) keeps its colours even in a glyph of none.
+        auto& layer = face.scale != 1.0f || HasChroma(drawn.get()) ? layers.colour : layers.glyphs;
+        if (!layer) layer.reset(SDL_CreateRGBSurfaceWithFormat(0, layers.width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (layer) {
+          SDL_Rect at{x, static_cast<int>(std::lround(ascent - TTF_FontAscent(face.font) * face.scale)), drawn->w,
+                      drawn->h};
+          SDL_SetSurfaceBlendMode(drawn.get(), SDL_BLENDMODE_NONE);
+          SDL_BlitSurface(drawn.get(), nullptr, layer.get(), &at);
+        }
+      }
+      x += width;
+    }
+    return layers;
+  }
+
+  static SurfacePtr Scaled(SDL_Surface* surface, float scale) {
+    const int w = std::max(1, static_cast<int>(std::lround(surface->w * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(surface->h * scale)));
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out || SDL_SoftStretchLinear(surface, nullptr, out.get(), nullptr) != 0) return nullptr;
+    return out;
+  }
+
+  // Whether any visible pixel has a colour of its own (a white glyph has none).
+  static bool HasChroma(SDL_Surface* surface) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    bool chroma = false;
+    for (int y = 0; y < surface->h && !chroma; ++y) {
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < surface->w && !chroma; ++x) {
+        const Uint32 p = row[x];
+        const int a = static_cast<int>(p >> 24), r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        chroma = a > 16 && (std::max({r, g, b}) - std::min({r, g, b})) > 24;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return chroma;
+  }
+
+  // The block's lines (WrapLines at its wrap width, in the font chain's widths), each drawn and
+  // aligned in one surface per layer.
+  CachedText* TextTexture(const TextStyle& style) {
     if (style.text.empty() || style.fontSize <= 0) return nullptr;
     const std::string key = std::to_string(style.fontSize) + (style.bold ? "b" : "r") +
                             std::to_string(style.wrapWidth) + "|" + std::to_string(static_cast<int>(style.align)) +
@@ -396,24 +570,56 @@ class SdlDrawSurface::Impl {
       it->second.lastUsed = frame_;
       return &it->second;
     }
-    TTF_Font* font = Font(style.fontSize, style.bold);
-    TTF_SetFontWrappedAlign(font, style.align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
-                                  : style.align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
-                                                                     : TTF_WRAPPED_ALIGN_RIGHT);
-    // White glyphs, coloured per draw by the texture's colour and alpha modulation: a fading or
-    // recoloured text reuses its texture.
-    const SDL_Color white{255, 255, 255, 255};
-    SurfacePtr surface(TTF_RenderUTF8_Blended_Wrapped(font, style.text.c_str(), white,
-                                                      static_cast<Uint32>(std::max(0, style.wrapWidth))));
-    if (!surface) {
-      ReportOnce("text \"" + style.text + "\"", TTF_GetError());
+    const int size = style.fontSize;
+    const bool bold = style.bold;
+    TTF_Font* font = Font(size, bold);
+    const auto lines =
+        WrapLines(style.text, style.wrapWidth, [&](std::string_view line) { return LineWidth(line, size, bold); });
+    const int lineHeight = TTF_FontHeight(font), skip = std::max(1, TTF_FontLineSkip(font));
+    std::vector<LineLayers> drawn;
+    int width = 0;
+    for (const auto& line : lines) {
+      drawn.push_back(RenderLine(line, size, bold, lineHeight));
+      width = std::max(width, drawn.back().width);
+    }
+    if (width <= 0) return nullptr;
+    const int height = lineHeight + skip * static_cast<int>(lines.size() - 1);
+    SurfacePtr glyphs, colour;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const int free = width - drawn[i].width;
+      const int x = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? free / 2 : free;
+      SDL_Rect at{x, skip * static_cast<int>(i), drawn[i].width, lineHeight};
+      for (auto [line, block] : {std::pair{drawn[i].glyphs.get(), &glyphs}, {drawn[i].colour.get(), &colour}}) {
+        if (!line) continue;
+        if (!*block) block->reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!*block) break;
+        SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(line, nullptr, block->get(), &at);
+      }
+    }
+    CachedText text;
+    text.width = width;
+    text.height = height;
+    text.lastUsed = frame_;
+    if (glyphs && !(text.glyphs = Made(glyphs.get()))) {
+      ReportOnce("text \"" + style.text + "\"", SDL_GetError());
       return nullptr;
     }
-    return Store(texts_, key, surface.get());
+    if (colour) text.colour = Made(colour.get());
+    auto& entry = texts_[key];
+    entry = std::move(text);
+    return &entry;
   }
 
-  void Copy(CachedTexture& cached, const DrawQuad& quad, Color tint) {
-    SDL_Texture* t = cached.texture.get();
+  TexturePtr Made(SDL_Surface* surface) {
+    TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, surface));
+    if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    return texture;
+  }
+
+  void Copy(CachedTexture& cached, const DrawQuad& quad, Color tint) { Copy(cached.texture.get(), quad, tint); }
+
+  void Copy(SDL_Texture* t, const DrawQuad& quad, Color tint) {
     SDL_SetTextureColorMod(t, Channel(tint.r), Channel(tint.g), Channel(tint.b));
     SDL_SetTextureAlphaMod(t, Channel(tint.a));
     const SDL_FRect dest = DestOf(quad);
@@ -427,7 +633,14 @@ class SdlDrawSurface::Impl {
   std::map<std::pair<int, bool>, FontPtr> openFonts_;
   std::unordered_map<std::string, CachedTexture> pictures_;
   std::unordered_map<std::string, std::optional<Vector2>> naturalSizes_;
-  std::unordered_map<std::string, CachedTexture> texts_;
+  std::unordered_map<std::string, CachedText> texts_;
+  struct FallbackFont {
+    FontPtr font;
+    float scale = 1.0f;
+  };
+  std::map<std::tuple<std::size_t, int, bool>, FallbackFont> fallbackFonts_;
+  // Which font of the chain draws each grapheme met so far.
+  std::unordered_map<std::string, std::size_t> graphemeFonts_;
   std::set<std::string> reported_;
   std::vector<ClipRect> clips_;
   // FillRing's geometry, kept between draws.

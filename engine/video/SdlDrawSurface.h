@@ -2,12 +2,13 @@
 // software renderer on a plain surface (headless), with the same code for both. Pictures load with
 // SDL_image: an SVG is rasterised once per size it is drawn at, cached by file and size (the new
 // ones of a frame side by side on a few threads), another format decoded once per file; a picture's
-// natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf in
-// the UI fonts, cached by text, size, weight, wrap width and alignment. Main thread only; the renderer is not owned and
-// must outlive the surface. A view scale and offset place the emulated screen's units on the
-// renderer's pixels (a window draws at its own size): quads, clips and pictures land where the
-// view puts them, pictures are rasterised and texts rendered at the pixel size they are shown at,
-// and MeasureText answers in screen units.
+// natural size is read from its file's header, so that keeping its aspect decodes nothing. Text renders with SDL_ttf:
+// lines broken between words (TextLayout), each grapheme in the first font of the chain that has it (the UI font,
+// then FontFiles::fallbacks; a font of fixed-size bitmaps scaled to the UI font's height), colour glyphs apart from
+// the tinted ones; cached by text, size, weight, wrap width and alignment. Main thread only; the renderer is not owned
+// and must outlive the surface. A view scale and offset place the emulated screen's units on the renderer's pixels (a
+// window draws at its own size): quads, clips and pictures land where the view puts them, pictures are rasterised and
+// texts rendered at the pixel size they are shown at, and MeasureText answers in screen units.
 #pragma once
 
 #include <cstddef>

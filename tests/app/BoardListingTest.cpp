@@ -78,8 +78,20 @@ struct InitialsCase {
   const char* initials;
 };
 const InitialsCase kInitialsCases[] = {
-    {"air horn", "AH"},   {"boing", "B"}, {"big_bad-wolf", "BB"}, {"10 boing", "B"}, {"01 02", "00"},
-    {"élan vital", "éV"}, {"", "?"},      {" - ", "?"},
+    {"air horn", "AH"},
+    {"boing", "B"},
+    {"big_bad-wolf", "BB"},
+    {"10 boing", "B"},
+    {"01 02", "00"},
+    {"élan vital", "éV"},
+    {"", "?"},
+    {" - ", "?"},
+    // A whole character even when it takes several code points: an emoji, one with its skin tone,
+    // a letter with a combining accent, a flag.
+    {"🔔 bell", "🔔B"},
+    {"👍🏽 yes", "👍🏽Y"},
+    {"e\u0301cole x", "e\u0301X"},
+    {"🇫🇷 paris", "🇫🇷P"},
 };
 
 TEST(BoardListingTest, InitialsComeFromTheFirstTwoWordsPreferringWordsOverNumbers) {

@@ -41,8 +41,9 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   ASSERT_NE(depends, std::string::npos) << info.output;
   const std::string dependencies = info.output.substr(depends, info.output.find('\n', depends) - depends);
   // By hand: what is read or run without linking; from dpkg-shlibdeps: the libraries linked.
-  for (const char* package : {"fonts-dejavu-core", "xdg-utils", "libc6", "libsdl2-2.0-0", "libsdl2-image-2.0-0",
-                              "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4"})
+  for (const char* package :
+       {"fonts-dejavu-core", "fonts-noto-ui-core", "fonts-noto-color-emoji", "xdg-utils", "libc6", "libsdl2-2.0-0",
+        "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4"})
     EXPECT_NE(dependencies.find(package), std::string::npos) << package << " in " << dependencies;
 
   // What `apt install ./soundboard_….deb` does with it: its dependencies resolve on this machine (a

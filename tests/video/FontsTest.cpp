@@ -38,7 +38,7 @@ TEST(Fonts, AMissingFontNamesThePathAndThePackage) {
 TEST(Fonts, AnUnreadableFontStopsTheScreenNamingTheFile) {
   const std::string bad = std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/halves.svg";  // not a font
   try {
-    engine::HeadlessVideo video(10, 10, {bad, bad});
+    engine::HeadlessVideo video(10, 10, {bad, bad, {}});
     FAIL() << "expected a VideoError";
   } catch (const engine::VideoError& e) {
     EXPECT_NE(std::string(e.what()).find("font " + bad + " cannot be opened"), std::string::npos) << e.what();

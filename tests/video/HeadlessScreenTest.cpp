@@ -1,7 +1,8 @@
 // Real pixels from the off-screen screen (software renderer, no video driver): filled rects at
 // their place over the background, text drawn inside its rect, clipping by a mask, the bounding
 // box of turned rects and pictures, a ring's fill, canvas-group alpha, SVGs rasterised sharp at
-// their drawn size, a missing picture logged once, and the PNG a screenshot writes.
+// their drawn size, a missing picture logged once, the PNG a screenshot writes, and characters
+// the UI font lacks drawn from the fallback fonts.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -207,6 +208,63 @@ TEST_F(HeadlessScreenTest, ScreenshotWritesAPngAtTheEmulatedSize) {
     ADD_FAILURE() << "expected a VideoError";
   } catch (const engine::VideoError& e) {
     EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos) << e.what();
+  }
+}
+
+// Characters the UI font lacks come from the fallback fonts: an emoji in its own colours whatever
+// the text's colour, another script as its letters rather than the boxes the UI font alone draws.
+TEST_F(HeadlessScreenTest, CharactersTheUiFontLacksAreDrawnFromTheFallbackFonts) {
+  struct FallbackCase {
+    const char* what;
+    const char* text;
+    const char* colour;
+    bool colourGlyph;
+  };
+  const std::vector<FallbackCase> cases = {
+      {"an emoji in white text", "🔔 bell", "#FFFFFF", true},
+      {"an emoji in dark text", "🔔", "#404040", true},
+      {"Devanagari", "नमस्ते", "#FFFFFF", false},
+      {"Thai", "สวัสดี", "#FFFFFF", false},
+  };
+  auto uiFontAlone = engine::FindUiFonts();
+  ASSERT_FALSE(uiFontAlone.fallbacks.empty()) << "no fallback fonts installed (scripts/install-deps)";
+  uiFontAlone.fallbacks.clear();
+  engine::HeadlessVideo boxes{kWidth, kHeight, uiFontAlone};
+  // Pixels with a hue of their own, and pixels lit at all, over the black background.
+  const auto chromatic = [](const engine::ScreenPixels& s) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        const Color c = s.At(x, y);
+        n += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.3f;
+      }
+    return n;
+  };
+  const auto differing = [](const engine::ScreenPixels& a, const engine::ScreenPixels& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) n += !Near(a.At(x, y), b.At(x, y), 0.2f);
+    return n;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load({Canvas({Object("Label", {At(10, 10, 180, 60),
+                                   {{"type", "Text"},
+                                    {"text", c.text},
+                                    {"fontSize", 36},
+                                    {"color", c.colour},
+                                    {"alignment", "MiddleCenter"}}})},
+                 "#000000")});
+    const auto drawn = Capture();
+    const auto boxed = boxes.Capture(Items());
+    EXPECT_GT(BoxOf(drawn, {0, 0, 0, 1}, 0.05f).width(), 0);
+    if (c.colourGlyph) {
+      EXPECT_GT(chromatic(drawn), 200);
+      EXPECT_EQ(chromatic(boxed), 0) << "the UI font alone draws a box in the text's colour";
+    } else {
+      EXPECT_EQ(chromatic(drawn), 0);
+    }
+    EXPECT_GT(differing(drawn, boxed), 100) << "drawn as the UI font's boxes";
   }
 }
 
