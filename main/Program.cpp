@@ -25,6 +25,7 @@
 #include "engine/platform/IoLoop.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
+#include "engine/video/SdlVideo.h"
 #include "main/AudioRouting.h"
 #include "main/ControlCommand.h"
 #include "main/DesktopHotkeys.h"
@@ -116,6 +117,7 @@ class ProgramRun {
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
       int exitCode = RunScriptOrLoop(*runtime);
+      KeepWindowPlace(*runtime);
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
@@ -285,6 +287,21 @@ class ProgramRun {
     return (ec ? std::filesystem::absolute(board_->folder, ec) : real).string();
   }
 
+  // The window's place is remembered per kind of board: a folder board is wider than the phone.
+  const char* WindowKind() const { return board_ ? kFolderBoards : kBuiltInBoard; }
+
+  // The window's place at the run's end, for the next run of this kind of board.
+  void KeepWindowPlace(engine::Runtime& runtime) const {
+    auto* window = dynamic_cast<engine::SdlVideo*>(runtime.video());
+    if (!window || !settingsFile_) return;
+    try {
+      if (!SaveWindowPlace(*settingsFile_, WindowKind(), window->place()))
+        engine::Log::Info("the window's place is not remembered: the settings file cannot be read");
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("the window's place is not remembered: ") + e.what());
+    }
+  }
+
   // The folder of --board is read before anything is built. False (reported) for a folder that
   // cannot be read; the files in it that cannot be used are logged and left out later.
   bool ListTheBoard() {
@@ -359,6 +376,8 @@ class ProgramRun {
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     options.resourceRoots = Roots();
     if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";
+    if (const auto place = settings_.window.find(WindowKind()); place != settings_.window.end())
+      options.windowPlace = place->second;
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 

@@ -11,21 +11,24 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/video/Fonts.h"
 #include "engine/video/Letterbox.h"
 #include "engine/video/VideoBackend.h"
+#include "engine/video/WindowPlace.h"
 
 namespace engine {
 
 class SdlVideo : public VideoBackend {
  public:
-  // Opens the window for a `width` x `height` emulated screen. Throws WindowUnavailable when SDL
-  // has no display or renderer, VideoError for a missing font.
-  SdlVideo(int width, int height, const std::string& title, FontFiles fonts);
-  SdlVideo(int width, int height, const std::string& title = "Soundboard")
-      : SdlVideo(width, height, title, FindUiFonts()) {}
+  // Opens the window for a `width` x `height` emulated screen: at `place` put on the displays there
+  // are now (PlaceOnDisplays), else centred at the size that fits the screen. Throws
+  // WindowUnavailable when SDL has no display or renderer, VideoError for a missing font.
+  SdlVideo(int width, int height, const std::string& title, FontFiles fonts, std::optional<WindowPlace> place = {});
+  SdlVideo(int width, int height, const std::string& title = "Soundboard", std::optional<WindowPlace> place = {})
+      : SdlVideo(width, height, title, FindUiFonts(), place) {}
   ~SdlVideo() override;
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
@@ -47,6 +50,10 @@ class SdlVideo : public VideoBackend {
   // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
   // one; the window keeps the desktop's default icon then.
   bool SetIcon(const std::string& svgFile);
+
+  // Where the window is now: its normal size and place (the last seen while it was neither
+  // maximised nor minimised) and whether it is maximised.
+  WindowPlace place() const;
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
