@@ -25,7 +25,6 @@
 #include "engine/platform/IoLoop.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
-#include "engine/video/SdlVideo.h"
 #include "main/AudioRouting.h"
 #include "main/ControlCommand.h"
 #include "main/DesktopHotkeys.h"
@@ -33,6 +32,7 @@
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "main/Settings.h"
+#include "main/WindowPlaceSaver.h"
 #include "popup/Bramble.h"
 #include "services/sdk/Services.h"
 
@@ -116,8 +116,10 @@ class ProgramRun {
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
+      auto windowPlace =
+          settingsFile_ ? std::make_unique<WindowPlaceSaver>(*runtime, *settingsFile_, WindowKind()) : nullptr;
       int exitCode = RunScriptOrLoop(*runtime);
-      KeepWindowPlace(*runtime);
+      windowPlace.reset();
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
@@ -289,18 +291,6 @@ class ProgramRun {
 
   // The window's place is remembered per kind of board: a folder board is wider than the phone.
   const char* WindowKind() const { return board_ ? kFolderBoards : kBuiltInBoard; }
-
-  // The window's place at the run's end, for the next run of this kind of board.
-  void KeepWindowPlace(engine::Runtime& runtime) const {
-    auto* window = dynamic_cast<engine::SdlVideo*>(runtime.video());
-    if (!window || !settingsFile_) return;
-    try {
-      if (!SaveWindowPlace(*settingsFile_, WindowKind(), window->place()))
-        engine::Log::Info("the window's place is not remembered: the settings file cannot be read");
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("the window's place is not remembered: ") + e.what());
-    }
-  }
 
   // The folder of --board is read before anything is built. False (reported) for a folder that
   // cannot be read; the files in it that cannot be used are logged and left out later.

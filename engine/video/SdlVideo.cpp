@@ -88,6 +88,7 @@ class SdlVideo::Impl {
     if (!window_) throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), kMinWindowSide, kMinWindowSide);
     NotePlace();
+    told_ = Current();
     // Typed text arrives as text events (the board's name filter reads it); SDL starts them on
     // most desktops already, and asking again does no harm.
     SDL_StartTextInput();
@@ -229,12 +230,27 @@ class SdlVideo::Impl {
     // What the window system said last (a move or resize not yet taken as an event) counts too.
     SDL_PumpEvents();
     NotePlace();
+    return Current();
+  }
+
+  // After the window's events: tells `onPlaceChanged` when the place is not the one told last.
+  void FollowPlace() {
+    NotePlace();
+    const WindowPlace now = Current();
+    if (now == told_) return;
+    told_ = now;
+    if (onPlaceChanged) onPlaceChanged();
+  }
+
+  std::function<void()> onPlaceChanged;
+
+ private:
+  WindowPlace Current() const {
     WindowPlace out = normal_;
     out.maximised = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0;
     return out;
   }
 
- private:
   Vector2 OutputSize() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
@@ -262,6 +278,7 @@ class SdlVideo::Impl {
 
   Vector2 screen_;
   WindowPlace normal_;  // the window's place when last neither maximised nor minimised
+  WindowPlace told_;    // the place onPlaceChanged was last called for (or the first one)
   sdl::WindowPtr window_;
   sdl::RendererPtr renderer_;
   sdl::TexturePtr target_;  // the emulated screen at the size it takes in the window
@@ -328,7 +345,7 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
     moved = moved || e.type == SDL_WINDOWEVENT;
     if (const auto in = sdl::Translate(e, fit)) out.push_back(*in);
   }
-  if (moved) impl_->NotePlace();
+  if (moved) impl_->FollowPlace();
   return out;
 }
 
@@ -347,6 +364,8 @@ void SdlVideo::Refresh() { impl_->Present(); }
 bool SdlVideo::SetIcon(const std::string& svgFile) { return impl_->SetIcon(svgFile); }
 
 WindowPlace SdlVideo::place() const { return impl_->Place(); }
+
+void SdlVideo::SetOnPlaceChanged(std::function<void()> changed) { impl_->onPlaceChanged = std::move(changed); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
 

@@ -7,9 +7,11 @@
 // presented again (but with RepaintUnchangedFrames). The window tells when the next present is
 // due by the display's pacing, and the window loop waits for that. The window's mouse (and touch,
 // which SDL reports as the mouse), wheel, keys and focus become WindowInput in layout units, which
-// the window loop takes (TakeEvents) and hands to the input module. Main thread only.
+// the window loop takes (TakeEvents) and hands to the input module. It opens at a place given
+// (fitted onto the displays there are now) and tells its place back. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +56,9 @@ class SdlVideo : public VideoBackend {
   // Where the window is now: its normal size and place (the last seen while it was neither
   // maximised nor minimised) and whether it is maximised.
   WindowPlace place() const;
+  // Called (on the main thread, as the window's events are taken) each time the place changes: a
+  // move, a resize, maximised or back. Empty: nobody is told.
+  void SetOnPlaceChanged(std::function<void()> changed);
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;

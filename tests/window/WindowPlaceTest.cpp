@@ -1,7 +1,7 @@
 // The window's place between runs, under Xvfb (one 1280 x 1024 screen, no window manager): a
-// window moved and resized with xdotool opens at that size and place at the next start, and a
-// folder board's remembered place that lies off the screen and is wider than it opens shrunk and
-// moved onto it.
+// window moved and resized with xdotool is written to the settings file once it settles, and opens
+// at that size and place at the next start; a folder board's remembered place that lies off the
+// screen and is wider than it opens shrunk and moved onto it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -41,6 +41,12 @@ class WindowPlaceTest : public windowtest::XvfbTest {
     const std::string id = X({"search", "--sync", "--onlyvisible", "--name", "Soundboard$"});
     return id.substr(0, id.find('\n'));
   }
+  // The settings file's place for boards of `kind`; null while there is none.
+  nlohmann::json SavedPlace(const std::string& kind) const {
+    const auto root = nlohmann::json::parse(std::ifstream(Settings()), nullptr, false);
+    if (!root.is_object() || !root.contains("window") || !root["window"].contains(kind)) return nullptr;
+    return root["window"][kind];
+  }
   Geometry GeometryOf(const std::string& window) const {
     std::istringstream shell(X({"getwindowgeometry", "--shell", window}));
     Geometry g;
@@ -76,10 +82,14 @@ TEST_F(WindowPlaceTest, ASecondStartOpensWhereTheFirstEndedAndAPlaceOffTheScreen
   X({"windowsize", "--sync", window, "600", "700"});
   X({"windowmove", "--sync", window, "300", "150"});
   ASSERT_TRUE(windowtest::WaitFor([&] { return GeometryOf(window) == moved; }, 10)) << GeometryOf(window);
+  const nlohmann::json place{{"x", 300}, {"y", 150}, {"width", 600}, {"height", 700}, {"maximised", false}};
+  EXPECT_TRUE(windowtest::WaitFor([&] { return SavedPlace("built-in") == place; }, 30))
+      << "written once the window has settled, while the run goes on: " << SavedPlace("built-in");
   End();
-  const auto saved = nlohmann::json::parse(std::ifstream(Settings()));
-  EXPECT_EQ(saved["window"]["built-in"],
-            nlohmann::json({{"x", 300}, {"y", 150}, {"width", 600}, {"height", 700}, {"maximised", false}}));
+  EXPECT_EQ(SavedPlace("built-in"), place);
+  EXPECT_EQ(SavedPlace("folder"),
+            nlohmann::json({{"x", 3000}, {"y", -400}, {"width", 2000}, {"height", 600}, {"maximised", false}}))
+      << "the other kind's place stays as it was";
 
   Start({});
   window = Window();
