@@ -4,7 +4,8 @@
 // spaces and digits, Return plays the first result, Ctrl+Space stops everything while typing, and
 // a search finds and plays an icon of another tab without a change of tab. On a board of eight
 // tabs, the arrows at the ends of the tab bar show while tabs lie beyond that end and bring the
-// ones out of sight into it, and the tab shown is scrolled into view.
+// ones out of sight into it (the wheel over them still scrolls the bar), and the tab shown or
+// focused is scrolled into view clear of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,15 +171,17 @@ class FolderTabsScriptTest : public FolderBoardFixture {
 TEST_F(FolderTabsScriptTest, TheArrowsShowWhereTabsAreOutOfSightAndBringThemIntoIt) {
   struct Case {
     const char* taps;   // arrows tapped from the left end, in order
+    int wheel;          // then wheel notches over the right arrow (negative: on to the right)
     bool left, right;   // the arrows shown then
     bool fifthInSight;  // a tap on "Tab 5" shows it
   };
   const Case cases[] = {
-      {"", false, true, false},  {"›", true, true, true},      {"››", true, false, false},
-      {"››‹", true, true, true}, {"››‹‹", false, true, false},
+      {"", 0, false, true, false},    {"›", 0, true, true, true},      {"››", 0, true, false, false},
+      {"››‹", 0, true, true, true},   {"››‹‹", 0, false, true, false}, {"", -2, true, true, false},
+      {"››", 40, false, true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.taps);
+    SCOPED_TRACE(std::string(c.taps) + " wheel " + std::to_string(c.wheel));
     Tabs()->ShowTab("Tab 1");
     Frames(3);
     ASSERT_EQ(BarScrolled(), 0.0f) << "the first tab shown: the bar at its left end";
@@ -187,6 +190,13 @@ TEST_F(FolderTabsScriptTest, TheArrowsShowWhereTabsAreOutOfSightAndBringThemInto
       script += "tap \"" + std::string(taps.substr(0, 3)) + "\"\n";
     const auto tapped = Run(script);
     ASSERT_EQ(tapped.status, soundboard::ScriptStatus::Finished) << tapped.message;
+    // The wheel over an arrow scrolls the bar too.
+    for (int notch = 0; notch != c.wheel; notch += c.wheel > 0 ? 1 : -1) {
+      rt->input().MovePointer(engine::RectTransform::RectOf(*Child("TabBar/TabArrowRight")).center());
+      rt->input().Wheel(c.wheel > 0 ? 1 : -1);
+      Frame();
+    }
+    Frames(2);
     EXPECT_EQ(Shows("TabArrowLeft"), c.left);
     EXPECT_EQ(Shows("TabArrowRight"), c.right);
     // Out of sight it is no target; cut off at an end, a tap at its centre misses it.
