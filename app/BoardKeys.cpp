@@ -323,7 +323,10 @@ void BoardKeys::Follow() {
     return;
   }
   auto* scroll = ScrollAbove(*target);
-  const float outset = focus_ == Focus::Grid ? kIconOutset : kControlOutset;
+  // A tab stays clear of the arrows at the ends of its bar.
+  const float outset = focus_ == Focus::Grid   ? kIconOutset
+                       : focus_ == Focus::Tabs ? BoardTabs::kArrowWidth
+                                               : kControlOutset;
   engine::Rect rect = engine::RectTransform::RectOf(*target);
   rect = {rect.x - outset, rect.y - outset, rect.width + 2 * outset, rect.height + 2 * outset};
   if (!scroll || !focus::ScrollToShow(*scroll, rect) || ++followTries_ >= kFollowTries) follow_ = false;

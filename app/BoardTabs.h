@@ -2,7 +2,9 @@
 // per tab (the top-level files first, then one per sub-folder). A tab is a view of its own: its
 // icons are handed to PanelIcons as the grid's names, so the grid, the holds and the favourites
 // work as on the built-in board; every icon of the board is handed over too, for a name filter to
-// search across the tabs. Main thread only.
+// search across the tabs. Tabs wider than the bar scroll across it (wheel, drag), and an arrow at
+// each end of the bar, shown while tabs lie beyond that end, scrolls it by a page; the tab shown is
+// scrolled into view whenever it changes. Main thread only.
 #pragma once
 
 #include <string>
@@ -42,15 +44,31 @@ class BoardTabs : public engine::Behaviour {
   // offset once it has been laid out again.
   void Refresh(std::vector<std::string> newTabs, std::vector<std::string> newIcons);
 
+  // Bound to the arrows: -1 brings the last tab cut off at the left end to the right end, +1 the
+  // first one cut off at the right end to the left end (clear of the arrows).
+  void ScrollTabs(int direction);
+  // Scrolls the bar by the least that shows the tab button `tab` whole, clear of the arrows; true
+  // when it moved. The keyboard's focus on a tab follows it this way too.
+  bool ScrollTabIntoView(const engine::SceneObject& tab);
+  // The arrows' width: a tab is in view when it is that far from the ends of the bar.
+  static constexpr float kArrowWidth = 72.0f;
+
   static void Describe(engine::TypeBuilder<BoardTabs>& type);
 
  protected:
   void Start() override;
+  void Update() override;
 
  private:
   void BuildTabButtons();
+  void BuildArrows();
   void MarkCurrentTab();
+  engine::ScrollRect* BarScroll() const;
   engine::Routine RestoreScroll(float offset);
+  // Once the frame's layout has placed the buttons, the tab shown is scrolled into view.
+  engine::Routine ShowCurrentTab();
 
   std::string current_;
+  engine::SceneObject* arrowLeft_ = nullptr;
+  engine::SceneObject* arrowRight_ = nullptr;
 };

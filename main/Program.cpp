@@ -32,6 +32,7 @@
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "main/Settings.h"
+#include "main/WindowPlaceSaver.h"
 #include "popup/Bramble.h"
 #include "services/sdk/Services.h"
 
@@ -120,7 +121,10 @@ class ProgramRun {
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
+      auto windowPlace =
+          settingsFile_ ? std::make_unique<WindowPlaceSaver>(*runtime, *settingsFile_, WindowKind()) : nullptr;
       int exitCode = RunScriptOrLoop(*runtime);
+      windowPlace.reset();
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
@@ -301,6 +305,9 @@ class ProgramRun {
     return (ec ? std::filesystem::absolute(board_->folder, ec) : real).string();
   }
 
+  // The window's place is remembered per kind of board: a folder board is wider than the phone.
+  const char* WindowKind() const { return board_ ? kFolderBoards : kBuiltInBoard; }
+
   // The folder of --board is read before anything is built. False (reported) for a folder that
   // cannot be read; the files in it that cannot be used are logged and left out later.
   bool ListTheBoard() {
@@ -376,6 +383,8 @@ class ProgramRun {
     options.video = plan_.window ? engine::VideoOutput::Window : engine::VideoOutput::None;
     options.resourceRoots = Roots();
     if (board_) options.windowTitle = board_->name + " \u2014 Soundboard";
+    if (const auto place = settings_.window.find(WindowKind()); place != settings_.window.end())
+      options.windowPlace = place->second;
     return std::make_unique<engine::Runtime>(std::move(options));
   }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -27,6 +28,12 @@ constexpr const char* kMode = "mode";
 constexpr const char* kVolumeDb = "volumeDb";
 constexpr const char* kLabel = "label";
 constexpr const char* kMicLevelDb = "micLevelDb";
+constexpr const char* kWindow = "window";
+constexpr const char* kX = "x";
+constexpr const char* kY = "y";
+constexpr const char* kWidth = "width";
+constexpr const char* kHeight = "height";
+constexpr const char* kMaximised = "maximised";
 
 void LogBad(const std::filesystem::path& file, const std::string& what) {
   engine::Log::Error("settings file " + file.string() + ": " + what + "; using the default");
@@ -162,6 +169,42 @@ nlohmann::json WriteIcons(const DesktopSettings& settings) {
   return all;
 }
 
+// A whole number from `low` to `high` at `field` of `entry`; none (logged) when it is missing or is not one.
+std::optional<int> WindowNumber(const std::filesystem::path& file, const std::string& where,
+                                const nlohmann::json& entry, const char* field, int low, int high) {
+  const auto it = entry.find(field);
+  if (it != entry.end() && it->is_number_integer() && it->get<std::int64_t>() >= low && it->get<std::int64_t>() <= high)
+    return it->get<int>();
+  LogBad(file, where + "." + field + " is not a whole number of pixels from " + std::to_string(low) + " to " +
+                   std::to_string(high));
+  return std::nullopt;
+}
+
+// The "window" object: each kind of board's place; an entry that is not whole is left out.
+void ReadWindow(const std::filesystem::path& file, const nlohmann::json& value, DesktopSettings& settings) {
+  if (!value.is_object()) {
+    LogBad(file, std::string("\"") + kWindow + "\" is not an object of the window's places");
+    return;
+  }
+  for (const auto& [kind, entry] : value.items()) {
+    const std::string where = std::string("\"") + kWindow + "\"." + kind;
+    if (!entry.is_object()) {
+      LogBad(file, where + " is not an object of the window's place");
+      continue;
+    }
+    const auto x = WindowNumber(file, where, entry, kX, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+    const auto y = WindowNumber(file, where, entry, kY, -kMaxWindowCoordinate, kMaxWindowCoordinate);
+    const auto width = WindowNumber(file, where, entry, kWidth, 1, kMaxWindowCoordinate);
+    const auto height = WindowNumber(file, where, entry, kHeight, 1, kMaxWindowCoordinate);
+    bool maximised = false;
+    if (const auto it = entry.find(kMaximised); it != entry.end()) {
+      if (it->is_boolean()) maximised = it->get<bool>();
+      else LogBad(file, where + "." + kMaximised + " is not true or false");
+    }
+    if (x && y && width && height) settings.window[kind] = {*x, *y, *width, *height, maximised};
+  }
+}
+
 }  // namespace
 
 DesktopSettings LoadSettings(const std::filesystem::path& file) {
@@ -221,6 +264,7 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
                          std::to_string(static_cast<int>(kMinMicLevelDb)) + " to " +
                          std::to_string(static_cast<int>(kMaxMicLevelDb)));
     } else {
+      if (key == kWindow) ReadWindow(file, value, settings);
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
@@ -252,6 +296,17 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
   }
   if (auto icons = WriteIcons(settings); !icons.empty()) root[kIcons] = std::move(icons);
   else root.erase(kIcons);
+  // Over what the file held: the other kinds and the fields of a newer version stay.
+  if (!settings.window.empty() && !root[kWindow].is_object()) root[kWindow] = nlohmann::json::object();
+  for (const auto& [kind, place] : settings.window) {
+    auto& entry = root[kWindow][kind];
+    if (!entry.is_object()) entry = nlohmann::json::object();
+    entry[kX] = place.x;
+    entry[kY] = place.y;
+    entry[kWidth] = place.width;
+    entry[kHeight] = place.height;
+    entry[kMaximised] = place.maximised;
+  }
 
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
@@ -278,6 +333,14 @@ void SaveBoardIcons(const std::filesystem::path& file, const std::string& board,
   auto settings = LoadSettings(file);
   settings.icons[board] = icons;
   SaveSettings(file, settings);
+}
+
+bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind, const engine::WindowPlace& place) {
+  auto settings = LoadSettings(file);
+  if (settings.unreadable) return false;
+  settings.window[kind] = place;
+  SaveSettings(file, settings);
+  return true;
 }
 
 std::filesystem::path DefaultSettingsPath(const Environment& env) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/IconSettings.h"
+#include "engine/video/WindowPlace.h"
 #include "main/CommandLine.h"
 
 namespace soundboard {
@@ -24,6 +25,11 @@ inline constexpr double kMinMicLevelDb = -30.0;
 inline constexpr double kMaxMicLevelDb = 12.0;
 // The key of the built-in board's hotkeys and icons' settings in the settings file.
 inline constexpr const char* kBuiltInBoard = "built-in";
+// The window's place is kept per kind of board: the built-in board's under kBuiltInBoard, every
+// board made from a folder's under this key.
+inline constexpr const char* kFolderBoards = "folder";
+// How far from the desktop's origin, and how large, a remembered window may be, in pixels.
+inline constexpr int kMaxWindowCoordinate = 1 << 20;
 
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
@@ -42,6 +48,12 @@ struct DesktopSettings {
   // The fields of an icon's entry this version does not know: board -> icon -> {field: value},
   // written back unchanged.
   std::map<std::string, std::map<std::string, nlohmann::json>> iconsOther;
+  // The window's size, place and maximised state per kind of board (kBuiltInBoard, kFolderBoards),
+  // kept as "window": {KIND: {"x": 10, "y": 40, "width": 600, "height": 900, "maximised": false}}
+  // (the normal size and place, the ones a maximised window returns to). An entry with a field
+  // missing or of the wrong kind is logged and not used; kinds and fields this version does not
+  // know are kept in `other` and written back.
+  std::map<std::string, engine::WindowPlace> window;
   // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
   bool ads = true;
   // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB
@@ -73,6 +85,12 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
 // the hotkeys, the other boards and keys of newer versions are kept, and each icon's unknown
 // fields). Throws as SaveSettings does.
 void SaveBoardIcons(const std::filesystem::path& file, const std::string& board, const IconSettings::Map& icons);
+
+// Writes `place` as the window's place for boards of `kind` into the file as it is now (read again
+// first, as SaveBoardIcons does). A file there that cannot be read as a whole is left as it is (the
+// place is saved at every run's end, unasked, so it never moves a file aside): false then. Throws
+// as SaveSettings does.
+bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind, const engine::WindowPlace& place);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.

@@ -65,7 +65,8 @@ Runtime::Runtime(RuntimeOptions options)
   context_.Provide(io_.get());
   Screen::SetProfile(options_.profile);
   if (options_.video == VideoOutput::Window) {
-    video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle);
+    video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle,
+                                        options_.windowPlace);
     // A callback posted from another thread (a fetch, a folder change, a command) ends the window
     // loop's sleep at once instead of waiting for its next look.
     engine_.SetWakeUp([video = video_.get()] { video->Wake(); });

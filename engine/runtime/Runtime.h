@@ -29,6 +29,7 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/video/VideoBackend.h"
+#include "engine/video/WindowPlace.h"
 
 namespace engine {
 
@@ -66,6 +67,8 @@ struct RuntimeOptions {
   std::string mixer = "mixers/Main";
   VideoOutput video = VideoOutput::None;
   std::string windowTitle = "Soundboard";
+  // Where the window opens (put on the displays there are now); none: centred, sized to fit.
+  std::optional<WindowPlace> windowPlace;
   // The window's icon: an SVG by resource path; empty leaves the desktop's default.
   std::string windowIcon = "icons/soundboard.svg";
   // What a play of a clip still decoding does; none: it waits when mixing offline (game time must

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/video/SdlDrawSurface.h"
@@ -21,6 +22,8 @@ constexpr SDL_Color kBars{18, 18, 24, 255};
 constexpr int kFallbackRefreshRate = 60;
 // Window managers scale the icon to their sizes; one large enough for a task switcher.
 constexpr int kIconSide = 128;
+// The smallest window a person can make, and a remembered one opens at.
+constexpr int kMinWindowSide = 160;
 
 // Starts SDL's video once per process and leaves it running until exit. Stopping it would unload
 // the display's libraries (X11, D-Bus), and what they still hold would then read as leaks to the
@@ -33,11 +36,25 @@ void StartVideo() {
   started = true;
 }
 
+// The usable area of every display, the primary one first; a display whose usable area SDL
+// cannot tell counts whole.
+std::vector<DesktopRect> UsableDisplays() {
+  std::vector<DesktopRect> out;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    out.push_back({r.x, r.y, r.w, r.h});
+  }
+  return out;
+}
+
 }  // namespace
 
 class SdlVideo::Impl {
  public:
-  Impl(int width, int height, const std::string& title, FontFiles fonts) : screen_{float(width), float(height)} {
+  Impl(int width, int height, const std::string& title, FontFiles fonts, const std::optional<WindowPlace>& place)
+      : screen_{float(width), float(height)} {
     // Touch reaches the app as the mouse (SDL synthesises it); the mouse is not echoed as touch.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -55,13 +72,23 @@ class SdlVideo::Impl {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     StartVideo();
 
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    const Vector2 size = InitialWindowSize(screen_, {float(usable.w), float(usable.h)});
-    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.x),
-                                   int(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (place) {
+      const WindowPlace at = PlaceOnDisplays(*place, UsableDisplays(), kMinWindowSide);
+      if (at.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+      window_.reset(SDL_CreateWindow(title.c_str(), at.x, at.y, at.width, at.height, flags));
+      normal_ = at;
+    } else {
+      SDL_Rect usable{0, 0, 0, 0};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+      const Vector2 size = InitialWindowSize(screen_, {float(usable.w), float(usable.h)});
+      window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.x),
+                                     int(size.y), flags));
+    }
     if (!window_) throw WindowUnavailable(std::string("cannot open a window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), 160, 160);
+    SDL_SetWindowMinimumSize(window_.get(), kMinWindowSide, kMinWindowSide);
+    NotePlace();
+    told_ = Current();
     // Typed text arrives as text events (the board's name filter reads it); SDL starts them on
     // most desktops already, and asking again does no harm.
     SDL_StartTextInput();
@@ -189,7 +216,41 @@ class SdlVideo::Impl {
 
   Vector2 TargetSize() const { return {float(targetWidth_), float(targetHeight_)}; }
 
+  // Keeps the window's size and place while it is neither maximised, minimised nor full screen:
+  // the place a maximised window returns to, and the one a later run opens at.
+  void NotePlace() {
+    const Uint32 flags = SDL_GetWindowFlags(window_.get());
+    if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))
+      return;
+    SDL_GetWindowPosition(window_.get(), &normal_.x, &normal_.y);
+    SDL_GetWindowSize(window_.get(), &normal_.width, &normal_.height);
+  }
+
+  WindowPlace Place() {
+    // What the window system said last (a move or resize not yet taken as an event) counts too.
+    SDL_PumpEvents();
+    NotePlace();
+    return Current();
+  }
+
+  // After the window's events: tells `onPlaceChanged` when the place is not the one told last.
+  void FollowPlace() {
+    NotePlace();
+    const WindowPlace now = Current();
+    if (now == told_) return;
+    told_ = now;
+    if (onPlaceChanged) onPlaceChanged();
+  }
+
+  std::function<void()> onPlaceChanged;
+
  private:
+  WindowPlace Current() const {
+    WindowPlace out = normal_;
+    out.maximised = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) != 0;
+    return out;
+  }
+
   Vector2 OutputSize() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
@@ -216,6 +277,8 @@ class SdlVideo::Impl {
   }
 
   Vector2 screen_;
+  WindowPlace normal_;  // the window's place when last neither maximised nor minimised
+  WindowPlace told_;    // the place onPlaceChanged was last called for (or the first one)
   sdl::WindowPtr window_;
   sdl::RendererPtr renderer_;
   sdl::TexturePtr target_;  // the emulated screen at the size it takes in the window
@@ -228,11 +291,11 @@ class SdlVideo::Impl {
   Clock::time_point lastPresent_;
 };
 
-SdlVideo::SdlVideo(int width, int height, const std::string& title, FontFiles fonts) {
+SdlVideo::SdlVideo(int width, int height, const std::string& title, FontFiles fonts, std::optional<WindowPlace> place) {
   if (width <= 0 || height <= 0)
     throw VideoError("screen size " + std::to_string(width) + "x" + std::to_string(height) +
                      ": expected a positive width and height");
-  impl_ = std::make_unique<Impl>(width, height, title, std::move(fonts));
+  impl_ = std::make_unique<Impl>(width, height, title, std::move(fonts), place);
 }
 
 SdlVideo::~SdlVideo() = default;
@@ -277,8 +340,12 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
   // One pump, then the whole queue as it stands.
   SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+  bool moved = false;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    moved = moved || e.type == SDL_WINDOWEVENT;
     if (const auto in = sdl::Translate(e, fit)) out.push_back(*in);
+  }
+  if (moved) impl_->FollowPlace();
   return out;
 }
 
@@ -295,6 +362,10 @@ void SdlVideo::RepaintUnchangedFrames(bool repaint) { repaintUnchanged_ = repain
 void SdlVideo::Refresh() { impl_->Present(); }
 
 bool SdlVideo::SetIcon(const std::string& svgFile) { return impl_->SetIcon(svgFile); }
+
+WindowPlace SdlVideo::place() const { return impl_->Place(); }
+
+void SdlVideo::SetOnPlaceChanged(std::function<void()> changed) { impl_->onPlaceChanged = std::move(changed); }
 
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
 

@@ -7,25 +7,30 @@
 // presented again (but with RepaintUnchangedFrames). The window tells when the next present is
 // due by the display's pacing, and the window loop waits for that. The window's mouse (and touch,
 // which SDL reports as the mouse), wheel, keys and focus become WindowInput in layout units, which
-// the window loop takes (TakeEvents) and hands to the input module. Main thread only.
+// the window loop takes (TakeEvents) and hands to the input module. It opens at a place given
+// (fitted onto the displays there are now) and tells its place back. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/video/Fonts.h"
 #include "engine/video/Letterbox.h"
 #include "engine/video/VideoBackend.h"
+#include "engine/video/WindowPlace.h"
 
 namespace engine {
 
 class SdlVideo : public VideoBackend {
  public:
-  // Opens the window for a `width` x `height` emulated screen. Throws WindowUnavailable when SDL
-  // has no display or renderer, VideoError for a missing font.
-  SdlVideo(int width, int height, const std::string& title, FontFiles fonts);
-  SdlVideo(int width, int height, const std::string& title = "Soundboard")
-      : SdlVideo(width, height, title, FindUiFonts()) {}
+  // Opens the window for a `width` x `height` emulated screen: at `place` put on the displays there
+  // are now (PlaceOnDisplays), else centred at the size that fits the screen. Throws
+  // WindowUnavailable when SDL has no display or renderer, VideoError for a missing font.
+  SdlVideo(int width, int height, const std::string& title, FontFiles fonts, std::optional<WindowPlace> place = {});
+  SdlVideo(int width, int height, const std::string& title = "Soundboard", std::optional<WindowPlace> place = {})
+      : SdlVideo(width, height, title, FindUiFonts(), place) {}
   ~SdlVideo() override;
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
@@ -47,6 +52,13 @@ class SdlVideo : public VideoBackend {
   // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
   // one; the window keeps the desktop's default icon then.
   bool SetIcon(const std::string& svgFile);
+
+  // Where the window is now: its normal size and place (the last seen while it was neither
+  // maximised nor minimised) and whether it is maximised.
+  WindowPlace place() const;
+  // Called (on the main thread, as the window's events are taken) each time the place changes: a
+  // move, a resize, maximised or back. Empty: nobody is told.
+  void SetOnPlaceChanged(std::function<void()> changed);
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;

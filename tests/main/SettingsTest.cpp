@@ -330,6 +330,64 @@ TEST(Settings, ABadIconValueIsLoggedByItsKeyAndLeftAtItsDefault) {
   }
 }
 
+TEST(Settings, TheWindowsPlaceIsKeptPerKindOfBoardBesideWhatTheFileHeld) {
+  testsupport::TempDir dir;
+  const auto file = dir.File("settings.json");
+  Write(file, R"({"audio_device": "Out", "icons": {"built-in": {"boing": {"label": "Spring"}}},
+                  "window": {"folder": {"x": 5, "y": 6, "width": 700, "height": 800, "dpi": 96},
+                             "tablet": {"x": 1}}})");
+  const engine::WindowPlace builtIn{-1200, 30, 490, 870, true};
+  SaveWindowPlace(file, kBuiltInBoard, builtIn);
+  const auto back = LoadSettings(file);
+  EXPECT_EQ(back.window.at(kBuiltInBoard), builtIn);
+  EXPECT_EQ(back.window.at(kFolderBoards), (engine::WindowPlace{5, 6, 700, 800, false}));
+  EXPECT_EQ(back.audioDevice, "Out");
+  EXPECT_EQ(back.icons.at(kBuiltInBoard).at("boing").label, "Spring");
+  const auto raw = nlohmann::json::parse(Read(file));
+  EXPECT_EQ(raw["window"]["folder"]["dpi"], 96) << "a field of a newer version stays";
+  EXPECT_EQ(raw["window"]["tablet"], nlohmann::json({{"x", 1}})) << "a kind this version does not know stays";
+
+  // Saved unasked at a run's end, the place never moves a file that does not parse aside.
+  const std::string broken = R"({"audio_device": "Out",})";
+  Write(file, broken);
+  testsupport::LogCapture log;
+  EXPECT_FALSE(SaveWindowPlace(file, kBuiltInBoard, builtIn));
+  EXPECT_EQ(Read(file), broken);
+}
+
+TEST(Settings, AWindowPlaceWithAFieldMissingOrWrongIsLoggedByItsKeyAndNotUsed) {
+  struct Case {
+    const char* entry;  // the value of "window"."built-in"
+    const char* named;  // what the log line names
+  };
+  const Case cases[] = {
+      {R"({"x": 1, "y": 2, "width": 600})", R"("window".built-in.height)"},
+      {R"({"x": 1.5, "y": 2, "width": 600, "height": 900})", R"("window".built-in.x)"},
+      {R"({"x": 1, "y": 2, "width": 0, "height": 900})", R"("window".built-in.width)"},
+      {R"({"x": 1, "y": 99999999999, "width": 600, "height": 900})", R"("window".built-in.y)"},
+      {R"({"x": 1, "y": 2, "width": 600, "height": "900"})", R"("window".built-in.height)"},
+      {R"([1, 2, 600, 900])", R"("window".built-in is not)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, std::string(R"({"audio_device": "Out", "window": {"built-in": )") + c.entry + "}}");
+    const auto settings = LoadSettings(file);
+    EXPECT_FALSE(settings.window.contains(kBuiltInBoard));
+    EXPECT_TRUE(engine::Log::Contains("settings file " + file + ": " + c.named)) << "the line names the file and key";
+    EXPECT_EQ(settings.audioDevice, "Out") << "the rest of the file is read";
+  }
+  // A maximised flag of the wrong kind leaves the place usable, not maximised.
+  testsupport::TempDir dir;
+  testsupport::LogCapture log;
+  const auto file = dir.File("settings.json");
+  Write(file, R"({"window": {"built-in": {"x": 1, "y": 2, "width": 600, "height": 900, "maximised": "yes"}}})");
+  EXPECT_EQ(LoadSettings(file).window.at(kBuiltInBoard), (engine::WindowPlace{1, 2, 600, 900, false}));
+  EXPECT_TRUE(engine::Log::Contains(R"("window".built-in.maximised)"));
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";
