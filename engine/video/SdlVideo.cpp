@@ -189,6 +189,8 @@ class SdlVideo::Impl {
 
   Vector2 TargetSize() const { return {float(targetWidth_), float(targetHeight_)}; }
 
+  sdl::DropGather drops;  // a drop's files until it completes
+
  private:
   Vector2 OutputSize() const {
     int w = 0, h = 0;
@@ -277,8 +279,16 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
   // One pump, then the whole queue as it stands.
   SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-    if (const auto in = sdl::Translate(e, fit)) out.push_back(*in);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    std::optional<WindowInput> in;
+    if (impl_->drops.Take(e, in)) {
+      // SDL hands each dropped file's name over to us.
+      if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+    } else {
+      in = sdl::Translate(e, fit);
+    }
+    if (in) out.push_back(std::move(*in));
+  }
   return out;
 }
 

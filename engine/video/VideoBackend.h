@@ -26,7 +26,8 @@ class WindowUnavailable : public VideoError {
   using VideoError::VideoError;
 };
 
-// Wake: another thread asked for a frame (Wake()); it carries no input.
+// Wake: another thread asked for a frame (Wake()); it carries no input. Drop: files or folders
+// were dropped on the window, all of one drop together.
 enum class WindowInputKind {
   Press,
   Move,
@@ -40,18 +41,20 @@ enum class WindowInputKind {
   Focus,
   Quit,
   Redraw,
-  Wake
+  Wake,
+  Drop
 };
 
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {
   WindowInputKind kind = WindowInputKind::Redraw;
-  Vector2 position;       // Press, Move: in layout units
-  bool dragging = false;  // Move: the primary button is held
-  float wheel = 0;        // Wheel: notches, positive = away from the user
-  Key key{};              // KeyDown, KeyUp
-  std::string text;       // Text: what was typed, UTF-8
-  bool focused = true;    // Focus
+  Vector2 position;                // Press, Move: in layout units
+  bool dragging = false;           // Move: the primary button is held
+  float wheel = 0;                 // Wheel: notches, positive = away from the user
+  Key key{};                       // KeyDown, KeyUp
+  std::string text;                // Text: what was typed, UTF-8
+  bool focused = true;             // Focus
+  std::vector<std::string> paths;  // Drop: the local paths, in the order the desktop gave them
   friend bool operator==(const WindowInput&, const WindowInput&) = default;
 };
 
