@@ -13,8 +13,10 @@
 #include "app/BoardTabs.h"
 #include "app/FolderBoard.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/ThreadName.h"
 #include "engine/input/InputModule.h"
 #include "popup/Bramble.h"
 
@@ -111,11 +113,40 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 BoardDrop::BoardDrop(engine::InputModule& input, std::optional<fs::path> boardFolder, OpenBoard openBoard)
-    : input_(input), boardFolder_(std::move(boardFolder)), openBoard_(std::move(openBoard)) {
+    : input_(input),
+      boardFolder_(std::move(boardFolder)),
+      openBoard_(std::move(openBoard)),
+      link_(std::make_shared<Link>(Link{this})) {
   subscription_ = input_.filesDropped.Subscribe([this](const std::vector<std::string>& paths) { Take(paths); });
 }
 
-BoardDrop::~BoardDrop() { input_.filesDropped.Unsubscribe(subscription_); }
+BoardDrop::~BoardDrop() {
+  input_.filesDropped.Unsubscribe(subscription_);
+  link_->drop = nullptr;
+  // A copy under way ends (whole, or removed): nothing partial is left in the person's folder.
+  for (auto& copy : copies_) copy.join();
+}
+
+void BoardDrop::StartCopies(std::vector<fs::path> files, fs::path folder) {
+  auto* engine = engine::Service<engine::Engine>();
+  copies_.emplace_back([files = std::move(files), folder = std::move(folder), engine, link = link_] {
+    engine::NameThisThread("sb-drop");
+    std::vector<std::string> failed;
+    for (const auto& file : files) {
+      try {
+        const auto copy = board::CopyIntoFolder(file, folder);
+        engine::Log::Info("drop: copied " + board::ValidUtf8(file.string()) + " to " + board::ValidUtf8(copy.string()));
+      } catch (const std::exception& e) {
+        failed.push_back(e.what());
+      }
+    }
+    if (failed.empty() || !engine) return;
+    engine->Post([link, message = Joined(failed)] {
+      engine::Log::Error("drop: " + message);
+      if (link->drop) Vintrel::Bramble::Bramble::Show("Not copied", message);
+    });
+  });
+}
 
 std::optional<fs::path> BoardDrop::TabFolder(std::string& why) const {
   const auto* tabs = RunningTabs();
@@ -140,7 +171,9 @@ void BoardDrop::Take(const std::vector<std::string>& paths) {
     else if (fs::is_directory(status)) {
       if (!folder) folder = path;
       else notTaken.push_back("one board at a time: " + name);
-    } else if (!fs::is_regular_file(status) || name.front() == '.' || !IsAudio(path)) {
+    } else if (fs::is_regular_file(status) && name.front() == '.') {
+      notTaken.push_back("hidden, a board shows no hidden files: " + name);
+    } else if (!fs::is_regular_file(status) || !IsAudio(path)) {
       notTaken.push_back("not a sound: " + name);
     } else {
       sounds.push_back(path);
@@ -152,19 +185,20 @@ void BoardDrop::Take(const std::vector<std::string>& paths) {
   }
   if (!sounds.empty()) {
     std::string why;
-    if (const auto into = TabFolder(why)) {
-      for (const auto& file : sounds) {
-        try {
-          const auto copy = board::CopyIntoFolder(file, *into);
-          engine::Log::Info("drop: copied " + board::ValidUtf8(file.string()) + " to " +
-                            board::ValidUtf8(copy.string()));
-        } catch (const std::exception& e) {
-          notTaken.push_back(e.what());
-        }
-      }
+    if (auto into = TabFolder(why)) {
+      StartCopies(std::move(sounds), std::move(*into));
     } else {
       for (const auto& file : sounds)
         notTaken.push_back("cannot copy " + board::ValidUtf8(file.filename().string()) + ": " + why);
+    }
+  }
+  if (folder) {
+    // A folder the next run could not read would end the app: it is refused here instead.
+    try {
+      board::ListBoardFolder(*folder);
+    } catch (const board::BoardFolderError& e) {
+      notTaken.push_back(std::string("no board: ") + e.what());
+      folder.reset();
     }
   }
   if (!notTaken.empty()) {

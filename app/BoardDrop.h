@@ -2,16 +2,21 @@
 // that folder (through the run's `openBoard`, which any board has); audio files dropped on a folder
 // board are copied into the folder of the tab shown, never over a file ("name (2).ogg"), and the
 // board's live folder then shows them; the built-in board takes no files. Whatever a drop brings
-// that is not taken, and every copy that fails, is named in one pop-up. A file is audio when the
-// board's clip loader (board::OpenBoardClip) opens it, as for the files of a folder board. Main
-// thread only; lives while the run's input module does.
+// that is not taken is named in one pop-up at once; the copies of a drop run on a thread of their
+// own ("sb-drop"), so that a big file never holds the window up, and the copies that fail are named
+// in a pop-up when they are done. A file is audio when the board's clip loader
+// (board::OpenBoardClip) opens it, as for the files of a folder board. Main thread only, but for the
+// copying threads, which hand their result back with Engine::Post; lives while the run's input
+// module and engine do, and waits for the copies under way when it goes.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -49,6 +54,14 @@ class BoardDrop {
   void Take(const std::vector<std::string>& paths);
 
  private:
+  // What the copying threads' posts reach: this taker while it lives.
+  struct Link {
+    BoardDrop* drop = nullptr;
+  };
+
+  // Copies `files` into `folder` on a thread of its own; the failures come back as a pop-up.
+  void StartCopies(std::vector<std::filesystem::path> files, std::filesystem::path folder);
+
   // The folder of the tab shown; none (with `why`) when it cannot be found.
   std::optional<std::filesystem::path> TabFolder(std::string& why) const;
 
@@ -56,4 +69,6 @@ class BoardDrop {
   std::optional<std::filesystem::path> boardFolder_;
   OpenBoard openBoard_;
   engine::Event<const std::vector<std::string>&>::Handle subscription_ = 0;
+  std::shared_ptr<Link> link_;
+  std::vector<std::thread> copies_;  // one a drop; joined when this goes
 };

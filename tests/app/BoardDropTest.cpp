@@ -107,6 +107,7 @@ class BoardDropTest : public FolderBoardFixture {
     fs::create_directories(outside_);
     testsupport::WriteTone(outside_ / "air horn.ogg", testsupport::kOgg);
     testsupport::WriteTone(outside_ / "clap.wav", testsupport::kWav);
+    testsupport::WriteTone(outside_ / ".quiet.wav", testsupport::kWav);
     Write(outside_ / "notes.txt", "not a sound");
   }
 
@@ -149,16 +150,16 @@ TEST_F(BoardDropTest, SoundsGoIntoTheTabShownAndTheRestIsNamed) {
   StartBoard();
   const BoardDrop drops(rt->input(), folder_, [&](const fs::path& f) { opened_.push_back(f); });
   // Onto the top-level tab, which has an "air horn.ogg" already.
-  Drop({Path("air horn.ogg"), Path("notes.txt"), Path("gone.wav")});
-  EXPECT_EQ(Bytes(folder_ / "air horn.ogg").empty(), false);
-  EXPECT_TRUE(fs::is_regular_file(folder_ / "air horn (2).ogg"));
+  Drop({Path("air horn.ogg"), Path("notes.txt"), Path("gone.wav"), Path(".quiet.wav")});
+  const std::string popUp = PopUpText();
   EXPECT_TRUE(FramesUntil([] {
     const auto icons = Icons();
     return std::find(icons.begin(), icons.end(), "air horn (2).ogg") != icons.end();
   }));
-  const std::string popUp = PopUpText();
+  EXPECT_EQ(Bytes(folder_ / "air horn (2).ogg"), Bytes(outside_ / "air horn.ogg"));
   EXPECT_NE(popUp.find("not a sound: notes.txt"), std::string::npos) << popUp;
   EXPECT_NE(popUp.find("not found: gone.wav"), std::string::npos) << popUp;
+  EXPECT_NE(popUp.find("hidden, a board shows no hidden files: .quiet.wav"), std::string::npos) << popUp;
   EXPECT_EQ(popUp.find("air horn"), std::string::npos) << popUp;
   EXPECT_FALSE(fs::exists(folder_ / "notes.txt"));
 
@@ -166,11 +167,11 @@ TEST_F(BoardDropTest, SoundsGoIntoTheTabShownAndTheRestIsNamed) {
   Find("MainUI")->transform().Find("TabBar")->gameObject().GetComponent<BoardTabs>()->ShowTab("Drums");
   Frame();
   Drop({Path("clap.wav")});
-  EXPECT_TRUE(fs::is_regular_file(folder_ / "Drums" / "clap.wav"));
   EXPECT_TRUE(FramesUntil([] {
     const auto icons = Icons();
     return std::find(icons.begin(), icons.end(), "Drums|clap.wav") != icons.end();
   }));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "Drums" / "clap.wav"));
   EXPECT_TRUE(opened_.empty());
   for (const auto& name : Entries(folder_)) EXPECT_NE(name.front(), '.') << "left behind: " << name;
 }
@@ -202,7 +203,7 @@ TEST_F(BoardDropTest, AFolderOpensItsBoardOnEitherBoard) {
     if (*c.popUp) EXPECT_NE(popUp.find(c.popUp), std::string::npos) << popUp;
     else EXPECT_EQ(popUp.find("not"), std::string::npos) << popUp;
     EXPECT_EQ(opened_, c.opens ? std::vector<fs::path>{outside_} : std::vector<fs::path>{});
-    EXPECT_EQ(Entries(outside_), (Names{"air horn.ogg", "clap.wav", "notes.txt"}));
+    EXPECT_EQ(Entries(outside_), (Names{".quiet.wav", "air horn.ogg", "clap.wav", "notes.txt"}));
   }
 }
 
