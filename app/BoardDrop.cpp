@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,14 +60,17 @@ std::string CopyName(std::string_view fileName, int n) {
 
 fs::path CopyIntoFolder(const fs::path& file, const fs::path& folder) {
   const std::string name = file.filename().string();
-  const fs::path partial = folder / ("." + name + ".part-" + std::to_string(getpid()));
+  // Unique to this copy (two drops of one file may copy at the same time), hidden from the board,
+  // and short, so that a long name still fits.
+  static std::atomic<unsigned> copies{0};
+  const fs::path partial = folder / (".drop-" + std::to_string(getpid()) + "-" + std::to_string(++copies) + ".part");
   const auto fail = [&](const std::string& reason) -> fs::path {
     std::error_code ignored;
     fs::remove(partial, ignored);
     throw std::runtime_error("cannot copy " + Shown(file) + ": " + reason);
   };
   std::error_code ec;
-  fs::copy_file(file, partial, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(file, partial, fs::copy_options::none, ec);
   if (ec) return fail(ec.message());
   try {
     for (int n = 1; n <= kMostCopyNames; ++n) {
