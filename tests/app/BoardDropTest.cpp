@@ -176,6 +176,25 @@ TEST_F(BoardDropTest, SoundsGoIntoTheTabShownAndTheRestIsNamed) {
   for (const auto& name : Entries(folder_)) EXPECT_NE(name.front(), '.') << "left behind: " << name;
 }
 
+// A copy that fails on its thread (no room: the file size limit stands in for a full disk) is
+// named in a pop-up once it has failed, and leaves nothing in the folder.
+TEST_F(BoardDropTest, ACopyThatFailsSaysSoAndLeavesNothing) {
+  StartBoard();
+  const BoardDrop drops(rt->input(), folder_, [&](const fs::path& f) { opened_.push_back(f); });
+  const Names before = Entries(folder_);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto savedSignal = signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{1024, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  Drop({Path("clap.wav")});
+  const bool said = FramesUntil([] { return PopUpText().find("cannot copy clap.wav: ") != std::string::npos; });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_TRUE(said) << PopUpText();
+  EXPECT_EQ(Entries(folder_), before);
+}
+
 TEST_F(BoardDropTest, AFolderOpensItsBoardOnEitherBoard) {
   struct Case {
     bool folderBoard;
