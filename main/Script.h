@@ -67,15 +67,16 @@ enum class ScriptCommand {
 
 struct ScriptStep {
   ScriptCommand command = ScriptCommand::Quit;
-  int line = 0;                    // 1-based line in the file
-  std::string source;              // the line as written, without comment and surrounding spaces
-  ScriptTarget target;             // Tap, Hold, Press
-  double seconds = 0;              // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
-  engine::Key key{};               // Key
-  bool ctrl = false;               // Key: held with Ctrl ("key ctrl+space")
-  bool shift = false;              // Key: held with Shift ("key shift+tab"; "ctrl+shift+x" holds both)
-  std::string text;                // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
-  std::vector<std::string> paths;  // Drop: the paths, as written
+  int line = 0;         // 1-based line in the file
+  std::string source;   // the line as written, without comment and surrounding spaces
+  ScriptTarget target;  // Tap, Hold, Press
+  double seconds = 0;   // Wait, Hold, Clock; AwaitCommand: the longest wait, in real time
+  engine::Key key{};    // Key
+  bool ctrl = false;    // Key: held with Ctrl ("key ctrl+space")
+  bool shift = false;   // Key: held with Shift ("key shift+tab"; "ctrl+shift+x" holds both)
+  std::string text;     // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
+  // Drop: the paths, as written
+  std::vector<std::string> paths;
 };
 
 struct Script {

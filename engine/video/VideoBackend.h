@@ -48,13 +48,14 @@ enum class WindowInputKind {
 // One thing that happened to the window, already in the engine's terms.
 struct WindowInput {
   WindowInputKind kind = WindowInputKind::Redraw;
-  Vector2 position;                // Press, Move: in layout units
-  bool dragging = false;           // Move: the primary button is held
-  float wheel = 0;                 // Wheel: notches, positive = away from the user
-  Key key{};                       // KeyDown, KeyUp
-  std::string text;                // Text: what was typed, UTF-8
-  bool focused = true;             // Focus
-  std::vector<std::string> paths;  // Drop: the local paths, in the order the desktop gave them
+  Vector2 position;       // Press, Move: in layout units
+  bool dragging = false;  // Move: the primary button is held
+  float wheel = 0;        // Wheel: notches, positive = away from the user
+  Key key{};              // KeyDown, KeyUp
+  std::string text;       // Text: what was typed, UTF-8
+  bool focused = true;    // Focus
+  // Drop: the local paths, in the order the desktop gave them
+  std::vector<std::string> paths;
   friend bool operator==(const WindowInput&, const WindowInput&) = default;
 };
 
