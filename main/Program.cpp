@@ -3,6 +3,11 @@
 // Runtime is built.
 #include "main/Program.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -12,6 +17,7 @@
 #include "ads/sdk/NetworkSettings.h"
 #include "ads/sdk/SimulatedAdNetwork.h"
 #include "app/AppTypes.h"
+#include "app/BoardDrop.h"
 #include "app/BoardLoudness.h"
 #include "app/FolderBoard.h"
 #include "app/GameController.h"
@@ -117,6 +123,8 @@ class ProgramRun {
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       UseIconSettings();
       StartScene(*runtime);
+      const BoardDrop drops(runtime->input(), board_ ? std::optional(board_->folder) : std::nullopt,
+                            [this](const std::filesystem::path& folder) { OpenBoardNext(folder); });
       if (plan_.window) ShowUnreadableSettings();
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
@@ -142,7 +150,19 @@ class ProgramRun {
     }
   }
 
+  // The folder whose board the run asked to go on with (a folder dropped on the window), once it
+  // has ended; none when it ended for good.
+  const std::optional<std::string>& nextBoard() const { return nextBoard_; }
+
  private:
+  // A folder dropped on the window: this run ends as after a quit, and the program then starts
+  // again on that folder's board (RunProgram), so that every part chosen per board at the start
+  // (favourites, icon settings, hotkeys, window title, loudness) is that board's.
+  void OpenBoardNext(const std::filesystem::path& folder) {
+    nextBoard_ = folder.string();
+    engine::Application::Quit();
+  }
+
   // The control socket of this data folder. A board that cannot listen still runs (logged), only
   // without control from outside.
   std::unique_ptr<control::ControlService> StartControl(engine::Runtime& runtime) const {
@@ -498,6 +518,7 @@ class ProgramRun {
   std::string noSettingsFile_;
   DesktopSettings settings_;
   services::sdk::ServicesSettings servicesSettings_;
+  std::optional<std::string> nextBoard_;
 };
 
 }  // namespace
@@ -555,11 +576,35 @@ RunPlan PlanRun(const CommandLine& cmd, const Environment& env) {
   return plan;
 }
 
-int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err) {
+int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err,
+               std::optional<std::string>* nextBoard) {
   if (cmd.inspect) return RunInspect(cmd, env, out, err);
   if (cmd.control) return RunControlCommand(cmd, env, out, err);
   if (cmd.listAudioDevices) return ListAudioDevices(out, err);
-  return ProgramRun(cmd, env, out, err).Execute();
+  ProgramRun run(cmd, env, out, err);
+  const int exitCode = run.Execute();
+  if (nextBoard) *nextBoard = run.nextBoard();
+  return exitCode;
+}
+
+std::vector<std::string> ArgumentsForBoard(const std::vector<std::string>& args, const std::string& folder) {
+  // What names the board, and the script that drove the last one (it would run again from the top).
+  static const std::vector<std::string> kLeftOut = {"--board", "--scene", "--script"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (i > 0 && std::find(kLeftOut.begin(), kLeftOut.end(), arg) != kLeftOut.end()) {
+      ++i;  // and its value
+      continue;
+    }
+    const auto equals = arg.find('=');
+    if (i > 0 && equals != std::string::npos &&
+        std::find(kLeftOut.begin(), kLeftOut.end(), arg.substr(0, equals)) != kLeftOut.end())
+      continue;
+    out.push_back(arg);
+  }
+  out.push_back("--board=" + folder);
+  return out;
 }
 
 int RunProgram(int argc, const char* const* argv) {
@@ -567,7 +612,19 @@ int RunProgram(int argc, const char* const* argv) {
   std::cout << parsed.output;
   std::cerr << parsed.error;
   if (!parsed.options) return parsed.exitCode;
-  return RunProgram(*parsed.options, Environment::FromProcess(), std::cout, std::cerr);
+  std::optional<std::string> nextBoard;
+  const int exitCode = RunProgram(*parsed.options, Environment::FromProcess(), std::cout, std::cerr, &nextBoard);
+  if (!nextBoard) return exitCode;
+  // Everything of the run is released; this process becomes the run of the dropped folder's board.
+  const auto args = ArgumentsForBoard(std::vector<std::string>(argv, argv + argc), *nextBoard);
+  std::vector<char*> pointers;
+  for (const auto& arg : args) pointers.push_back(const_cast<char*>(arg.c_str()));
+  pointers.push_back(nullptr);
+  std::cout.flush();
+  std::cerr.flush();
+  execv("/proc/self/exe", pointers.data());
+  std::cerr << "cannot open the board of " << *nextBoard << ": " << std::strerror(errno) << '\n';
+  return 1;
 }
 
 }  // namespace soundboard

@@ -45,8 +45,16 @@ std::string LocateResource(const std::string& relative, const std::string& what,
 
 // Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
 // line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.
-int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err);
-// Parses the command line, then RunProgram with the process environment and standard streams.
+// `nextBoard`, when given, receives the folder whose board the run asked to go on with (a folder
+// dropped on the window), once the run has ended.
+int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err,
+               std::optional<std::string>* nextBoard = nullptr);
+// The command line `args` (argv[0] first) of a run that goes on with the board of `folder`: the
+// same options but the board, scene and script, and --board=FOLDER.
+std::vector<std::string> ArgumentsForBoard(const std::vector<std::string>& args, const std::string& folder);
+// Parses the command line, then RunProgram with the process environment and standard streams; a
+// run that asks to go on with another folder's board is followed by that run, in this process
+// (execv of the same program with ArgumentsForBoard).
 int RunProgram(int argc, const char* const* argv);
 
 }  // namespace soundboard

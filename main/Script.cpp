@@ -176,6 +176,13 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
     if (!tokens[1].quoted) throw std::invalid_argument("type: the text must be in double quotes, as in type \"boing\"");
     if (tokens[1].text.empty()) throw std::invalid_argument("type: the text is empty");
     step.text = tokens[1].text;
+  } else if (name == "drop") {
+    if (tokens.size() < 2) throw std::invalid_argument("expected drop PATH... (missing argument)");
+    step.command = ScriptCommand::Drop;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      if (tokens[i].text.empty()) throw std::invalid_argument("drop: a path is empty");
+      step.paths.push_back(tokens[i].text);
+    }
   } else if (name == "dump" || name == "screenshot") {
     ExpectArgs(tokens, 1, name + " FILE");
     step.command = name == "dump" ? ScriptCommand::Dump : ScriptCommand::Screenshot;
@@ -184,7 +191,7 @@ ScriptStep ParseLine(const std::vector<Token>& tokens) {
   } else {
     throw std::invalid_argument(
         "unknown command '" + Excerpt(name) +
-        "' (expected wait, tap, right-tap, hold, press, release, key, type, expect, expect-not, "
+        "' (expected wait, tap, right-tap, hold, press, release, key, type, drop, expect, expect-not, "
         "dump, screenshot, clock, background, foreground, await-command or quit)");
   }
   return step;

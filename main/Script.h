@@ -60,7 +60,9 @@ enum class ScriptCommand {
   // Real time, frames at the headless step, until a control command has acted on the board.
   AwaitCommand,
   // A press and release of the secondary (right) button on the target.
-  RightTap
+  RightTap,
+  // Files or folders dropped on the window, as one drop.
+  Drop
 };
 
 struct ScriptStep {
@@ -73,6 +75,8 @@ struct ScriptStep {
   bool ctrl = false;    // Key: held with Ctrl ("key ctrl+space")
   bool shift = false;   // Key: held with Shift ("key shift+tab"; "ctrl+shift+x" holds both)
   std::string text;     // Expect, ExpectNot, Type: the text; Dump, Screenshot: the file
+  // Drop: the paths, as written
+  std::vector<std::string> paths;
 };
 
 struct Script {

@@ -242,6 +242,10 @@ ScriptOutcome ScriptRunner::RunStep(const ScriptStep& step) {
       runtime_.input().TypeText(step.text);
       runtime_.RunFrame(kFrameSeconds);
       return Running();
+    case ScriptCommand::Drop:
+      runtime_.input().DropPaths(step.paths);
+      runtime_.RunFrame(kFrameSeconds);
+      return Running();
     case ScriptCommand::Expect:
     case ScriptCommand::ExpectNot: return CheckTexts(step);
     case ScriptCommand::Dump: return WriteDump(step);

@@ -44,6 +44,7 @@ void InputModule::ReleaseSecondary() { queue_.push_back(SecondaryRelease{}); }
 void InputModule::Wheel(float delta) { queue_.push_back(WheelMove{delta}); }
 void InputModule::SetFocus(bool focused) { queue_.push_back(FocusChange{focused}); }
 void InputModule::TypeText(std::string utf8) { queue_.push_back(TextTyped{std::move(utf8)}); }
+void InputModule::DropPaths(std::vector<std::string> paths) { queue_.push_back(PathsDropped{std::move(paths)}); }
 
 bool InputModule::TakeKeyDown(Key key) {
   auto& k = keys_[Index(key)];
@@ -118,6 +119,10 @@ void InputModule::Apply(const QueuedEvent& event) {
                  },
                  [this](const WheelMove& e) { wheel_ += e.delta; },
                  [this](const TextTyped& e) { text_ += e.text; },
+                 [this](const PathsDropped& e) {
+                   if (e.paths.empty()) return;
+                   Engine::Guard("Drop", [&] { filesDropped.Raise(e.paths); });
+                 },
                  [this](const FocusChange& e) {
                    if (e.focused == focused_) return;
                    focused_ = e.focused;

@@ -54,6 +54,8 @@ class InputModule : public EngineModule {
   // Text the keyboard typed (UTF-8), as a window's text-input events give it: what a key press
   // means in the keyboard's layout, apart from the key itself.
   void TypeText(std::string utf8);
+  // Files or folders dropped on the window, all of one drop: raised as one filesDropped.
+  void DropPaths(std::vector<std::string> paths);
 
   // Frame step 1: clears last frame's flags and applies every queued event in order.
   void ReadPlatformEvents() override;
@@ -82,6 +84,8 @@ class InputModule : public EngineModule {
   bool focused() const { return focused_; }
   // Raised with the new state when the focus changes (not for a repeated state).
   Event<bool> focusChanged;
+  // Raised at the frame's first step with the paths of each drop, in the order they came.
+  Event<const std::vector<std::string>&> filesDropped;
 
  private:
   struct KeyState {
@@ -113,8 +117,11 @@ class InputModule : public EngineModule {
   struct TextTyped {
     std::string text;
   };
+  struct PathsDropped {
+    std::vector<std::string> paths;
+  };
   using QueuedEvent = std::variant<KeyPress, KeyRelease, PrimaryPress, PointerMove, PrimaryRelease, SecondaryPress,
-                                   SecondaryRelease, WheelMove, FocusChange, TextTyped>;
+                                   SecondaryRelease, WheelMove, FocusChange, TextTyped, PathsDropped>;
 
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
   void Apply(const QueuedEvent& event);

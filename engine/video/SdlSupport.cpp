@@ -139,4 +139,28 @@ std::optional<WindowInput> Translate(const SDL_Event& e, const Letterbox& fit) {
   }
 }
 
+bool DropGather::Take(const SDL_Event& e, std::optional<WindowInput>& out) {
+  out.reset();
+  const auto drop = [&out](std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    out.emplace();
+    out->kind = WindowInputKind::Drop;
+    out->paths = std::move(paths);
+  };
+  switch (e.type) {
+    case SDL_DROPBEGIN: open_.emplace(); return true;
+    case SDL_DROPFILE:
+      if (!e.drop.file) return true;
+      if (open_) open_->emplace_back(e.drop.file);
+      else drop({e.drop.file});
+      return true;
+    case SDL_DROPCOMPLETE:
+      if (open_) drop(std::move(*open_));
+      open_.reset();
+      return true;
+    case SDL_DROPTEXT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace engine::sdl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/input/Key.h"
 #include "engine/video/Letterbox.h"
@@ -49,5 +50,18 @@ std::optional<Key> KeyFromSdl(SDL_Keycode code);
 // `event` in the engine's terms; `fit` maps window points to layout units. None for events the
 // app does not use (key repeats, other mouse buttons, touch events SDL also reports as mouse).
 std::optional<WindowInput> Translate(const SDL_Event& event, const Letterbox& fit);
+
+// Gathers SDL's drop events into one Drop per drop: the files between SDL_DROPBEGIN and
+// SDL_DROPCOMPLETE go together (a file with no begin before it is a drop of its own); text drops
+// are left out. SDL reports drops by default. Takes no ownership: the caller frees the event's
+// file with SDL_free after Take.
+class DropGather {
+ public:
+  // True when `event` is a drop event (taken here); `out` then holds the drop it completed, if any.
+  bool Take(const SDL_Event& event, std::optional<WindowInput>& out);
+
+ private:
+  std::optional<std::vector<std::string>> open_;  // the files of a drop begun and not complete
+};
 
 }  // namespace engine::sdl

@@ -244,6 +244,8 @@ class SdlVideo::Impl {
 
   std::function<void()> onPlaceChanged;
 
+  sdl::DropGather drops;  // a drop's files until it completes
+
  private:
   WindowPlace Current() const {
     WindowPlace out = normal_;
@@ -343,7 +345,14 @@ std::vector<WindowInput> SdlVideo::TakeEvents() {
   bool moved = false;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     moved = moved || e.type == SDL_WINDOWEVENT;
-    if (const auto in = sdl::Translate(e, fit)) out.push_back(*in);
+    std::optional<WindowInput> in;
+    if (impl_->drops.Take(e, in)) {
+      // SDL hands each dropped file's name over to us.
+      if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+    } else {
+      in = sdl::Translate(e, fit);
+    }
+    if (in) out.push_back(std::move(*in));
   }
   if (moved) impl_->FollowPlace();
   return out;

@@ -19,6 +19,7 @@ void ApplyToInput(const WindowInput& e, InputModule& input) {
     case WindowInputKind::KeyUp: input.ReleaseKey(e.key); break;
     case WindowInputKind::Text: input.TypeText(e.text); break;
     case WindowInputKind::Focus: input.SetFocus(e.focused); break;
+    case WindowInputKind::Drop: input.DropPaths(e.paths); break;
     case WindowInputKind::Quit:
     case WindowInputKind::Redraw:
     case WindowInputKind::Wake: break;

@@ -26,7 +26,8 @@ class WindowUnavailable : public VideoError {
   using VideoError::VideoError;
 };
 
-// Wake: another thread asked for a frame (Wake()); it carries no input.
+// Wake: another thread asked for a frame (Wake()); it carries no input. Drop: files or folders
+// were dropped on the window, all of one drop together.
 enum class WindowInputKind {
   Press,
   Move,
@@ -40,7 +41,8 @@ enum class WindowInputKind {
   Focus,
   Quit,
   Redraw,
-  Wake
+  Wake,
+  Drop
 };
 
 // One thing that happened to the window, already in the engine's terms.
@@ -52,6 +54,8 @@ struct WindowInput {
   Key key{};              // KeyDown, KeyUp
   std::string text;       // Text: what was typed, UTF-8
   bool focused = true;    // Focus
+  // Drop: the local paths, in the order the desktop gave them
+  std::vector<std::string> paths;
   friend bool operator==(const WindowInput&, const WindowInput&) = default;
 };
 

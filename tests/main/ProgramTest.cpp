@@ -17,6 +17,7 @@
 #include "engine/platform/DataFolderLock.h"
 #include "main/Program.h"
 #include "support/ChildProcess.h"
+#include "support/SoundFolder.h"
 #include "support/TempDir.h"
 #include "support/TestInChild.h"
 #include "support/WaitFor.h"
@@ -278,6 +279,44 @@ struct PlanCase {
   std::optional<std::string> notice;
   std::optional<std::string> plannedAudio;
 };
+
+// Files dropped on a folder board's window in a headless run: the sound is copied into the board's
+// folder and the rest named; then a folder dropped on it ends the run and the program goes on with
+// that folder's board, with the options of the run but its board and script.
+TEST_F(BinaryTest, ADropCopiesSoundsAndAFolderOpensItsBoard) {
+  const fs::path board = dir / "My Sounds", outside = dir / "Downloads";
+  fs::create_directories(board);
+  fs::create_directories(outside);
+  testsupport::WriteTone(outside / "clap.wav", testsupport::kWav);
+  std::ofstream(outside / "notes.txt") << "not a sound";
+  std::ofstream(dir / "drop.txt") << "drop \"" << (outside / "clap.wav").string() << "\" \""
+                                  << (outside / "notes.txt").string() << "\"\n"
+                                  << "expect \"not a sound: notes.txt\"\n"
+                                  << "drop \"" << outside.string() << "\"\n"
+                                  << "expect \"never reached\"\n";
+  const auto run = Run({"--headless", "--board", board.string(), "--script", (dir / "drop.txt").string(), "--data-dir",
+                        (dir / "data").string(), "--log-level", "info"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(board / "clap.wav"));
+  EXPECT_FALSE(fs::exists(board / "notes.txt"));
+  // The second run is the board of the dropped folder, which holds one sound.
+  EXPECT_NE(run.err.find("Board Downloads: 1 sound"), std::string::npos) << run.err;
+}
+
+TEST(BoardArguments, TheNextBoardKeepsTheOptionsButBoardSceneAndScript) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> next;
+  };
+  const Case kCases[] = {
+      {{"app"}, {"app", "--board=/d"}},
+      {{"app", "--board", "/old", "--device", "tablet"}, {"app", "--device", "tablet", "--board=/d"}},
+      {{"app", "--scene=main", "--script", "s.txt", "--headless"}, {"app", "--headless", "--board=/d"}},
+      {{"app", "--board=/old", "--script=s.txt", "--virtual-mic", "--audio-device", "USB"},
+       {"app", "--virtual-mic", "--audio-device", "USB", "--board=/d"}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ArgumentsForBoard(c.args, "/d"), c.next) << testing::PrintToString(c.args);
+}
 
 TEST(RunPlan, ModeFollowsHeadlessAndTheDisplay) {
   const std::string noDisplay = "No display found: running the default board headless with the demo script.";

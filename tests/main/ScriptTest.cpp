@@ -106,6 +106,13 @@ TEST(Script, KeyTakesModifierPrefixesButNoModifierAlone) {
   }
 }
 
+TEST(Script, DropTakesEveryPathAsWritten) {
+  const Script script = ParseScript("drop /a/boing.ogg \"/my sounds/x.wav\" notes.txt  # three\n", "drop.txt");
+  ASSERT_EQ(script.steps.size(), 1u);
+  EXPECT_EQ(script.steps[0].command, ScriptCommand::Drop);
+  EXPECT_EQ(script.steps[0].paths, (std::vector<std::string>{"/a/boing.ogg", "/my sounds/x.wav", "notes.txt"}));
+}
+
 TEST(Script, EmptyScriptHasNoSteps) {
   EXPECT_TRUE(ParseScript("", "e.txt").steps.empty());
   EXPECT_TRUE(ParseScript("# only a comment\n\n", "e.txt").steps.empty());
@@ -163,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"clock +1e9", "clock: from +0 to +31536000 seconds"},
         BadLine{"clock +soon", "'soon' is not a number of seconds"},
         BadLine{"background now", "background with no argument"},
+        BadLine{"drop", "expected drop PATH... (missing argument)"}, BadLine{"drop a \"\"", "drop: a path is empty"},
         BadLine{"await-command 1e12", "await-command: at most 86400 seconds (a day of real time), got 1e12"}));
 
 struct QuotedLine {

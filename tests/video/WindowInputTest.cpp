@@ -3,6 +3,8 @@
 // translated input handed to the input module in order.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/input/InputModule.h"
@@ -202,6 +204,50 @@ TEST(WindowInput, HandedToTheInputModuleInOrder) {
   EXPECT_EQ(input.textTyped(), "b\xC3\xB6");
   EXPECT_EQ(input.wheelDelta(), 1.0f);
   EXPECT_FALSE(input.focused());
+}
+
+// SDL reports a drop as a begin, one event per file and a complete; each drop reaches the input
+// module whole, as one filesDropped in its frame.
+TEST(WindowInput, ADropsFilesArriveTogether) {
+  struct Step {
+    Uint32 type;
+    const char* file;  // SDL_DROPFILE, SDL_DROPTEXT
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> events;
+    std::vector<std::vector<std::string>> drops;
+  };
+  const Case kCases[] = {
+      {"two files",
+       {{SDL_DROPBEGIN, nullptr}, {SDL_DROPFILE, "/a.ogg"}, {SDL_DROPFILE, "/b c.wav"}, {SDL_DROPCOMPLETE, nullptr}},
+       {{"/a.ogg", "/b c.wav"}}},
+      {"a file without a begin", {{SDL_DROPFILE, "/a.ogg"}, {SDL_DROPFILE, "/b.wav"}}, {{"/a.ogg"}, {"/b.wav"}}},
+      {"text and nothing",
+       {{SDL_DROPBEGIN, nullptr}, {SDL_DROPTEXT, "hello"}, {SDL_DROPCOMPLETE, nullptr}, {SDL_DROPCOMPLETE, nullptr}},
+       {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    engine::Context context;
+    engine::InputModule input;
+    std::vector<std::vector<std::string>> dropped;
+    input.filesDropped.Subscribe([&](const std::vector<std::string>& paths) { dropped.push_back(paths); });
+    engine::sdl::DropGather gather;
+    for (const auto& step : c.events) {
+      SDL_Event e{};
+      e.type = step.type;
+      std::string file = step.file ? step.file : "";
+      e.drop.file = step.file ? file.data() : nullptr;
+      std::optional<WindowInput> in;
+      EXPECT_TRUE(gather.Take(e, in));
+      if (in) engine::ApplyToInput(*in, input);
+    }
+    std::optional<WindowInput> none;
+    EXPECT_FALSE(gather.Take(Motion(1, 1, 0), none));
+    input.ReadPlatformEvents();
+    EXPECT_EQ(dropped, c.drops);
+  }
 }
 
 TEST(WindowInput, OnlyHoverAndRedrawsNeedNoFrame) {
