@@ -314,7 +314,7 @@ void BoardGrid::Show(const std::vector<std::string>& names, const std::string& f
   Reflow();
 }
 
-void BoardGrid::Reflow() {
+void BoardGrid::Reflow(std::optional<float> offset) {
   // A made row keeps its place when the view still has a row that starts with its first icon, so
   // that a press held on one of its icons goes on; every row is bound again.
   const auto columns = static_cast<std::ptrdiff_t>(columns_);
@@ -326,7 +326,7 @@ void BoardGrid::Reflow() {
     slot.index = at != shown_.end() && position % columns == 0 ? static_cast<int>(position / columns) : -1;
   }
   const float range = std::max(0.0f, ContentHeight() - ViewportHeight());
-  Place(FirstRowFor(std::min(ScrollOffset(), range)));
+  Place(FirstRowFor(std::min(offset ? *offset : ScrollOffset(), range)));
 }
 
 int BoardGrid::ColumnsFor(float width, float deviceWidth, float cell, float spacing) {
@@ -345,9 +345,26 @@ int BoardGrid::ColumnsNow() const {
 void BoardGrid::Update() {
   if (shown_.empty() || !gridScroll) return;
   if (const int columns = ColumnsNow(); columns != columns_) {
-    // The grid's width changed (the window was resized): the icons flow into the new rows.
+    // The grid's width changed (the window was resized): the icons flow into the new rows, and the
+    // icon at the top of the view stays there, as far into its row as it was.
+    const float top = basePadding_ ? static_cast<float>(basePadding_->top) : 0.0f;
+    const float pitch = std::max(1.0f, Pitch());
+    const float now = ScrollOffset();
+    const float into = std::max(0.0f, now - top);
+    const int row = static_cast<int>(std::floor(into / pitch));
+    const int icon = row * columns_;
     columns_ = columns;
-    Reflow();
+    float offset = top + static_cast<float>(icon / columns_) * pitch + (into - static_cast<float>(row) * pitch);
+    if (into <= 0) offset = 0;
+    const float range = ContentHeight() - ViewportHeight();
+    offset = range > 0 ? std::clamp(offset, 0.0f, range) : 0.0f;
+    // The content is moved by the offset's change itself: its size is the old one until the
+    // layout has run, so a normalised position would be taken against the old range.
+    if (gridScroll->content) {
+      gridScroll->StopMovement();
+      gridScroll->content->anchoredPosition.y += now - offset;
+    }
+    Reflow(offset);
     return;
   }
   const int first = FirstRowFor(ScrollOffset());

@@ -156,8 +156,9 @@ class BoardGrid : public engine::Behaviour {
   // The columns for the grid's width now.
   int ColumnsNow() const;
   // Binds the made rows again for columns_ icons a row (a row keeps its place when the view still
-  // has a row that starts with its first icon) and places the rows for the scroll offset.
-  void Reflow();
+  // has a row that starts with its first icon) and places the rows for the scroll offset `offset`
+  // (none: the scroll rect's).
+  void Reflow(std::optional<float> offset = std::nullopt);
   int RowCount() const;
   float Pitch() const;
   // The height of the content holding every row of the view.

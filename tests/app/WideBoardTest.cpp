@@ -1,7 +1,7 @@
 // A board made from a folder lays out as wide as its window: the emulated screen's height at the
 // window's aspect, as many icons to a row as fit (three at the emulated width), the rows flowing
-// again as the window changes; the bars and the filter box span the width and the panels keep their
-// size, centred. The built-in board keeps the emulated screen in any window.
+// again as the window changes with the icon at the top of the view kept there; the bars and the filter box span the
+// width and the panels keep their size, centred. The built-in board keeps the emulated screen in any window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "app/BoardGrid.h"
 #include "app/BoardKeys.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/ScrollRect.h"
 #include "support/FolderBoardFixture.h"
 
 namespace {
@@ -107,6 +108,32 @@ TEST_F(WideBoardTest, RowsHoldAsManyIconsAsFitAndFlowAgainAsTheWindowChanges) {
         EXPECT_FLOAT_EQ(rect.width, 240.0f) << "the cell of the emulated screen";
       }
     }
+  }
+}
+
+TEST_F(WideBoardTest, TheIconAtTheTopOfTheViewStaysThereAsTheRowsFlow) {
+  auto* scroll = Child("Viewport")->GetComponent<engine::ScrollRect>();
+  scroll->SetNormalizedPosition(0.5f);
+  Frames(2);
+  // Wider (six to a row), narrower (four), back to the phone (three).
+  const std::pair<float, float> sizes[] = {{1000, 900}, {700, 900}, {490, 870}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const float viewTop = scroll->ViewportRect().y;
+    // The first icon of the topmost row in sight, and how far it stands from the view's top.
+    std::string first;
+    for (const auto& row : Shown())
+      if (const auto rect = row.empty() ? engine::Rect{} : engine::RectTransform::RectOf(*Find(row.front()));
+          first.empty() && !row.empty() && rect.y + rect.height > viewTop)
+        first = row.front();
+    ASSERT_FALSE(first.empty());
+    const float before = engine::RectTransform::RectOf(*Find(first)).y - viewTop;
+    const int columns = board::RunningBoardGrid()->columns();
+    ResizeWindow(width, height);
+    ASSERT_NE(board::RunningBoardGrid()->columns(), columns);
+    auto* icon = Find(first);
+    ASSERT_NE(icon, nullptr) << first << " is no longer made";
+    EXPECT_NEAR(engine::RectTransform::RectOf(*icon).y - viewTop, before, 1.0f) << first;
   }
 }
 

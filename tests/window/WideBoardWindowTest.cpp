@@ -40,20 +40,38 @@ class WideBoardWindowTest : public windowtest::XvfbTest {
       if (root.value("path", "") == "MainUI") return root["rect"][2].get<double>();
     return 0;
   }
-  void Resize(const std::string& window, int width, int height) {
-    X({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
-  }
-  // Runs the app on `args` with a script that closes the consent panel and dumps the scene three
-  // times, `apart` seconds apart.
-  void StartWithDumps(std::vector<std::string> args, double apart) {
+  // Runs the app on `args` with a script that closes the consent panel, dumps the scene, and dumps
+  // it twice more, each time once a control command has acted (Next).
+  void StartWithDumps(std::vector<std::string> args) {
     const auto script = dir_ / "dumps.txt";
-    // The first run's consent panel is closed first, so that clicks reach the board.
-    std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1\ndump " << Dump(0).string() << "\nwait " << apart
-                          << "\ndump " << Dump(1).string() << "\nwait " << apart << "\ndump " << Dump(2).string()
-                          << "\nwait 20\nquit\n";
+    std::ofstream(script) << "wait 0.3\ntap \"Continue\"\nwait 1\ndump " << Dump(0).string()
+                          << "\nawait-command 120\nwait 0.3\ndump " << Dump(1).string()
+                          << "\nawait-command 120\nwait 0.3\ndump " << Dump(2).string() << "\nwait 20\nquit\n";
     args.insert(args.end(), {"--log-level", "debug", "--ads-config", "none", "--data-dir", (dir_ / "data").string(),
                              "--script", script.string()});
     StartApp("app", std::move(args), {{"SDL_AUDIODRIVER", "dummy"}});
+  }
+  // How many frames the app has drawn at `width` x `height` pixels.
+  std::size_t FramesDrawnAt(int width, int height) const {
+    const std::string log = AppLog(), what = "drawn at " + std::to_string(width) + "x" + std::to_string(height) + " px";
+    std::size_t n = 0;
+    for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  }
+  // Resizes the window and waits for a frame drawn at `drawn` x `height`.
+  bool ResizeAndWait(const std::string& window, int width, int height, int drawn) {
+    const auto before = FramesDrawnAt(drawn, height);
+    X({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
+    return WaitFor([&] { return FramesDrawnAt(drawn, height) > before; }, 30);
+  }
+  // Lets the script go on to the dump `i` (a control command ends its wait) and waits for it.
+  bool Next(int i) {
+    testsupport::ChildOptions options;
+    options.scratch = dir_;
+    options.name = "stop-all";
+    options.args = {"--data-dir", (dir_ / "data").string(), "stop-all"};
+    if (testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode != 0) return false;
+    return WaitFor([&] { return fs::exists(Dump(i)); }, 30);
   }
   fs::path Dump(int i) const { return dir_ / ("dump" + std::to_string(i) + ".json"); }
 };
@@ -65,7 +83,7 @@ TEST_F(WideBoardWindowTest, AFolderBoardFillsAWideWindowAndFlowsBackWhenItIsNarr
     const std::string name = (i < 9 ? "sound_0" : "sound_") + std::to_string(i + 1) + ".wav";
     fs::copy_file(fs::path(SOUNDBOARD_GENERATED_DIR) / "clips" / "boing.wav", folder / name);
   }
-  StartWithDumps({"--board", folder.string()}, 6);
+  StartWithDumps({"--board", folder.string()});
   const std::string id = X({"search", "--sync", "--onlyvisible", "--name", "^Wide .+ Soundboard$"});
   const std::string window = id.substr(0, id.find('\n'));
   ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
@@ -74,8 +92,8 @@ TEST_F(WideBoardWindowTest, AFolderBoardFillsAWideWindowAndFlowsBackWhenItIsNarr
   ASSERT_FALSE(phone.empty());
   EXPECT_EQ(phone.front(), 3u) << "the window opens at the phone's shape";
 
-  Resize(window, 1600, 900);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Dump(1)); }, 30)) << "no second dump:\n" << AppLog();
+  ASSERT_TRUE(ResizeAndWait(window, 1600, 900, 1600)) << "no frame drawn across the wide window:\n" << AppLog();
+  ASSERT_TRUE(Next(1)) << "no second dump:\n" << AppLog();
   const auto wideTree = Read(Dump(1));
   const auto wide = RowSizes(wideTree);
   ASSERT_GE(wide.size(), 2u);
@@ -99,19 +117,21 @@ TEST_F(WideBoardWindowTest, AFolderBoardFillsAWideWindowAndFlowsBackWhenItIsNarr
       << "the click did not play the icon under it:\n"
       << AppLog();
 
-  Resize(window, 490, 870);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Dump(2)); }, 30)) << "no third dump:\n" << AppLog();
+  ASSERT_TRUE(ResizeAndWait(window, 490, 870, 490)) << "no frame drawn at the phone's shape:\n" << AppLog();
+  ASSERT_TRUE(Next(2)) << "no third dump:\n" << AppLog();
   const auto narrow = RowSizes(Read(Dump(2)));
   ASSERT_FALSE(narrow.empty());
   EXPECT_EQ(narrow.front(), 3u) << "the rows flow back to three at the phone's shape";
 }
 
 TEST_F(WideBoardWindowTest, TheBuiltInBoardKeepsThreeToARowInAWideWindow) {
-  StartWithDumps({}, 4);
+  StartWithDumps({});
   const std::string window = BoardWindow();
   ASSERT_FALSE(window.empty()) << "no window:\n" << AppLog();
-  Resize(window, 1600, 900);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Dump(1)); }, 30)) << "no dump:\n" << AppLog();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Dump(0)); }, 30)) << "no first dump:\n" << AppLog();
+  // The emulated screen fitted into 1600 x 900: 506 x 900 pixels, bars on either side.
+  ASSERT_TRUE(ResizeAndWait(window, 1600, 900, 506)) << "no frame drawn in the wide window:\n" << AppLog();
+  ASSERT_TRUE(Next(1)) << "no dump:\n" << AppLog();
   const auto tree = Read(Dump(1));
   const auto rows = RowSizes(tree);
   ASSERT_FALSE(rows.empty());
