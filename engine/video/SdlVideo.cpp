@@ -97,7 +97,7 @@ class SdlVideo::Impl {
   }
 
   // Paints the items into the window's render target, which is made (again) at the size the
-  // emulated screen takes in the window now.
+  // layout's screen takes in the window now.
   void Paint(const std::vector<UiDrawItem>& items) {
     const Vector2 output = OutputSize();
     const Vector2 screen = LayoutScreen();
@@ -119,7 +119,7 @@ class SdlVideo::Impl {
     UiPainter(*draw_).Prepare(items);
   }
 
-  // The items painted at the emulated screen's own size into a target of that size made for the
+  // The items painted at the layout screen's own size into a target of that size made for the
   // purpose, and read back; the window's target keeps what it shows.
   ScreenPixels CaptureAtScreenSize(const std::vector<UiDrawItem>& items) {
     const Vector2 screen = LayoutScreen();

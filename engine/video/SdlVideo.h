@@ -52,7 +52,7 @@ class SdlVideo : public VideoBackend {
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
-  // The pixel size the last frame was painted at: the emulated screen's fit in the window.
+  // The pixel size the last frame was painted at: the layout screen's fit in the window.
   Vector2 drawSize() const;
 
  private:
