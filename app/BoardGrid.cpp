@@ -25,6 +25,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventDispatcher.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -281,7 +282,13 @@ void BoardGrid::Relabel(const std::string& key) {
   }
 }
 
+void BoardGrid::OnEnable() {
+  // A folder board lays out as wide as its window.
+  engine::Screen::SetFillsWindow(true);
+}
+
 void BoardGrid::OnDisable() {
+  engine::Screen::SetFillsWindow(false);
   if (link_) link_->grid = nullptr;
   link_.reset();
   workers_.reset();  // running jobs end first; what they post finds no grid
@@ -303,26 +310,68 @@ void BoardGrid::Show(const std::vector<std::string>& names, const std::string& f
     if (!filter.empty() && Folded(name, it->second).find(folded) == std::string::npos) continue;
     shown_.push_back(name);
   }
+  columns_ = ColumnsNow();
+  Reflow();
+}
+
+void BoardGrid::Reflow(std::optional<float> offset) {
   // A made row keeps its place when the view still has a row that starts with its first icon, so
   // that a press held on one of its icons goes on; every row is bound again.
+  const auto columns = static_cast<std::ptrdiff_t>(columns_);
   for (auto& slot : slots_) {
     slot.stale = true;
     const auto& icons = slot.row->children();
     const auto at = icons.empty() ? shown_.end() : std::find(shown_.begin(), shown_.end(), icons.front()->name());
     const auto position = at - shown_.begin();
-    slot.index = at != shown_.end() && position % kIconsPerRow == 0 ? static_cast<int>(position / kIconsPerRow) : -1;
+    slot.index = at != shown_.end() && position % columns == 0 ? static_cast<int>(position / columns) : -1;
   }
   const float range = std::max(0.0f, ContentHeight() - ViewportHeight());
-  Place(FirstRowFor(std::min(ScrollOffset(), range)));
+  Place(FirstRowFor(std::min(offset ? *offset : ScrollOffset(), range)));
+}
+
+int BoardGrid::ColumnsFor(float width, float deviceWidth, float cell, float spacing) {
+  const float pitch = cell + spacing;
+  if (!(pitch > 0) || !(width > deviceWidth)) return kIconsPerRow;
+  return kIconsPerRow + static_cast<int>(std::floor((width - deviceWidth) / pitch));
+}
+
+int BoardGrid::ColumnsNow() const {
+  // The grid spans the layout's width, which is the device's or wider (a board that fills a wide
+  // window).
+  return ColumnsFor(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::profile().width),
+                    cell_, rowSpacing_);
 }
 
 void BoardGrid::Update() {
   if (shown_.empty() || !gridScroll) return;
+  if (const int columns = ColumnsNow(); columns != columns_) {
+    // The grid's width changed (the window was resized): the icons flow into the new rows, and the
+    // icon at the top of the view stays there, as far into its row as it was.
+    const float top = basePadding_ ? static_cast<float>(basePadding_->top) : 0.0f;
+    const float pitch = std::max(1.0f, Pitch());
+    const float now = ScrollOffset();
+    const float into = std::max(0.0f, now - top);
+    const int row = static_cast<int>(std::floor(into / pitch));
+    const int icon = row * columns_;
+    columns_ = columns;
+    float offset = top + static_cast<float>(icon / columns_) * pitch + (into - static_cast<float>(row) * pitch);
+    if (into <= 0) offset = 0;
+    const float range = ContentHeight() - ViewportHeight();
+    offset = range > 0 ? std::clamp(offset, 0.0f, range) : 0.0f;
+    // The content is moved by the offset's change itself: its size is the old one until the
+    // layout has run, so a normalised position would be taken against the old range.
+    if (gridScroll->content) {
+      gridScroll->StopMovement();
+      gridScroll->content->anchoredPosition.y += now - offset;
+    }
+    Reflow(offset);
+    return;
+  }
   const int first = FirstRowFor(ScrollOffset());
   if (first != first_) Place(first);
 }
 
-int BoardGrid::RowCount() const { return static_cast<int>((shown_.size() + kIconsPerRow - 1) / kIconsPerRow); }
+int BoardGrid::RowCount() const { return static_cast<int>((shown_.size() + columns_ - 1) / columns_); }
 
 void BoardGrid::ReadLayout() {
   if (basePadding_ || !gridScroll || !gridScroll->content) return;
@@ -330,6 +379,8 @@ void BoardGrid::ReadLayout() {
     basePadding_ = group->padding.value();
     spacing_ = group->spacing;
   }
+  if (panel && panel->iconsRow)
+    if (auto* row = panel->iconsRow->GetComponent<engine::HorizontalLayoutGroup>()) rowSpacing_ = row->spacing;
 }
 
 float BoardGrid::Pitch() const { return cell_ + spacing_; }
@@ -433,8 +484,9 @@ void BoardGrid::BindRow(Slot& slot, int index) {
   slot.stale = false;
   auto* row = slot.row;
   SetSize(row, {engine::RectTransform::RectOf(*row).width, cell_});
-  const auto begin = static_cast<std::size_t>(index) * kIconsPerRow;
-  const auto count = std::min<std::size_t>(kIconsPerRow, shown_.size() - std::min(shown_.size(), begin));
+  const auto columns = static_cast<std::size_t>(columns_);
+  const auto begin = static_cast<std::size_t>(index) * columns;
+  const auto count = std::min<std::size_t>(columns, shown_.size() - std::min(shown_.size(), begin));
   while (row->children().size() > count) {
     auto* icon = row->children().back().get();
     engine::EventDispatcher::ForgetPressed(icon);
@@ -502,7 +554,7 @@ engine::SceneObject* BoardGrid::Reveal(const std::string& name) {
   ClipFor(name);  // opened now, so that a tap on it plays
   const auto still = std::find(shown_.begin(), shown_.end(), name);
   if (still == shown_.end()) return nullptr;  // it could not be opened and left the board
-  const int row = static_cast<int>((still - shown_.begin()) / kIconsPerRow);
+  const int row = static_cast<int>((still - shown_.begin()) / columns_);
   const float top = (basePadding_ ? static_cast<float>(basePadding_->top) : 0.0f) + row * Pitch();
   const float viewport = gridScroll->ViewportRect().height;
   const float range = ContentHeight() - viewport;

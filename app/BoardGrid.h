@@ -42,7 +42,10 @@ class BoardGrid : public engine::Behaviour {
 
   // Rows made above and below those in sight.
   static constexpr int kMarginRows = 2;
+  // Icons per row at the device's width; a wider layout (a board that fills a wide window) takes
+  // one more for each cell and spacing of width beyond it.
   static constexpr int kIconsPerRow = 3;
+  static int ColumnsFor(float width, float deviceWidth, float cell, float spacing);
 
   // ---- The model ----
 
@@ -77,10 +80,12 @@ class BoardGrid : public engine::Behaviour {
   // ---- The view ----
 
   // Shows `names` (the tab's icons, the favourites, or every icon of the board for a search across
-  // tabs) narrowed by `filter` (NameFilter.h) in rows of kIconsPerRow cells of `cell` units; names
+  // tabs) narrowed by `filter` (NameFilter.h) in rows of columns() cells of `cell` units; names
   // the model does not know are left out. With `tabInLabels` each label also names its icon's tab
   // ("kick · Drums"; the top-level files' tab is the board's name).
   void Show(const std::vector<std::string>& names, const std::string& filter, float cell, bool tabInLabels = false);
+  // Icons per row of the view: ColumnsFor the grid's width, followed as the width changes.
+  int columns() const { return columns_; }
   // The icons of the view, filter applied, in order.
   const std::vector<std::string>& shownNames() const { return shown_; }
   // The icon object of `name` when its row is made, else null.
@@ -97,6 +102,7 @@ class BoardGrid : public engine::Behaviour {
   static void Describe(engine::TypeBuilder<BoardGrid>& type);
 
  protected:
+  void OnEnable() override;
   void Update() override;
   void OnDisable() override;
 
@@ -147,6 +153,12 @@ class BoardGrid : public engine::Behaviour {
 
   // The content's padding and spacing as the scene set them, read once.
   void ReadLayout();
+  // The columns for the grid's width now.
+  int ColumnsNow() const;
+  // Binds the made rows again for columns_ icons a row (a row keeps its place when the view still
+  // has a row that starts with its first icon) and places the rows for the scroll offset `offset`
+  // (none: the scroll rect's).
+  void Reflow(std::optional<float> offset = std::nullopt);
   int RowCount() const;
   float Pitch() const;
   // The height of the content holding every row of the view.
@@ -178,6 +190,8 @@ class BoardGrid : public engine::Behaviour {
   int first_ = 0;
   std::optional<engine::RectOffset> basePadding_;
   float spacing_ = 0;
+  float rowSpacing_ = 0;  // between the icons of a row
+  int columns_ = kIconsPerRow;
 };
 
 namespace board {

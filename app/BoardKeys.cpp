@@ -200,7 +200,7 @@ void BoardKeys::ReadView(View& view) const {
   if (!board || !board->panelIcons) return;
   if (const auto* grid = board->gameObject()->GetComponent<BoardGrid>()) {
     view.keys = &grid->shownNames();
-    view.columns = BoardGrid::kIconsPerRow;
+    view.columns = grid->columns();
     return;
   }
   for (const auto& row : board->panelIcons->children()) {

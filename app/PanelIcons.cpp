@@ -138,7 +138,7 @@ float PanelIcons::GetDPI() {
   return (metrics.xdpi + metrics.ydpi) * 0.5f;
 }
 
-float PanelIcons::CellSize() { return CellSizeFor(engine::Screen::width(), GetDPI()); }
+float PanelIcons::CellSize() { return CellSizeFor(engine::Screen::profile().width, GetDPI()); }
 
 void PanelIcons::ClearGrid() {
   if (!panelIcons) return;

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kMinAudioBuffer = 16;
 constexpr int kMaxAudioBuffer = 16384;
+// The largest window side --window-size takes, in points.
+constexpr int kMaxWindowSide = 16384;
 
 class BadOption : public std::runtime_error {
  public:
@@ -78,7 +80,7 @@ not answer). NAME is an icon's label (as `list` prints it) or its key (as `list 
 
 // The option values as typed, before they are checked.
 struct TypedOptions {
-  std::string device, audioOut, logLevel, seed, audioBuffer;
+  std::string device, windowSize, audioOut, logLevel, seed, audioBuffer;
   std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig, audioDevice;
   std::string resources;
   std::string board;
@@ -96,6 +98,9 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
       ->type_name("DIR");
   app.add_option("--device", typed.device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
       ->type_name("PROFILE");
+  app.add_option("--window-size", typed.windowSize,
+                 "Headless: lay out as in a window of this size (a folder's board fills its width)")
+      ->type_name("WxH");
   app.add_flag("--headless", cmd.headless, "Run without a window (offline audio)");
   app.add_option("--script", typed.script, "Script of steps to run")->type_name("FILE");
   app.add_option("--audio-out", typed.audioOut, "Write the run's audio to this 16-bit WAV file")->type_name("FILE.wav");
@@ -140,6 +145,17 @@ engine::DeviceProfile CheckDevice(const std::string& device) {
   return *profile;
 }
 
+std::pair<int, int> CheckWindowSize(const std::string& size) {
+  const auto x = size.find('x');
+  std::pair<int, int> out{0, 0};
+  if (x == std::string::npos || !ParseWhole(size.substr(0, x), out.first) ||
+      !ParseWhole(size.substr(x + 1), out.second) || out.first < 1 || out.second < 1 || out.first > kMaxWindowSide ||
+      out.second > kMaxWindowSide)
+    throw BadOption("--window-size: expected WxH, each from 1 to " + std::to_string(kMaxWindowSide) +
+                    " (e.g. 1600x900), got '" + size + "'");
+  return out;
+}
+
 engine::LogLevel CheckLogLevel(const std::string& logLevel) {
   engine::LogLevel level{};
   if (!engine::Log::ParseLevel(logLevel, level))
@@ -167,6 +183,7 @@ int CheckAudioBuffer(const std::string& audioBuffer) {
 void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLine& cmd) {
   const auto given = [&](const char* option) { return app.count(option) > 0; };
   if (given("--device")) cmd.device = CheckDevice(typed.device);
+  if (given("--window-size")) cmd.windowSize = CheckWindowSize(typed.windowSize);
   if (given("--board")) {
     if (typed.board.empty()) throw BadOption("--board: expected a folder, got an empty name");
     if (given("--scene"))

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/client/ControlProtocol.h"
@@ -25,6 +26,9 @@ struct CommandLine {
   // A folder of audio files to make the board from, in place of the scene.
   std::optional<std::string> board;
   engine::DeviceProfile device = engine::DeviceProfile::Phone();
+  // Headless: the size of the window the run lays out for, width then height in points (a folder
+  // board fills its width); none: the emulated screen alone.
+  std::optional<std::pair<int, int>> windowSize;
   bool headless = false;
   std::optional<std::string> script;
   std::optional<std::string> audioOut;  // a .wav file

@@ -29,6 +29,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/IoLoop.h"
+#include "engine/platform/Screen.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowLoop.h"
 #include "main/AudioRouting.h"
@@ -433,6 +434,12 @@ class ProgramRun {
     for (const auto& root : Roots()) folders += (folders.empty() ? "" : ", ") + root;
     engine::Log::Debug("resource folders: " + folders);
     RegisterAppTypes();
+    // A headless run lays out as in the window it was told of (a folder board fills its width); a
+    // window run lays out for its own window.
+    if (cmd_.windowSize && !plan_.window)
+      engine::Screen::SetWindow(float(cmd_.windowSize->first), float(cmd_.windowSize->second));
+    else if (cmd_.windowSize)
+      out_ << "--window-size is ignored: a window run lays out for its own window." << std::endl;
     if (board_) {
       // Measurements kept with the other caches, never in the person's folder.
       board::SetBoardLoudness(

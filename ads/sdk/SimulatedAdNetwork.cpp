@@ -312,8 +312,12 @@ SceneObject* SimulatedAdNetwork::MakeBannerStrip(const Entry& entry) {
   const auto& size = entry.load.size;
   const float w = static_cast<float>(size.PixelWidth()), h = static_cast<float>(size.PixelHeight());
   const bool top = entry.load.position == AdPosition::Top;
-  auto* strip = Box("TestBanner", Host().gameObject(), {0.5f, top ? 0.0f : 1.0f}, {0.5f, top ? 0.0f : 1.0f},
-                    {0.5f, top ? 0.0f : 1.0f}, {0, 0}, {w, h});
+  // A full-width banner spans the screen's width, and keeps spanning it when the layout widens
+  // (a board that fills a resized window).
+  const bool full = size.width == AdSize::FullWidth;
+  const float y = top ? 0.0f : 1.0f;
+  auto* strip = Box("TestBanner", Host().gameObject(), {full ? 0.0f : 0.5f, y}, {full ? 1.0f : 0.5f, y}, {0.5f, y},
+                    {0, 0}, {full ? 0.0f : w, h});
   strip->AddComponent<engine::Image>()->color = kBannerColour;
   const int shownWidth =
       size.width == AdSize::FullWidth ? static_cast<int>(std::lround(w / (h / size.height))) : size.width;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Screen.h"
 #include "engine/video/SdlDrawSurface.h"
 #include "engine/video/SdlSupport.h"
 #include "engine/video/UiPainter.h"
@@ -123,12 +124,13 @@ class SdlVideo::Impl {
   }
 
   // Paints the items into the window's render target, which is made (again) at the size the
-  // emulated screen takes in the window now.
+  // layout's screen takes in the window now.
   void Paint(const std::vector<UiDrawItem>& items) {
     const Vector2 output = OutputSize();
-    const Letterbox fit = Letterbox::Fit(output, screen_);
-    const int w = std::max(1, int(std::lround(screen_.x * fit.scale)));
-    const int h = std::max(1, int(std::lround(screen_.y * fit.scale)));
+    const Vector2 screen = LayoutScreen();
+    const Letterbox fit = Letterbox::Fit(output, screen);
+    const int w = std::max(1, int(std::lround(screen.x * fit.scale)));
+    const int h = std::max(1, int(std::lround(screen.y * fit.scale)));
     if (!target_ || w != targetWidth_ || h != targetHeight_) {
       target_ = MakeTarget(w, h);
       targetWidth_ = w;
@@ -140,14 +142,15 @@ class SdlVideo::Impl {
 
   // The items' pictures and texts made for the scale a paint now would use.
   void Prepare(const std::vector<UiDrawItem>& items) {
-    draw_->SetView(Letterbox::Fit(OutputSize(), screen_).scale, {0, 0});
+    draw_->SetView(Letterbox::Fit(OutputSize(), LayoutScreen()).scale, {0, 0});
     UiPainter(*draw_).Prepare(items);
   }
 
-  // The items painted at the emulated screen's own size into a target of that size made for the
+  // The items painted at the layout screen's own size into a target of that size made for the
   // purpose, and read back; the window's target keeps what it shows.
   ScreenPixels CaptureAtScreenSize(const std::vector<UiDrawItem>& items) {
-    const int w = int(screen_.x), h = int(screen_.y);
+    const Vector2 screen = LayoutScreen();
+    const int w = int(screen.x), h = int(screen.y);
     const sdl::TexturePtr full = MakeTarget(w, h);
     PaintInto(full.get(), items, 1.0f);
     auto pixels = sdl::ReadPixels(renderer_.get(), w, h);
@@ -185,7 +188,7 @@ class SdlVideo::Impl {
         dest = {std::floor((output.x - float(targetWidth_)) * 0.5f),
                 std::floor((output.y - float(targetHeight_)) * 0.5f), float(targetWidth_), float(targetHeight_)};
       } else {
-        const Rect c = Letterbox::Fit(output, screen_).content();
+        const Rect c = Letterbox::Fit(output, LayoutScreen()).content();
         dest = {c.x, c.y, c.width, c.height};
       }
       SDL_RenderCopyF(renderer_.get(), target_.get(), nullptr, &dest);
@@ -208,10 +211,21 @@ class SdlVideo::Impl {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent_.time_since_epoch()).count();
   }
 
-  Letterbox PointerFit() const {
+  Letterbox PointerFit() const { return Letterbox::Fit(WindowSize(), LayoutScreen()); }
+
+  // The window's size in points, as the layout follows it.
+  Vector2 WindowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_.get(), &w, &h);
-    return Letterbox::Fit({float(w), float(h)}, screen_);
+    return {float(w), float(h)};
+  }
+
+  // The screen the layout has now: the emulated one, or on a board that fills the window, one of
+  // its height as wide as the window at the scale that fits that height.
+  Vector2 LayoutScreen() const {
+    if (!Screen::fillsWindow()) return screen_;
+    const Vector2 window = WindowSize();
+    return {float(FilledWidth(int(screen_.x), int(screen_.y), window.x, window.y)), screen_.y};
   }
 
   Vector2 TargetSize() const { return {float(targetWidth_), float(targetHeight_)}; }
@@ -338,6 +352,9 @@ bool SdlVideo::WaitForEvent(double seconds) {
 
 std::vector<WindowInput> SdlVideo::TakeEvents() {
   std::vector<WindowInput> out;
+  // The layout of the frame that takes these events follows the window's size as it is now.
+  const Vector2 window = impl_->WindowSize();
+  Screen::SetWindow(window.x, window.y);
   const Letterbox fit = impl_->PointerFit();
   // One pump, then the whole queue as it stands.
   SDL_PumpEvents();

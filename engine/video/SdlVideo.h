@@ -1,10 +1,12 @@
 // The app's window: a resizable SDL window sized to fit the emulated screen on the desktop. Each
-// frame the UI is painted, in the emulated screen's layout units, into a render target of the size
-// the screen takes in the window (its letterbox fit, bars on the free sides), which is then shown
-// pixel for pixel: nothing is drawn larger than it is seen. A screenshot is still painted at the
-// emulated screen's own size. It draws with SDL's software renderer unless the environment names
-// another (SDL_RENDER_DRIVER). A frame that looks like the one on screen is neither painted nor
-// presented again (but with RepaintUnchangedFrames). The window tells when the next present is
+// frame the UI is painted, in layout units, into a render target of the size the layout's screen
+// takes in the window (its letterbox fit, bars on the free sides), which is then shown pixel for
+// pixel: nothing is drawn larger than it is seen. The layout's screen is the emulated one, or, on a
+// board that fills the window (Screen::fillsWindow), one of its height as wide as the window at the
+// same scale: no bars then. The window's size is handed to Screen as events are taken, so the
+// frame that follows lays out for it. A screenshot is painted at the layout screen's own size. It draws with SDL's
+// software renderer unless the environment names another (SDL_RENDER_DRIVER). A frame that looks like the one on screen
+// is neither painted nor presented again (but with RepaintUnchangedFrames). The window tells when the next present is
 // due by the display's pacing, and the window loop waits for that. The window's mouse (and touch,
 // which SDL reports as the mouse), wheel, keys and focus become WindowInput in layout units, which
 // the window loop takes (TakeEvents) and hands to the input module. It opens at a place given
@@ -62,7 +64,7 @@ class SdlVideo : public VideoBackend {
 
   // Window points to layout units, for the window's current size.
   Letterbox pointerFit() const;
-  // The pixel size the last frame was painted at: the emulated screen's fit in the window.
+  // The pixel size the last frame was painted at: the layout screen's fit in the window.
   Vector2 drawSize() const;
 
  private:

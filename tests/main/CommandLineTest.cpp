@@ -108,6 +108,15 @@ TEST(CommandLine, NamedDevicesAndEqualsSyntax) {
   EXPECT_EQ(phone.options->seed, 0u);
 }
 
+TEST(CommandLine, WindowSizeIsWidthThenHeight) {
+  const auto plain = Parse({});
+  ASSERT_TRUE(plain.options);
+  EXPECT_FALSE(plain.options->windowSize);
+  const auto wide = Parse({"--window-size", "1600x900"});
+  ASSERT_TRUE(wide.options);
+  EXPECT_EQ(wide.options->windowSize, std::make_pair(1600, 900));
+}
+
 struct BadArgs {
   std::vector<std::string> args;
   std::string fragment;  // part of the message: the option and what it expected
@@ -126,33 +135,35 @@ TEST_P(BadCommandLines, ExitTwoWithAMessageNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, BadCommandLines,
-    ::testing::Values(BadArgs{{"--device", "watch"}, "--device: expected phone, tablet or WxH@DPI"},
-                      BadArgs{{"--device", "100x@3"}, "--device"},
-                      BadArgs{{"--log-level", "loud"}, "--log-level: expected debug, info, error or off, got 'loud'"},
-                      BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"},
-                      BadArgs{{"--seed", "12abc"}, "--seed"}, BadArgs{{"--seed", "4294967296"}, "--seed"},
-                      BadArgs{{"--audio-buffer", "0"}, "--audio-buffer: expected a number of frames from 16"},
-                      BadArgs{{"--audio-buffer", "many"}, "--audio-buffer"},
-                      BadArgs{{"--audio-out", "run.mp3"}, "--audio-out: expected a file name ending in .wav"},
-                      BadArgs{{"--audio-out", ".wav"}, "--audio-out"}, BadArgs{{"--script", ""}, "--script"},
-                      BadArgs{{"--data-dir", ""}, "--data-dir"},
-                      BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
-                      BadArgs{{"--no-ads", "--ads-config", "none"}, "--no-ads: a run without ads reads no ad network"},
-                      BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
-                      BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
-                      BadArgs{{"--resources", ""}, "--resources: expected a folder"},
-                      BadArgs{{"--resources", "/no/such/folder"}, "--resources: /no/such/folder is not a folder"},
-                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"},
-                              "CommandLineTest.cpp is not a folder"},
-                      BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR},
-                              SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
-                      BadArgs{{"--audio-device", ""}, "--audio-device: expected a device name"},
-                      BadArgs{{"--mic-through"}, "--mic-through: only with --virtual-mic"},
-                      BadArgs{{"--no-monitor", "--audio-device", "Speakers"}, "--no-monitor: only with --virtual-mic"},
-                      BadArgs{{"--scene"}, "--scene"}, BadArgs{{"--board", ""}, "--board: expected a folder"},
-                      BadArgs{{"--board", "sounds", "--scene", "soundboard"},
-                              "--board: a folder's board takes the place of the scene"},
-                      BadArgs{{"--frobnicate"}, "--frobnicate"}, BadArgs{{"extra"}, "extra"}));
+    ::testing::Values(
+        BadArgs{{"--device", "watch"}, "--device: expected phone, tablet or WxH@DPI"},
+        BadArgs{{"--device", "100x@3"}, "--device"}, BadArgs{{"--window-size", "1600"}, "--window-size: expected WxH"},
+        BadArgs{{"--window-size", "0x900"}, "--window-size"}, BadArgs{{"--window-size", "1600x-9"}, "--window-size"},
+        BadArgs{{"--window-size", "16385x900"}, "--window-size"},
+        BadArgs{{"--log-level", "loud"}, "--log-level: expected debug, info, error or off, got 'loud'"},
+        BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"}, BadArgs{{"--seed", "12abc"}, "--seed"},
+        BadArgs{{"--seed", "4294967296"}, "--seed"},
+        BadArgs{{"--audio-buffer", "0"}, "--audio-buffer: expected a number of frames from 16"},
+        BadArgs{{"--audio-buffer", "many"}, "--audio-buffer"},
+        BadArgs{{"--audio-out", "run.mp3"}, "--audio-out: expected a file name ending in .wav"},
+        BadArgs{{"--audio-out", ".wav"}, "--audio-out"}, BadArgs{{"--script", ""}, "--script"},
+        BadArgs{{"--data-dir", ""}, "--data-dir"},
+        BadArgs{{"--ads-config", ""}, "--ads-config: expected a settings file or none"},
+        BadArgs{{"--no-ads", "--ads-config", "none"}, "--no-ads: a run without ads reads no ad network"},
+        BadArgs{{"--services-config", ""}, "--services-config: expected a settings file"},
+        BadArgs{{"--remote-config", ""}, "--remote-config: expected an address, a file or none"},
+        BadArgs{{"--resources", ""}, "--resources: expected a folder"},
+        BadArgs{{"--resources", "/no/such/folder"}, "--resources: /no/such/folder is not a folder"},
+        BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"},
+                "CommandLineTest.cpp is not a folder"},
+        BadArgs{{"--resources", SOUNDBOARD_TEST_SOURCE_DIR}, SOUNDBOARD_TEST_SOURCE_DIR " holds no scenes/ folder"},
+        BadArgs{{"--audio-device", ""}, "--audio-device: expected a device name"},
+        BadArgs{{"--mic-through"}, "--mic-through: only with --virtual-mic"},
+        BadArgs{{"--no-monitor", "--audio-device", "Speakers"}, "--no-monitor: only with --virtual-mic"},
+        BadArgs{{"--scene"}, "--scene"}, BadArgs{{"--board", ""}, "--board: expected a folder"},
+        BadArgs{{"--board", "sounds", "--scene", "soundboard"},
+                "--board: a folder's board takes the place of the scene"},
+        BadArgs{{"--frobnicate"}, "--frobnicate"}, BadArgs{{"extra"}, "extra"}));
 
 TEST(CommandLine, BoardTakesAnyFolderNameAsOneArgument) {
   for (const std::string folder : {"sounds", "my sounds/with 'quotes'", "-dash", "/tmp/é"}) {
