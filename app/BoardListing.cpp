@@ -257,11 +257,21 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 std::string Shortened(std::string_view text, std::size_t characters) {
-  std::vector<std::size_t> starts;  // of each character
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
-  if (starts.size() <= characters || characters == 0) return std::string(text);
-  return std::string(text.substr(0, starts[characters - 1])) + "\xE2\x80\xA6";
+  if (characters == 0) return std::string(text);
+  // Counted in user-perceived characters, so a flag or an emoji with its modifiers is never cut.
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, decltype(&utext_close)> ut(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return std::string(text);
+  it->setText(ut.get(), status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::vector<std::int32_t> starts;  // of each character
+  for (std::int32_t at = it->first(); at != icu::BreakIterator::DONE && at < static_cast<std::int32_t>(text.size());
+       at = it->next())
+    starts.push_back(at);
+  if (starts.size() <= characters) return std::string(text);
+  return std::string(text.substr(0, static_cast<std::size_t>(starts[characters - 1]))) + "\xE2\x80\xA6";
 }
 
 // The bytes of the first user-perceived character of `word` (an accent that combines with its

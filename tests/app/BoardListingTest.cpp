@@ -110,6 +110,8 @@ const ShortCase kShortCases[] = {
     {"exactly 16 chars", 16, "exactly 16 chars"},
     {"seventeen letters", 16, "seventeen lette\u2026"},
     {"ééééé", 4, "ééé\u2026"},  // characters, not bytes
+    {"\U0001F44D\U0001F3FD\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FDab", 4,
+     "\U0001F44D\U0001F3FD\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD\u2026"},  // a toned thumb and a flag stay whole
     {"", 4, ""},
 };
 
