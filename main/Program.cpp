@@ -112,6 +112,10 @@ class ProgramRun {
       UseIconSettings();
       StartScene(*runtime);
       if (plan_.window) ShowUnreadableSettings();
+      // Where the run moves its sound by itself (an output gone or back) is said on screen too.
+      runtime->SetOutputNotice([](const std::string& message) {
+        if (Vintrel::Bramble::Bramble::Instance()) Vintrel::Bramble::Bramble::Show("Output", message);
+      });
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
