@@ -81,16 +81,19 @@ class OutputFollowWindowTest : public ::testing::Test {
     options.env["LSAN_OPTIONS"] = "suppressions=" + std::string(SOUNDBOARD_TEST_SOURCE_DIR) + "/fixtures/libpulse.supp";
     return options;
   }
-  // The app in a window on a board of one long tone, playing to `output`, until the test ends it;
-  // true once its control socket answers.
+  // The app in a window on a board of one long tone, playing to `output` (empty: the default
+  // output), until the test ends it; true once its control socket answers.
   bool StartApp(const std::string& output) {
     fs::create_directories(dir_ / "board");
     testsupport::WriteTone(dir_ / "board" / "tone.wav", testsupport::kWav, 40, 0.5f, 48000);
     std::ofstream(dir_ / "script.txt") << "wait 3600\nquit\n";
-    app_ = std::make_unique<ChildProcess>(
-        SOUNDBOARD_BINARY, Options("app", {"--seed", "1", "--ads-config", "none", "--data-dir", Data(), "--script",
-                                           (dir_ / "script.txt").string(), "--board", (dir_ / "board").string(),
-                                           "--audio-device", output}));
+    std::vector<std::string> args = {"--seed",       "1",
+                                     "--ads-config", "none",
+                                     "--data-dir",   Data(),
+                                     "--script",     (dir_ / "script.txt").string(),
+                                     "--board",      (dir_ / "board").string()};
+    if (!output.empty()) args.insert(args.end(), {"--audio-device", output});
+    app_ = std::make_unique<ChildProcess>(SOUNDBOARD_BINARY, Options("app", args));
     return testsupport::WaitFor([&] { return app_->Ended() || Command({"list"}) == 0; }, 60) && !app_->Ended();
   }
   std::string Data() const { return (dir_ / "data").string(); }
@@ -181,6 +184,20 @@ TEST_F(OutputFollowWindowTest, TheChosenOutputThatGoesAwayHandsItsSoundToTheDefa
        "playing on \"Headphones\" again",
        {"headphones.monitor"},
        {"speakers.monitor"}},
+  };
+  int step = 0;
+  for (const auto& move : moves) Check(move, step++);
+}
+
+// Played to the default output, the tone follows the server's default as it changes and as it goes.
+TEST_F(OutputFollowWindowTest, OnTheDefaultOutputTheToneFollowsTheServersDefault) {
+  ASSERT_TRUE(StartApp("")) << Log();
+  std::string said;
+  ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
+  const Move moves[] = {
+      {"on the default", {}, "", {"speakers.monitor"}, {"headphones.monitor"}},
+      {"another default", {"set-default-sink headphones"}, "", {"headphones.monitor"}, {"speakers.monitor"}},
+      {"the default unloaded", {"unload headphones"}, "", {"speakers.monitor"}, {}},
   };
   int step = 0;
   for (const auto& move : moves) Check(move, step++);
