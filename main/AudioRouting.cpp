@@ -71,6 +71,33 @@ bool SettingsOutputChoice::Choose(const std::string& name) {
   return true;
 }
 
+std::function<bool(const std::string&)> MonitorSwitch(VirtualMicRun& run) {
+  return [&run](const std::string& output) {
+    if (!run.mic || !run.server) return false;
+    try {
+      std::string sink;
+      for (const auto& device : run.server->Sinks())
+        if (!output.empty() && device.description == output && sink.empty()) sink = device.name;
+      if (!output.empty() && sink.empty()) {
+        engine::Log::Error("output: no sink named \"" + output + "\" now; the board is heard where it was");
+        return false;
+      }
+      run.mic->MoveMonitor(sink);
+      return true;
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("output: the monitor cannot move: ") + e.what());
+      return false;
+    }
+  };
+}
+
+std::vector<std::string> MonitorOutputs(const std::vector<std::string>& names) {
+  std::vector<std::string> outputs;
+  for (const auto& name : names)
+    if (name != engine::VirtualMic::kSinkDescription) outputs.push_back(name);
+  return outputs;
+}
+
 VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output) {
   VirtualMicRun run;
   try {
@@ -91,6 +118,8 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
   }
   run.boardOutput = engine::VirtualMic::kSinkDescription;
   std::string heard = run.mic->monitorSink().empty() ? "nowhere else" : "on " + run.mic->monitorSink();
+  if (run.mic->monitorFollowsDefault() && !run.mic->monitorSink().empty())
+    heard += ", the default output as it changes";
   engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName +
                     "\" ready; the board is heard " + heard +
                     (run.mic->microphone().empty() ? "" : "; mixing in " + run.mic->microphone()));

@@ -56,7 +56,7 @@ class SettingsOutputChoice : public engine::AudioOutputChoice {
 };
 
 // The virtual microphone of a window run, on its own connection to the sound server; the
-// microphone's devices go before the connection they are unloaded through.
+// microphone's devices go before the connection they are unloaded through. Main thread only.
 struct VirtualMicRun {
   VirtualMicRun() = default;
   VirtualMicRun(VirtualMicRun&&) = default;
@@ -68,6 +68,13 @@ struct VirtualMicRun {
   // The name the audio layer opens for the board's sound: the virtual sink's.
   std::string boardOutput;
 };
+
+// The picker's switch for a virtual-microphone run: moves the monitor to the output of that name
+// (the audio layer's, a sink's description; empty: the server's default, as it changes). False
+// (logged) when the run has no monitor or the move fails.
+std::function<bool(const std::string&)> MonitorSwitch(VirtualMicRun& run);
+// The outputs the picker offers in a virtual-microphone run: the audio layer's, less the board's own sink.
+std::vector<std::string> MonitorOutputs(const std::vector<std::string>& names);
 
 // Connects and creates the microphone; the person hears the board on `output` (a name the audio
 // layer lists; none: the default output). Throws AudioRoutingError when there is no sound server

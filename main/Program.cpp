@@ -103,7 +103,7 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       const QuitOnSignals quitOnSignals(*runtime);
-      const auto outputs = OfferOutputChoice(*runtime);
+      const auto outputs = OfferOutputChoice(*runtime, mic);
       const engine::ScopeExit withdrawOutputs([&] {
         if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       });
@@ -190,6 +190,7 @@ class ProgramRun {
       if (cmd_.audioDevice || fromSettings) output = ChooseOutputDevice(cmd_.audioDevice, fromSettings, outputNames_);
       if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output);
       audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
+      chosenOutput_ = output.value_or("");
       return true;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
@@ -197,17 +198,22 @@ class ProgramRun {
     }
   }
 
-  // The window's output picker, for a run that plays to a sound card of its choosing (not into the
-  // virtual microphone); none otherwise, and then the picker is not shown.
-  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime) const {
-    if (!PlaysToDevice() || cmd_.virtualMic || !runtime.PlaysToDevice()) return nullptr;
+  // The window's output picker, for a run that plays to a sound card of its choosing, or hears the
+  // virtual microphone's monitor there; none otherwise (--no-monitor), and then the picker is not
+  // shown.
+  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime, VirtualMicRun& mic) const {
+    if (!PlaysToDevice() || !runtime.PlaysToDevice() || (cmd_.virtualMic && (!mic.mic || !cmd_.monitor)))
+      return nullptr;
     if (!settingsFile_) {
       engine::Log::Info("no output picker: " + noSettingsFile_);
       return nullptr;
     }
-    auto choice = std::make_unique<SettingsOutputChoice>(
-        outputNames_, audioDeviceName_, *settingsFile_,
-        [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
+    auto choice = cmd_.virtualMic
+                      ? std::make_unique<SettingsOutputChoice>(MonitorOutputs(outputNames_), chosenOutput_,
+                                                               *settingsFile_, MonitorSwitch(mic))
+                      : std::make_unique<SettingsOutputChoice>(
+                            outputNames_, audioDeviceName_, *settingsFile_,
+                            [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
     runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
     return choice;
   }
@@ -468,6 +474,8 @@ class ProgramRun {
   std::optional<board::BoardListing> board_;
   std::string dataDir_;
   std::string audioDeviceName_;
+  // The output the person chose (empty: the default); a virtual-microphone run's monitor plays there.
+  std::string chosenOutput_;
   std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
   bool withoutAds_ = false;                            // --no-ads, or "ads": false in the settings file

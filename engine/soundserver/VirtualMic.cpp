@@ -155,7 +155,8 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
     microphone_ = defaults.source;
   }
   if (options.monitor) {
-    monitorSink_ = options.monitorSink.empty() ? defaults.sink : options.monitorSink;
+    monitorFollowsDefault_ = options.monitorSink.empty();
+    monitorSink_ = monitorFollowsDefault_ ? defaults.sink : options.monitorSink;
     if (monitorSink_.empty()) Log::Info("virtual microphone: no default output to hear the board on");
   }
 
@@ -164,17 +165,37 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
   Load("module-remap-source", std::string("master=") + kSinkName + ".monitor source_name=" + kSourceName +
                                   " source_properties='" + Properties(kSourceName, owner_) +
                                   " device.class=sound device.icon_name=audio-input-microphone'");
-  // The loopbacks stay on their devices: when one of ours goes, the stream ends instead of moving
-  // (the microphone must never be moved onto the speakers).
+  // The microphone's loopback stays on its devices: when one of ours goes, the stream ends instead
+  // of moving (the microphone must never be moved onto the speakers).
   const std::string loopback = " latency_msec=20 source_dont_move=true sink_dont_move=true";
-  if (!monitorSink_.empty())
-    Load("module-loopback", std::string("source=") + kSinkName + ".monitor sink=" + monitorSink_ + loopback +
-                                " sink_input_properties=" + StreamProperties("Soundboard monitor", owner_) +
-                                " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
+  if (!monitorSink_.empty()) LoadMonitor();
   if (!microphone_.empty())
     Load("module-loopback", "source=" + microphone_ + " sink=" + kSinkName + loopback +
                                 " sink_input_properties=" + StreamProperties("Soundboard microphone", owner_) +
                                 " source_output_properties=" + StreamProperties("Soundboard microphone", owner_));
+}
+
+// The monitor's loopback names its sink only for a chosen output, where it stays; without one it
+// goes to the server's default and moves with it (to the new default, or when the default goes).
+void VirtualMic::LoadMonitor() {
+  const std::string sink = monitorFollowsDefault_ ? "" : " sink=" + monitorSink_ + " sink_dont_move=true";
+  Load("module-loopback", std::string("source=") + kSinkName + ".monitor" + sink +
+                              " latency_msec=20 source_dont_move=true sink_input_properties=" +
+                              StreamProperties("Soundboard monitor", owner_) +
+                              " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
+  monitorModule_ = modules_.back();
+}
+
+void VirtualMic::MoveMonitor(const std::string& sink) {
+  if (monitorModule_) {
+    const auto index = *monitorModule_;
+    monitorModule_.reset();
+    modules_.erase(std::remove(modules_.begin(), modules_.end(), index), modules_.end());
+    server_.UnloadModule(index);
+  }
+  monitorFollowsDefault_ = sink.empty();
+  monitorSink_ = monitorFollowsDefault_ ? server_.Defaults().sink : sink;
+  if (!monitorSink_.empty()) LoadMonitor();
 }
 
 void VirtualMic::Load(const std::string& module, const std::string& argument) {

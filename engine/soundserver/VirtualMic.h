@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct VirtualMicOptions {
   bool micThrough = false;
   // Plays the board on the person's own output too.
   bool monitor = true;
-  // The sink the person hears the board on; empty: the server's default sink.
+  // The sink the person hears the board on, where it stays; empty: the server's default sink, as
+  // it changes.
   std::string monitorSink;
 };
 
@@ -66,11 +68,18 @@ class VirtualMic {
   // without the monitor).
   const std::string& microphone() const { return microphone_; }
   const std::string& monitorSink() const { return monitorSink_; }
+  // True while the monitor follows the server's default output (monitorSink is the one at start).
+  bool monitorFollowsDefault() const { return monitorFollowsDefault_; }
+  // Hears the board on `sink` from now on (empty: the server's default, as it changes), the
+  // monitor's loopback made again for it. Throws VirtualMicError when the new one does not load;
+  // the board is then heard nowhere else until the next move.
+  void MoveMonitor(const std::string& sink);
 
  private:
   void RemoveLeftovers();
   void Create(const VirtualMicOptions& options);
   void Load(const std::string& module, const std::string& argument);
+  void LoadMonitor();
 
   SoundServer& server_;
   std::string owner_;
@@ -79,6 +88,8 @@ class VirtualMic {
   int leftoversRemoved_ = 0;
   std::string microphone_;
   std::string monitorSink_;
+  bool monitorFollowsDefault_ = false;
+  std::optional<std::uint32_t> monitorModule_;
 };
 
 // The owner a module's argument names (empty: none of ours).

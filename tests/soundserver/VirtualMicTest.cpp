@@ -108,7 +108,7 @@ TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbacksAndRemovesThe
     EXPECT_EQ(server.loads, (std::vector<std::string>{"module-null-sink", "module-remap-source", "module-loopback",
                                                       "module-loopback"}));
     EXPECT_NE(server.Find("module-remap-source", "master=soundboard_board.monitor source_name=Soundboard "), nullptr);
-    EXPECT_NE(server.Find("module-loopback", "source=soundboard_board.monitor sink=speakers "), nullptr);
+    EXPECT_NE(server.Find("module-loopback", "source=soundboard_board.monitor latency_msec="), nullptr);
     EXPECT_NE(server.Find("module-loopback", "source=mic sink=soundboard_board "), nullptr);
     for (const auto& m : server.modules)
       if (m.index >= 2) {
@@ -122,14 +122,17 @@ TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbacksAndRemovesThe
   EXPECT_EQ(server.Names(), (std::vector<std::string>{"module-null-sink", "module-sine-source"}));
 }
 
-TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
+// Without a chosen output the monitor names no sink, so that the server keeps it on its default
+// as that changes; a chosen one it names and stays on.
+TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrTheDefaultOrIsLeftOut) {
   struct Case {
     bool monitor;
     std::string chosen;
     std::string loopback;  // empty: none to the person's output
   };
-  const Case cases[] = {
-      {true, "", "sink=speakers "}, {true, "headphones", "sink=headphones "}, {false, "headphones", ""}};
+  const Case cases[] = {{true, "", "source=soundboard_board.monitor latency_msec=20 "},
+                        {true, "headphones", "source=soundboard_board.monitor sink=headphones sink_dont_move=true "},
+                        {false, "headphones", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen + (c.monitor ? " monitored" : " not monitored"));
     FakeServer server;
@@ -143,6 +146,31 @@ TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
       EXPECT_NE(server.Find("module-loopback", c.loopback), nullptr);
     }
   }
+}
+
+// A move makes the monitor again on the new output (none named for the default), one at a time, and
+// it still goes with the rest.
+TEST(VirtualMicTest, MovingTheMonitorReplacesItsLoopback) {
+  FakeServer server;
+  {
+    auto mic = Make(server);
+    const struct {
+      std::string to;
+      std::string loopback;
+      std::string heardOn;
+    } moves[] = {{"headphones", "source=soundboard_board.monitor sink=headphones sink_dont_move=true ", "headphones"},
+                 {"", "source=soundboard_board.monitor latency_msec=20 ", "speakers"}};
+    for (const auto& move : moves) {
+      SCOPED_TRACE(move.to);
+      mic.MoveMonitor(move.to);
+      const auto names = server.Names();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "module-loopback"), 1);
+      EXPECT_NE(server.Find("module-loopback", move.loopback), nullptr);
+      EXPECT_EQ(mic.monitorSink(), move.heardOn);
+      EXPECT_EQ(mic.monitorFollowsDefault(), move.to.empty());
+    }
+  }
+  EXPECT_EQ(server.Names(), (std::vector<std::string>{"module-null-sink", "module-sine-source"}));
 }
 
 TEST(VirtualMicTest, AGoneOwnersLeftoversGoLoopbacksFirstAndNothingElseIsTouched) {

@@ -82,8 +82,8 @@ class OutputFollowWindowTest : public ::testing::Test {
     return options;
   }
   // The app in a window on a board of one long tone, playing to `output` (empty: the default
-  // output), until the test ends it; true once its control socket answers.
-  bool StartApp(const std::string& output) {
+  // output) with `extra` options, until the test ends it; true once its control socket answers.
+  bool StartApp(const std::string& output, const std::vector<std::string>& extra = {}) {
     fs::create_directories(dir_ / "board");
     testsupport::WriteTone(dir_ / "board" / "tone.wav", testsupport::kWav, 40, 0.5f, 48000);
     std::ofstream(dir_ / "script.txt") << "wait 3600\nquit\n";
@@ -93,6 +93,7 @@ class OutputFollowWindowTest : public ::testing::Test {
                                      "--script",     (dir_ / "script.txt").string(),
                                      "--board",      (dir_ / "board").string()};
     if (!output.empty()) args.insert(args.end(), {"--audio-device", output});
+    args.insert(args.end(), extra.begin(), extra.end());
     app_ = std::make_unique<ChildProcess>(SOUNDBOARD_BINARY, Options("app", args));
     return testsupport::WaitFor([&] { return app_->Ended() || Command({"list"}) == 0; }, 60) && !app_->Ended();
   }
@@ -198,6 +199,25 @@ TEST_F(OutputFollowWindowTest, OnTheDefaultOutputTheToneFollowsTheServersDefault
       {"on the default", {}, "", {"speakers.monitor"}, {"headphones.monitor"}},
       {"another default", {"set-default-sink headphones"}, "", {"headphones.monitor"}, {"speakers.monitor"}},
       {"the default unloaded", {"unload headphones"}, "", {"speakers.monitor"}, {}},
+  };
+  int step = 0;
+  for (const auto& move : moves) Check(move, step++);
+}
+
+// With the virtual microphone and no output chosen, the person hears the board on the default
+// output as it changes; the microphone carries it all along.
+TEST_F(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefault) {
+  ASSERT_TRUE(StartApp("", {"--virtual-mic"})) << Log();
+  ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
+  std::string said;
+  ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
+  const Move moves[] = {
+      {"on the default", {}, "", {"Soundboard", "speakers.monitor"}, {"headphones.monitor"}},
+      {"another default",
+       {"set-default-sink headphones"},
+       "",
+       {"Soundboard", "headphones.monitor"},
+       {"speakers.monitor"}},
   };
   int step = 0;
   for (const auto& move : moves) Check(move, step++);
