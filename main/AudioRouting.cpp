@@ -1,7 +1,10 @@
 // The output choice and the virtual microphone's start of a window run.
 #include "main/AudioRouting.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
@@ -69,6 +72,70 @@ bool SettingsOutputChoice::Choose(const std::string& name) {
   }
   engine::Log::Info("output: " + (name.empty() ? std::string("the system default") : name));
   return true;
+}
+
+VirtualMicKeeper::VirtualMicKeeper(VirtualMicRun& run, Post post) : run_(run), post_(std::move(post)) { Watch(); }
+
+VirtualMicKeeper::~VirtualMicKeeper() {
+  *alive_ = false;
+  if (run_.server) run_.server->SetOnLost({});
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void VirtualMicKeeper::Watch() {
+  if (!run_.server) return;
+  // On the client library's thread: nothing but a post.
+  run_.server->SetOnLost([post = post_, alive = std::weak_ptr<bool>(alive_), this] {
+    post([alive, this] {
+      if (const auto live = alive.lock(); live && *live) Lost();
+    });
+  });
+}
+
+void VirtualMicKeeper::Lost() {
+  if (!run_.mic || thread_.joinable()) return;
+  engine::Log::Error("virtual microphone: the sound server has gone; connecting again");
+  const auto options = run_.mic->options();
+  run_.mic->Forget();
+  run_.mic.reset();
+  run_.server.reset();
+  thread_ = std::thread([this, options] { Retry(options); });
+}
+
+void VirtualMicKeeper::Retry(engine::VirtualMicOptions options) {
+  pthread_setname_np(pthread_self(), "sb-mic");
+  double wait = 0.5;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_; })) return;
+    }
+    auto again = std::make_shared<VirtualMicRun>();
+    try {
+      again->server = engine::ConnectSoundServer("Soundboard");
+      again->mic = std::make_unique<engine::VirtualMic>(*again->server, options);
+      again->boardOutput = engine::VirtualMic::kSinkDescription;
+    } catch (const std::exception& e) {
+      engine::Log::Debug(std::string("virtual microphone: not yet: ") + e.what());
+      wait = std::min(5.0, wait * 2);
+      continue;
+    }
+    post_([again, alive = std::weak_ptr<bool>(alive_), this] {
+      const auto live = alive.lock();
+      if (!live || !*live) return;  // the run is ending: the new devices go with `again`
+      if (thread_.joinable()) thread_.join();
+      run_.mic = std::move(again->mic);
+      run_.server = std::move(again->server);
+      Watch();
+      engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName + "\" ready again");
+    });
+    return;
+  }
 }
 
 std::function<bool(const std::string&)> MonitorSwitch(VirtualMicRun& run) {

@@ -3,13 +3,16 @@
 // microphone. Start-up and exit on the main thread; nothing here runs per frame.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioOutputChoice.h"
@@ -67,6 +70,36 @@ struct VirtualMicRun {
   std::unique_ptr<engine::VirtualMic> mic;
   // The name the audio layer opens for the board's sound: the virtual sink's.
   std::string boardOutput;
+};
+
+// Keeps a window run's virtual microphone across restarts of the sound server. Told by the
+// connection that it has gone, the main thread lets go of the old devices and a thread of its own
+// ("sb-mic") connects again and makes the microphone again as it was (the monitor where it was),
+// waiting 0.5 s before the first try and twice as long after each failure, up to 5 s; the new
+// connection and devices are then handed to the main thread (through `post`), which puts them in
+// `run`. The keeper must go before `run` and before whatever `post` posts to.
+class VirtualMicKeeper {
+ public:
+  using Post = std::function<void(std::function<void()>)>;
+  VirtualMicKeeper(VirtualMicRun& run, Post post);
+  // Ends the retries and joins the thread.
+  ~VirtualMicKeeper();
+  VirtualMicKeeper(const VirtualMicKeeper&) = delete;
+  VirtualMicKeeper& operator=(const VirtualMicKeeper&) = delete;
+
+ private:
+  void Watch();
+  void Lost();
+  void Retry(engine::VirtualMicOptions options);
+
+  VirtualMicRun& run_;
+  Post post_;
+  // Whether the keeper is still there, for the tasks it posted.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 // The picker's switch for a virtual-microphone run: moves the monitor to the output of that name

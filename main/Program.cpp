@@ -103,6 +103,11 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       const QuitOnSignals quitOnSignals(*runtime);
+      // The microphone made again after a restart of the sound server; it goes before the runtime.
+      const auto keeper =
+          mic.mic ? std::make_unique<VirtualMicKeeper>(
+                        mic, [&runtime](std::function<void()> task) { runtime->engine().Post(std::move(task)); })
+                  : nullptr;
       const auto outputs = OfferOutputChoice(*runtime, mic);
       const engine::ScopeExit withdrawOutputs([&] {
         if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());

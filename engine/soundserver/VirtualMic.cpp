@@ -82,7 +82,7 @@ std::string ModuleOwner(const std::string& argument) {
 }
 
 VirtualMic::VirtualMic(SoundServer& server, const VirtualMicOptions& options, std::string owner, OwnerCheck running)
-    : server_(server), owner_(std::move(owner)), running_(std::move(running)) {
+    : server_(server), owner_(std::move(owner)), running_(std::move(running)), options_(options) {
   RemoveLeftovers();
   try {
     Create(options);
@@ -194,6 +194,7 @@ void VirtualMic::MoveMonitor(const std::string& sink) {
     server_.UnloadModule(index);
   }
   monitorFollowsDefault_ = sink.empty();
+  options_.monitorSink = sink;
   monitorSink_ = monitorFollowsDefault_ ? server_.Defaults().sink : sink;
   if (!monitorSink_.empty()) LoadMonitor();
 }

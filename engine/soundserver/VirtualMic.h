@@ -61,6 +61,13 @@ class VirtualMic {
 
   // Unloads this object's modules, newest first; again is a no-op.
   void Remove();
+  // Lets go of the modules without unloading them: the server that held them has gone.
+  void Forget() {
+    modules_.clear();
+    monitorModule_.reset();
+  }
+  // The options that make these devices again as they are now (the monitor where it is now).
+  VirtualMicOptions options() const { return options_; }
 
   // Modules of owners that had gone, unloaded before this one's were made.
   int leftoversRemoved() const { return leftoversRemoved_; }
@@ -89,6 +96,7 @@ class VirtualMic {
   std::string microphone_;
   std::string monitorSink_;
   bool monitorFollowsDefault_ = false;
+  VirtualMicOptions options_;
   std::optional<std::uint32_t> monitorModule_;
 };
 

@@ -223,6 +223,26 @@ TEST_F(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefa
   for (const auto& move : moves) Check(move, step++);
 }
 
+// A restarted server gets the virtual microphone back, and the board's sound in it.
+TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheVirtualMicrophoneBack) {
+  ASSERT_TRUE(StartApp("", {"--virtual-mic"})) << Log();
+  ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
+  std::string said;
+  ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
+  const Move moves[] = {
+      {"the server gone", {"stop"}, "the sound server has gone", {}, {}},
+      {"the server started again",
+       {"start"},
+       "virtual microphone \"Soundboard\" ready again",
+       {"Soundboard", "speakers.monitor"},
+       {"headphones.monitor"}},
+  };
+  int step = 0;
+  for (const auto& move : moves) Check(move, step++);
+  EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << server_->Pactl("list short sources");
+  EXPECT_NE(Log().find("playing on \"Soundboard board output\" again"), std::string::npos) << Log();
+}
+
 // With the sound server gone no output can play, and a play says so; the server started again
 // gets the board's sound back, on the chosen output.
 TEST_F(OutputFollowWindowTest, WithTheServerGonePlayRefusesAndTheRestartedServerGetsTheSoundBack) {
