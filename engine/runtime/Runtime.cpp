@@ -167,7 +167,8 @@ bool Runtime::OpenDevice(const std::string& name) {
 }
 
 bool Runtime::SwitchAudioOutput(const std::string& name) {
-  if (!realDevice_) {
+  // A run whose sound card has gone (none to move to) may still be sent to another output.
+  if (options_.audio != AudioOutput::Device || (!realDevice_ && offline_)) {
     Log::Error("Audio output: this run plays to no sound card");
     return false;
   }
