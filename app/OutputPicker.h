@@ -1,8 +1,8 @@
 // The output picker of the options panel: a small button whose label names the output the board
 // plays to; each click moves to the next output on offer (the system default first, then each
 // output by name, then the default again), through the context's AudioOutputChoice, which also
-// remembers it. Where the run offers no choice (headless, the virtual microphone) the button is
-// not shown. Main thread only.
+// remembers it. Where the run offers no choice (headless, the virtual microphone without its
+// monitor) the button is not shown. Main thread only.
 #pragma once
 
 #include <string>

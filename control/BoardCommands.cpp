@@ -17,6 +17,7 @@
 #include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace control {
@@ -176,6 +177,9 @@ Reply RunBoardCommand(const Request& request) {
     case Verb::Play: {
       auto resolved = Resolve(request.name);
       if (!resolved.key) return NotResolved(request.name, std::move(resolved));
+      // A play that no output can sound is no success: the sound card went with nothing to move to.
+      if (const auto* runtime = engine::Service<engine::Runtime>(); runtime && !runtime->OutputCanPlay())
+        return Reply::Error("no output can play " + *resolved.key + ": " + runtime->OutputProblem());
       if (!PlayIcon(*resolved.key))
         return Reply::Error("the icon " + *resolved.key + " cannot play: its template is missing or has no sound");
       engine::Log::Debug("control: play " + *resolved.key);

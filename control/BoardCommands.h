@@ -9,7 +9,8 @@
 // removal). A command names an icon by its key or by its whole shown label (one set in the icon's
 // settings replaces its own, see app/IconLabel.h): a key wins, and a label that
 // several icons share (two tabs) answers "ambiguous" with their keys. A name the board does not
-// know answers "unknown". Main thread only.
+// know answers "unknown". A play while the run's sound card is gone, with no output to move to,
+// answers an error that says so. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // The output choice and the virtual microphone's start of a window run.
 #include "main/AudioRouting.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/audio/AudioDevice.h"
@@ -88,6 +91,97 @@ void SettingsMicLevel::SetLevelDb(double decibels) {
   }
 }
 
+VirtualMicKeeper::VirtualMicKeeper(VirtualMicRun& run, Post post) : run_(run), post_(std::move(post)) { Watch(); }
+
+VirtualMicKeeper::~VirtualMicKeeper() {
+  *alive_ = false;
+  if (run_.server) run_.server->SetOnLost({});
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void VirtualMicKeeper::Watch() {
+  if (!run_.server) return;
+  // On the client library's thread: nothing but a post.
+  run_.server->SetOnLost([post = post_, alive = std::weak_ptr<bool>(alive_), this] {
+    post([alive, this] {
+      if (const auto live = alive.lock(); live && *live) Lost();
+    });
+  });
+}
+
+void VirtualMicKeeper::Lost() {
+  if (!run_.mic || thread_.joinable()) return;
+  engine::Log::Error("virtual microphone: the sound server has gone; connecting again");
+  const auto options = run_.mic->options();
+  run_.mic->Forget();
+  run_.mic.reset();
+  run_.server.reset();
+  thread_ = std::thread([this, options] { Retry(options); });
+}
+
+void VirtualMicKeeper::Retry(engine::VirtualMicOptions options) {
+  pthread_setname_np(pthread_self(), "sb-mic");
+  double wait = 0.5;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_; })) return;
+    }
+    auto again = std::make_shared<VirtualMicRun>();
+    try {
+      again->server = engine::ConnectSoundServer("Soundboard");
+      again->mic = std::make_unique<engine::VirtualMic>(*again->server, options);
+      again->boardOutput = engine::VirtualMic::kSinkDescription;
+    } catch (const std::exception& e) {
+      engine::Log::Debug(std::string("virtual microphone: not yet: ") + e.what());
+      wait = std::min(5.0, wait * 2);
+      continue;
+    }
+    post_([again, alive = std::weak_ptr<bool>(alive_), this] {
+      const auto live = alive.lock();
+      if (!live || !*live) return;  // the run is ending: the new devices go with `again`
+      if (thread_.joinable()) thread_.join();
+      run_.mic = std::move(again->mic);
+      run_.server = std::move(again->server);
+      Watch();
+      engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName + "\" ready again");
+    });
+    return;
+  }
+}
+
+std::function<bool(const std::string&)> MonitorSwitch(VirtualMicRun& run) {
+  return [&run](const std::string& output) {
+    if (!run.mic || !run.server) return false;
+    try {
+      std::string sink;
+      for (const auto& device : run.server->Sinks())
+        if (!output.empty() && device.description == output && sink.empty()) sink = device.name;
+      if (!output.empty() && sink.empty()) {
+        engine::Log::Error("output: no sink named \"" + output + "\" now; the board is heard where it was");
+        return false;
+      }
+      run.mic->MoveMonitor(sink);
+      return true;
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("output: the monitor cannot move: ") + e.what());
+      return false;
+    }
+  };
+}
+
+std::vector<std::string> MonitorOutputs(const std::vector<std::string>& names) {
+  std::vector<std::string> outputs;
+  for (const auto& name : names)
+    if (name != engine::VirtualMic::kSinkDescription) outputs.push_back(name);
+  return outputs;
+}
+
 VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::string>& output, double micLevelDb) {
   VirtualMicRun run;
   try {
@@ -125,6 +219,8 @@ VirtualMicRun StartVirtualMic(const CommandLine& cmd, const std::optional<std::s
   }
   run.boardOutput = engine::VirtualMic::kSinkDescription;
   std::string heard = run.mic->monitorSink().empty() ? "nowhere else" : "on " + run.mic->monitorSink();
+  if (run.mic->monitorFollowsDefault() && !run.mic->monitorSink().empty())
+    heard += ", the default output as it changes";
   engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName +
                     "\" ready; the board is heard " + heard +
                     (run.mic->microphone().empty() ? "" : "; mixing in " + run.mic->microphone()));

@@ -3,13 +3,16 @@
 // microphone. Start-up and exit on the main thread; nothing here runs per frame.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioOutputChoice.h"
@@ -76,7 +79,7 @@ class SettingsMicLevel : public engine::MicLevelChoice {
 // The virtual microphone of a window run, on its own connection to the sound server; the
 // microphone's devices go before the connection they are unloaded through. With --mic-through,
 // the microphone's capture stream and the input the engine mixes it from (set on the engine once
-// it exists; the run outlives the engine).
+// it exists; the run outlives the engine). Main thread only.
 struct VirtualMicRun {
   VirtualMicRun() = default;
   VirtualMicRun(VirtualMicRun&&) = default;
@@ -102,6 +105,43 @@ inline constexpr int kMicQueueFrames = 512;
 // The microphone's capture buffer: half the board's, so that a capture's frames wait less for the
 // board's next buffer.
 inline constexpr int kMicBufferFrames = 128;
+
+// Keeps a window run's virtual microphone across restarts of the sound server. Told by the
+// connection that it has gone, the main thread lets go of the old devices and a thread of its own
+// ("sb-mic") connects again and makes the microphone again as it was (the monitor where it was),
+// waiting 0.5 s before the first try and twice as long after each failure, up to 5 s; the new
+// connection and devices are then handed to the main thread (through `post`), which puts them in
+// `run`. The keeper must go before `run` and before whatever `post` posts to.
+class VirtualMicKeeper {
+ public:
+  using Post = std::function<void(std::function<void()>)>;
+  VirtualMicKeeper(VirtualMicRun& run, Post post);
+  // Ends the retries and joins the thread.
+  ~VirtualMicKeeper();
+  VirtualMicKeeper(const VirtualMicKeeper&) = delete;
+  VirtualMicKeeper& operator=(const VirtualMicKeeper&) = delete;
+
+ private:
+  void Watch();
+  void Lost();
+  void Retry(engine::VirtualMicOptions options);
+
+  VirtualMicRun& run_;
+  Post post_;
+  // Whether the keeper is still there, for the tasks it posted.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The picker's switch for a virtual-microphone run: moves the monitor to the output of that name
+// (the audio layer's, a sink's description; empty: the server's default, as it changes). False
+// (logged) when the run has no monitor or the move fails.
+std::function<bool(const std::string&)> MonitorSwitch(VirtualMicRun& run);
+// The outputs the picker offers in a virtual-microphone run: the audio layer's, less the board's own sink.
+std::vector<std::string> MonitorOutputs(const std::vector<std::string>& names);
 
 // Connects and creates the microphone; the person hears the board on `output` (a name the audio
 // layer lists; none: the default output). With --mic-through, opens the default microphone's

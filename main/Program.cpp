@@ -111,7 +111,12 @@ class ProgramRun {
       auto runtime = BuildRuntime();
       if (!runtime) return 2;
       const QuitOnSignals quitOnSignals(*runtime);
-      const auto outputs = OfferOutputChoice(*runtime);
+      // The microphone made again after a restart of the sound server; it goes before the runtime.
+      const auto keeper =
+          mic.mic ? std::make_unique<VirtualMicKeeper>(
+                        mic, [&runtime](std::function<void()> task) { runtime->engine().Post(std::move(task)); })
+                  : nullptr;
+      const auto outputs = OfferOutputChoice(*runtime, mic);
       const engine::ScopeExit withdrawOutputs([&] {
         if (outputs) runtime->context().Withdraw<engine::AudioOutputChoice>(outputs.get());
       });
@@ -127,6 +132,10 @@ class ProgramRun {
       const BoardDrop drops(runtime->input(), board_ ? std::optional(board_->folder) : std::nullopt,
                             [this](const std::filesystem::path& folder) { OpenBoardNext(folder); });
       if (plan_.window) ShowUnreadableSettings();
+      // Where the run moves its sound by itself (an output gone or back) is said on screen too.
+      runtime->SetOutputNotice([](const std::string& message) {
+        if (Vintrel::Bramble::Bramble::Instance()) Vintrel::Bramble::Bramble::Show("Output", message);
+      });
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       StartRecording(*runtime);
@@ -217,6 +226,7 @@ class ProgramRun {
       if (cmd_.virtualMic) mic = StartVirtualMic(cmd_, output, settings_.micLevelDb.value_or(0.0));
       audioDeviceName_ = cmd_.virtualMic ? mic.boardOutput : output.value_or("");
       audioChannels_ = mic.boardChannels;
+      chosenOutput_ = output.value_or("");
       return true;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
@@ -234,17 +244,23 @@ class ProgramRun {
     return level;
   }
 
-  // The window's output picker, for a run that plays to a sound card of its choosing (not into the
-  // virtual microphone); none otherwise, and then the picker is not shown.
-  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime) const {
-    if (!PlaysToDevice() || cmd_.virtualMic || !runtime.PlaysToDevice()) return nullptr;
+  // The window's output picker, for a run that plays to a sound card of its choosing, or hears the
+  // virtual microphone's monitor there; none otherwise (--no-monitor, and --mic-through, whose level
+  // control takes the picker's place in the options panel), and then the picker is not shown.
+  std::unique_ptr<SettingsOutputChoice> OfferOutputChoice(engine::Runtime& runtime, VirtualMicRun& mic) const {
+    if (!PlaysToDevice() || !runtime.PlaysToDevice() ||
+        (cmd_.virtualMic && (!mic.mic || !cmd_.monitor || cmd_.micThrough)))
+      return nullptr;
     if (!settingsFile_) {
       engine::Log::Info("no output picker: " + noSettingsFile_);
       return nullptr;
     }
-    auto choice = std::make_unique<SettingsOutputChoice>(
-        outputNames_, audioDeviceName_, *settingsFile_,
-        [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
+    auto choice = cmd_.virtualMic
+                      ? std::make_unique<SettingsOutputChoice>(MonitorOutputs(outputNames_), chosenOutput_,
+                                                               *settingsFile_, MonitorSwitch(mic))
+                      : std::make_unique<SettingsOutputChoice>(
+                            outputNames_, audioDeviceName_, *settingsFile_,
+                            [&runtime](const std::string& name) { return runtime.SwitchAudioOutput(name); });
     runtime.context().Provide<engine::AudioOutputChoice>(choice.get());
     return choice;
   }
@@ -518,6 +534,8 @@ class ProgramRun {
   std::string dataDir_;
   std::string audioDeviceName_;
   int audioChannels_ = 2;
+  // The output the person chose (empty: the default); a virtual-microphone run's monitor plays there.
+  std::string chosenOutput_;
   std::vector<std::string> outputNames_;
   ads::sdk::NetworkSettings adSettings_;
   bool withoutAds_ = false;                            // --no-ads, or "ads": false in the settings file

@@ -26,6 +26,8 @@ class AudioDevice {
   virtual int sampleRate() const = 0;
   // Frames per Render call.
   virtual int bufferFrames() const = 0;
+  // False once the output can no longer play what Render makes (a sound card that went away).
+  virtual bool CanPlay() const { return true; }
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // The outputs the person can switch the board to while it runs, and the one in use. The program
-// provides one on the context in window runs that play to a device of their own choosing (none in
-// headless runs, nor with the virtual microphone, whose sink the board must keep). Main thread only.
+// provides one on the context in window runs that play to a device of their own choosing, and in
+// virtual-microphone runs, where the choice moves the monitor the person hears the board on (the
+// board itself keeps playing into the microphone's sink); none in headless runs, nor without the
+// monitor. Main thread only.
 #pragma once
 
 #include <string>

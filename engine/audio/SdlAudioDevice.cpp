@@ -46,11 +46,50 @@ SdlAudioDevice::SdlAudioDevice(AudioEngine& engine, int bufferFrames, const std:
     throw AudioDeviceError("SDL audio: cannot open the output device" +
                            (deviceName.empty() ? std::string() : " \"" + deviceName + "\"") + ": " + message);
   }
+  name_ = deviceName;
   sampleRate_ = have.freq;
   bufferFrames_ = have.samples;
 }
 
+namespace {
+
+SDL_EventFilter WatchFilter() {
+  return [](void* self, SDL_Event* event) { return SdlAudioDevice::Watch(self, event); };
+}
+
+}  // namespace
+
+bool SdlAudioDevice::HasOutput(const std::string& name) {
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i)
+    if (const char* listed = SDL_GetAudioDeviceName(i, 0); listed && name == listed) return true;
+  return false;
+}
+
+// SDL reports outputs that come and go as events, pushed from its own threads (the sound server's
+// hotplug thread, the audio thread on a failing write); a watch sees each as it is pushed, whoever
+// reads the queue. The watch is set only once there is someone to tell, and removed (waiting for a
+// running one) before the device goes.
+void SdlAudioDevice::SetOnChange(std::function<void()> changed) {
+  SDL_DelEventWatch(WatchFilter(), this);
+  changed_ = std::move(changed);
+  if (changed_) SDL_AddEventWatch(WatchFilter(), this);
+}
+
+int SdlAudioDevice::Watch(void* self, void* sdlEvent) {
+  auto* device = static_cast<SdlAudioDevice*>(self);
+  const auto* event = static_cast<const SDL_Event*>(sdlEvent);
+  const bool output = event->adevice.iscapture == 0;
+  if ((event->type == SDL_AUDIODEVICEADDED && output) ||
+      (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.which == device->device_))
+    device->changed_();
+  return 1;
+}
+
+bool SdlAudioDevice::CanPlay() const { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED; }
+
 SdlAudioDevice::~SdlAudioDevice() {
+  SDL_DelEventWatch(WatchFilter(), this);
   EndWait();
   SDL_CloseAudioDevice(device_);  // waits for a running callback to return
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

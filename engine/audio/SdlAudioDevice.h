@@ -3,11 +3,13 @@
 // for the next Play, so SDL's thread sleeps (no wake-ups) with the device open; the Play's sound
 // then goes into the buffer SDL is waiting for, with no buffer of silence ahead of it. The device
 // is opened, paused, in the constructor and closed in the destructor; Start/Stop belong to the
-// main thread. The engine must outlive it.
+// main thread. The engine must outlive it. The device tells its owner (SetOnChange) when it is lost
+// (removed, or failing) and when an output is added, so that the owner can move the sound.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,20 @@ class SdlAudioDevice : public AudioDevice {
   // The outputs SDL can open by name, in its order (on a sound server, its sinks' descriptions).
   // Throws AudioDeviceError when SDL's audio cannot start.
   static std::vector<std::string> OutputNames();
+  // Whether SDL lists an output named `name` now (its list follows outputs that come and go while
+  // a device is open).
+  static bool HasOutput(const std::string& name);
+
+  // Called on one of SDL's threads when this device is lost or an output is added; it must return
+  // at once and take no lock that a thread posting SDL events could hold (arming an I/O loop
+  // timer does). Null: none.
+  void SetOnChange(std::function<void()> changed);
+  // The output opened: OutputNames' name, or empty for the default output.
+  const std::string& name() const { return name_; }
+  // False once SDL has found the device gone or failing (it then plays nowhere).
+  bool CanPlay() const override;
+  // SDL's event watch for the device `self` (`event` is an SDL_Event); only SDL calls it.
+  static int Watch(void* self, void* event);
 
   void Start() override;
   void Stop() override;
@@ -46,6 +62,8 @@ class SdlAudioDevice : public AudioDevice {
 
   AudioEngine& engine_;
   std::uint32_t device_ = 0;
+  std::string name_;
+  std::function<void()> changed_;
   int sampleRate_ = 0;
   int bufferFrames_ = 0;
   int channels_ = 2;

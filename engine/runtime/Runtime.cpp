@@ -62,6 +62,7 @@ std::vector<std::string> Runtime::BuiltInResourceRoots() {
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), io_(std::make_unique<IoLoop>()), audio_(48000, 64) {
   RegisterEngineTypes();
+  context_.Provide(this);
   context_.Provide(io_.get());
   Screen::SetProfile(options_.profile);
   if (options_.video == VideoOutput::Window) {
@@ -88,14 +89,9 @@ Runtime::Runtime(RuntimeOptions options)
     Log::Error(std::string("No mixer: ") + e.what());
   }
   if (options_.audio == AudioOutput::Device) {
-    try {
-      realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, options_.audioDeviceName,
-                                                     options_.audioChannels);
-      realDevice_->Start();
-      device_ = realDevice_.get();
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Audio output unavailable, mixing offline: ") + e.what());
-    }
+    followTimer_ = io_->AddTimer([this] { engine_.Post([this] { FollowOutputs(); }); });
+    if (!OpenDevice(options_.audioDeviceName))
+      Log::Error("Audio output unavailable, mixing offline: " + outputProblem_);
   }
   if (!device_) {
     offline_ = std::make_unique<OfflineAudioDevice>(
@@ -129,6 +125,9 @@ Runtime::Runtime(RuntimeOptions options)
 }
 
 Runtime::~Runtime() {
+  // Nothing of a device change reaches the engine once it starts to go.
+  if (followTimer_) io_->Remove(followTimer_);
+  if (realDevice_) realDevice_->SetOnChange({});
   resources_.decoder().SetOnDecoded({});  // the decoder outlives the engine
   engine_.SetWakeUp({});
   windowLoop_.reset();
@@ -142,32 +141,97 @@ Runtime::~Runtime() {
   // audio engine, the store and the resources still exist. The context goes last.
 }
 
+bool Runtime::OpenDevice(const std::string& name) {
+  if (realDevice_) {
+    realDevice_->SetOnChange({});
+    realDevice_->Stop();
+    realDevice_.reset();
+  }
+  if (device_ != offline_.get()) device_ = nullptr;
+  try {
+    realDevice_ = std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, name, options_.audioChannels);
+  } catch (const std::exception& e) {
+    outputProblem_ = e.what();
+    return false;
+  }
+  // A device opened after the offline fallback takes over from it.
+  if (offline_) {
+    offline_->Stop();
+    offline_.reset();
+    if (!options_.undecodedClips) audio_.SetUndecodedClips(UndecodedClips::StartWhenReady);
+  }
+  realDevice_->Start();
+  realDevice_->SetOnChange([this] { io_->ArmTimer(followTimer_, 0); });
+  device_ = realDevice_.get();
+  outputProblem_.clear();
+  return true;
+}
+
 bool Runtime::SwitchAudioOutput(const std::string& name) {
-  if (!realDevice_) {
+  // A run whose sound card has gone (none to move to) may still be sent to another output.
+  if (options_.audio != AudioOutput::Device || (!realDevice_ && offline_)) {
     Log::Error("Audio output: this run plays to no sound card");
     return false;
   }
-  // One device renders at a time: the old one is closed before the new one opens.
-  realDevice_->Stop();
-  realDevice_.reset();
-  device_ = nullptr;
   bool switched = true;
   for (const auto& attempt : {name, options_.audioDeviceName}) {
-    try {
-      realDevice_ =
-          std::make_unique<SdlAudioDevice>(audio_, options_.audioBufferFrames, attempt, options_.audioChannels);
-      realDevice_->Start();
-      device_ = realDevice_.get();
+    if (OpenDevice(attempt)) {
       options_.audioDeviceName = attempt;
       return switched;
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Audio output \"") + attempt + "\" unavailable: " + e.what());
-      switched = false;
     }
+    Log::Error("Audio output \"" + attempt + "\" unavailable: " + outputProblem_);
+    switched = false;
   }
-  // Neither opens (the sound server has gone, say): the run goes on silent.
+  // Neither opens (the sound server has gone, say): the run goes on silent, and looks again later.
   Log::Error("No audio output: the run goes on without sound");
+  io_->ArmTimer(followTimer_, 0.5);
   return false;
+}
+
+bool Runtime::OutputCanPlay() const {
+  return options_.audio != AudioOutput::Device || (realDevice_ && realDevice_->CanPlay());
+}
+
+std::string Runtime::OutputProblem() const {
+  if (OutputCanPlay()) return "";
+  if (!outputProblem_.empty()) return outputProblem_;
+  return "the output \"" + (realDevice_ && !realDevice_->name().empty() ? realDevice_->name() : "default") +
+         "\" has gone";
+}
+
+void Runtime::Notice(const std::string& message) {
+  Log::Info("Audio output: " + message);
+  if (outputNotice_) outputNotice_(message);
+}
+
+void Runtime::FollowOutputs() {
+  if (options_.audio != AudioOutput::Device) return;
+  const std::string& chosen = options_.audioDeviceName;
+  const bool playing = realDevice_ && realDevice_->CanPlay();
+  const bool onChosen = playing && realDevice_->name() == chosen;
+  if (onChosen) {
+    retrySeconds_ = 0;
+    return;
+  }
+  // On the default while the chosen output is away: stay until SDL lists it again.
+  if (playing && !SdlAudioDevice::HasOutput(chosen)) return;
+  const bool wasPlaying = realDevice_ != nullptr && outputProblem_.empty();
+  const std::string lost =
+      realDevice_ && !realDevice_->name().empty() ? "\"" + realDevice_->name() + "\"" : "the default output";
+  if (!chosen.empty() && OpenDevice(chosen)) {
+    retrySeconds_ = 0;
+    Notice("playing on \"" + chosen + "\" again");
+    return;
+  }
+  if (OpenDevice("")) {
+    retrySeconds_ = 0;
+    Notice(chosen.empty() ? "the default output went away; playing on the default output now"
+                          : "\"" + chosen + "\" has gone; playing on the default output");
+    return;
+  }
+  if (wasPlaying) Notice(lost + " has gone and no other output plays: " + outputProblem_);
+  retrySeconds_ = std::min(5.0, retrySeconds_ == 0 ? 0.5 : retrySeconds_ * 2);
+  io_->ArmTimer(followTimer_, retrySeconds_);
 }
 
 void Runtime::Shutdown() {

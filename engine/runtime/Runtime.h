@@ -20,6 +20,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/OfflineAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/Application.h"
@@ -127,6 +128,14 @@ class Runtime {
   // False (logged) when the run has no sound card or `name` cannot be opened; the output in use
   // then stays.
   bool SwitchAudioOutput(const std::string& name);
+  // False when the run was to play through a sound card and none plays now (the chosen output and
+  // the default both gone, or the sound server with them); runs that mix offline always can.
+  bool OutputCanPlay() const;
+  // Why OutputCanPlay is false (the last output's error); empty while it is true.
+  std::string OutputProblem() const;
+  // Told, on the main thread, each time the run moves its sound by itself: to the default output
+  // when the output in use goes away, back to the chosen one when it returns, or to none.
+  void SetOutputNotice(std::function<void(const std::string&)> notice) { outputNotice_ = std::move(notice); }
   PreferenceStore& store() { return *store_; }
   Resources& resources() { return resources_; }
   RecordingUrlOpener& urls() { return urls_; }
@@ -148,6 +157,13 @@ class Runtime {
   class FrameHooks;
 
   FrameDriver* activeDriver() const { return driver_ ? driver_ : windowLoop_.get(); }
+  // Opens the sound card on `name` in place of the one open (closed first: one device renders at
+  // a time). False (the error kept in outputProblem_) when it cannot be opened.
+  bool OpenDevice(const std::string& name);
+  // Moves the sound after a device came or went: back to the chosen output when it is listed
+  // again, to the default when the output in use is lost, and while none opens tries again later.
+  void FollowOutputs();
+  void Notice(const std::string& message);
 
   // First made and last gone: every service below lives on it.
   Context context_;
@@ -160,7 +176,13 @@ class Runtime {
   Resources resources_;
   AudioEngine audio_;
   std::unique_ptr<OfflineAudioDevice> offline_;
-  std::unique_ptr<AudioDevice> realDevice_;
+  std::unique_ptr<SdlAudioDevice> realDevice_;
+  std::string outputProblem_;
+  std::function<void(const std::string&)> outputNotice_;
+  // Fires FollowOutputs (through a post) when SDL reports a device change, and for the retries
+  // while no output opens, whose wait doubles up to a few seconds.
+  IoLoop::SourceId followTimer_ = 0;
+  double retrySeconds_ = 0;
   AudioDevice* device_ = nullptr;
   std::unique_ptr<PreferenceStore> store_;
   RecordingUrlOpener urls_;

@@ -4,6 +4,7 @@
 // connection has gone). No server is ever started on our behalf (no autospawn).
 #include <pulse/pulseaudio.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -43,7 +44,7 @@ class PulseSoundServer : public SoundServer {
       pa_threaded_mainloop_free(loop_);
       throw SoundServerUnavailable("sound server: cannot make a libpulse context");
     }
-    pa_context_set_state_callback(context_, &PulseSoundServer::OnState, loop_);
+    pa_context_set_state_callback(context_, &PulseSoundServer::OnState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(loop_) < 0) {
       const std::string reason = pa_strerror(pa_context_errno(context_));
@@ -183,10 +184,25 @@ class PulseSoundServer : public SoundServer {
     return std::move(reply.items);
   }
 
-  static void OnState(pa_context*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  // On the mainloop's thread (or in Release, on the caller's, once lost_ is cleared).
+  static void OnState(pa_context* context, void* self) {
+    auto& server = *static_cast<PulseSoundServer*>(self);
+    pa_threaded_mainloop_signal(server.loop_, 0);
+    const auto state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) server.ready_ = true;
+    if (server.ready_ && !PA_CONTEXT_IS_GOOD(state)) {
+      server.ready_ = false;
+      if (server.lost_) server.lost_();
+    }
   }
 
+ public:
+  void SetOnLost(std::function<void()> lost) override {
+    LoopLock lock(loop_);
+    lost_ = std::move(lost);
+  }
+
+ private:
   // Issues the operation that `start` makes and waits until its callback has run or the
   // connection has gone (then throws SoundServerUnavailable naming `what`).
   template <class Start>
@@ -213,6 +229,7 @@ class PulseSoundServer : public SoundServer {
   void Release() {
     if (!loop_) return;
     pa_threaded_mainloop_stop(loop_);
+    lost_ = nullptr;  // our own disconnect is no loss
     if (context_) {
       pa_context_disconnect(context_);
       pa_context_unref(context_);
@@ -224,6 +241,9 @@ class PulseSoundServer : public SoundServer {
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  // Under the loop's lock: whether the connection has been ready, and whom to tell when it goes.
+  bool ready_ = false;
+  std::function<void()> lost_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ class SoundServer {
   virtual std::uint32_t LoadModule(const std::string& name, const std::string& argument) = 0;
   // A module that is no longer loaded is no error.
   virtual void UnloadModule(std::uint32_t index) = 0;
+  // `lost` is called once, on the client library's thread, when a ready connection goes (the
+  // server ended or dropped us); it must return at once and call nothing on this object. Null:
+  // none. The object is of no more use then; a new connection is made in its place.
+  virtual void SetOnLost(std::function<void()> lost) { (void)lost; }
 };
 
 // Connects to the user's sound server (the libpulse protocol, which PipeWire's server speaks too),

@@ -82,7 +82,7 @@ std::string ModuleOwner(const std::string& argument) {
 }
 
 VirtualMic::VirtualMic(SoundServer& server, const VirtualMicOptions& options, std::string owner, OwnerCheck running)
-    : server_(server), owner_(std::move(owner)), running_(std::move(running)) {
+    : server_(server), owner_(std::move(owner)), running_(std::move(running)), options_(options) {
   RemoveLeftovers();
   try {
     Create(options);
@@ -155,7 +155,8 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
     microphone_ = defaults.source;
   }
   if (options.monitor) {
-    monitorSink_ = options.monitorSink.empty() ? defaults.sink : options.monitorSink;
+    monitorFollowsDefault_ = options.monitorSink.empty();
+    monitorSink_ = monitorFollowsDefault_ ? defaults.sink : options.monitorSink;
     if (monitorSink_.empty()) Log::Info("virtual microphone: no default output to hear the board on");
   }
 
@@ -177,13 +178,33 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
                                   (split ? " master_channel_map=" + callPair + pair : "") + " source_properties='" +
                                   Properties(kSourceName, owner_) +
                                   " device.class=sound device.icon_name=audio-input-microphone'");
-  // The loopback stays on its devices: when one of ours goes, the stream ends instead of moving.
-  const std::string loopback = " latency_msec=20 source_dont_move=true sink_dont_move=true";
-  if (!monitorSink_.empty())
-    Load("module-loopback", std::string("source=") + kSinkName + ".monitor sink=" + monitorSink_ + loopback +
-                                (split ? " channels=2" + pair : "") +
-                                " sink_input_properties=" + StreamProperties("Soundboard monitor", owner_) +
-                                " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
+  if (!monitorSink_.empty()) LoadMonitor();
+}
+
+// The monitor's loopback names its sink only for a chosen output, where it stays; without one it
+// goes to the server's default and moves with it (to the new default, or when the default goes).
+void VirtualMic::LoadMonitor() {
+  const std::string sink = monitorFollowsDefault_ ? "" : " sink=" + monitorSink_ + " sink_dont_move=true";
+  // With the microphone mixed in, the person hears the sink's first pair only: the board alone.
+  const std::string channels = options_.micThrough ? " channels=2 channel_map=front-left,front-right remix=no" : "";
+  Load("module-loopback", std::string("source=") + kSinkName + ".monitor" + sink + channels +
+                              " latency_msec=20 source_dont_move=true sink_input_properties=" +
+                              StreamProperties("Soundboard monitor", owner_) +
+                              " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
+  monitorModule_ = modules_.back();
+}
+
+void VirtualMic::MoveMonitor(const std::string& sink) {
+  if (monitorModule_) {
+    const auto index = *monitorModule_;
+    monitorModule_.reset();
+    modules_.erase(std::remove(modules_.begin(), modules_.end(), index), modules_.end());
+    server_.UnloadModule(index);
+  }
+  monitorFollowsDefault_ = sink.empty();
+  options_.monitorSink = sink;
+  monitorSink_ = monitorFollowsDefault_ ? server_.Defaults().sink : sink;
+  if (!monitorSink_.empty()) LoadMonitor();
 }
 
 void VirtualMic::Load(const std::string& module, const std::string& argument) {

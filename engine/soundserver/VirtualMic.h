@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ struct VirtualMicOptions {
   bool micThrough = false;
   // Plays the board on the person's own output too.
   bool monitor = true;
-  // The sink the person hears the board on; empty: the server's default sink.
+  // The sink the person hears the board on, where it stays; empty: the server's default sink, as
+  // it changes.
   std::string monitorSink;
   // With micThrough: the server's names of the four channels the board's stream plays, in order
   // (the first pair the person's, the second the call's), which the sink takes as its own so that
@@ -69,6 +71,13 @@ class VirtualMic {
 
   // Unloads this object's modules, newest first; again is a no-op.
   void Remove();
+  // Lets go of the modules without unloading them: the server that held them has gone.
+  void Forget() {
+    modules_.clear();
+    monitorModule_.reset();
+  }
+  // The options that make these devices again as they are now (the monitor where it is now).
+  VirtualMicOptions options() const { return options_; }
 
   // Modules of owners that had gone, unloaded before this one's were made.
   int leftoversRemoved() const { return leftoversRemoved_; }
@@ -76,11 +85,18 @@ class VirtualMic {
   // the sink the board is heard on (empty without the monitor).
   const std::string& microphone() const { return microphone_; }
   const std::string& monitorSink() const { return monitorSink_; }
+  // True while the monitor follows the server's default output (monitorSink is the one at start).
+  bool monitorFollowsDefault() const { return monitorFollowsDefault_; }
+  // Hears the board on `sink` from now on (empty: the server's default, as it changes), the
+  // monitor's loopback made again for it. Throws VirtualMicError when the new one does not load;
+  // the board is then heard nowhere else until the next move.
+  void MoveMonitor(const std::string& sink);
 
  private:
   void RemoveLeftovers();
   void Create(const VirtualMicOptions& options);
   void Load(const std::string& module, const std::string& argument);
+  void LoadMonitor();
 
   SoundServer& server_;
   std::string owner_;
@@ -89,6 +105,9 @@ class VirtualMic {
   int leftoversRemoved_ = 0;
   std::string microphone_;
   std::string monitorSink_;
+  bool monitorFollowsDefault_ = false;
+  VirtualMicOptions options_;
+  std::optional<std::uint32_t> monitorModule_;
 };
 
 // The owner a module's argument names (empty: none of ours).

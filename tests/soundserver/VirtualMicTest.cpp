@@ -111,17 +111,16 @@ TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbackAndRemovesThem
   } const cases[] = {
       {false, "", "sink_name=soundboard_board rate=48000 channels=2 ",
        "master=soundboard_board.monitor source_name=Soundboard source_properties=",
-       "source=soundboard_board.monitor sink=speakers latency_msec=20 source_dont_move=true sink_dont_move=true "
-       "sink_input_properties="},
+       "source=soundboard_board.monitor latency_msec=20 source_dont_move=true sink_input_properties="},
       {true, "front-left,front-right,front-center,lfe",
        "channels=4 channel_map=front-left,front-right,front-center,lfe ",
        "master=soundboard_board.monitor source_name=Soundboard master_channel_map=front-center,lfe "
        "channel_map=front-left,front-right remix=no ",
-       "sink_dont_move=true channels=2 channel_map=front-left,front-right remix=no "},
+       "source=soundboard_board.monitor channels=2 channel_map=front-left,front-right remix=no latency_msec=20 "},
       {true, "front-left,front-right,rear-left,rear-right",
        "channels=4 channel_map=front-left,front-right,rear-left,rear-right ",
        "master_channel_map=rear-left,rear-right channel_map=front-left,front-right remix=no ",
-       "sink_dont_move=true channels=2 channel_map=front-left,front-right remix=no "},
+       "source=soundboard_board.monitor channels=2 channel_map=front-left,front-right remix=no latency_msec=20 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channelMap);
@@ -148,14 +147,17 @@ TEST(VirtualMicTest, MakesTheSinkTheSoundboardSourceAndTheLoopbackAndRemovesThem
   }
 }
 
-TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
+// Without a chosen output the monitor names no sink, so that the server keeps it on its default
+// as that changes; a chosen one it names and stays on.
+TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrTheDefaultOrIsLeftOut) {
   struct Case {
     bool monitor;
     std::string chosen;
     std::string loopback;  // empty: none to the person's output
   };
-  const Case cases[] = {
-      {true, "", "sink=speakers "}, {true, "headphones", "sink=headphones "}, {false, "headphones", ""}};
+  const Case cases[] = {{true, "", "source=soundboard_board.monitor latency_msec=20 "},
+                        {true, "headphones", "source=soundboard_board.monitor sink=headphones sink_dont_move=true "},
+                        {false, "headphones", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen + (c.monitor ? " monitored" : " not monitored"));
     FakeServer server;
@@ -169,6 +171,31 @@ TEST(VirtualMicTest, TheMonitorFollowsTheChosenOutputOrIsLeftOut) {
       EXPECT_NE(server.Find("module-loopback", c.loopback), nullptr);
     }
   }
+}
+
+// A move makes the monitor again on the new output (none named for the default), one at a time, and
+// it still goes with the rest.
+TEST(VirtualMicTest, MovingTheMonitorReplacesItsLoopback) {
+  FakeServer server;
+  {
+    auto mic = Make(server);
+    const struct {
+      std::string to;
+      std::string loopback;
+      std::string heardOn;
+    } moves[] = {{"headphones", "source=soundboard_board.monitor sink=headphones sink_dont_move=true ", "headphones"},
+                 {"", "source=soundboard_board.monitor latency_msec=20 ", "speakers"}};
+    for (const auto& move : moves) {
+      SCOPED_TRACE(move.to);
+      mic.MoveMonitor(move.to);
+      const auto names = server.Names();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "module-loopback"), 1);
+      EXPECT_NE(server.Find("module-loopback", move.loopback), nullptr);
+      EXPECT_EQ(mic.monitorSink(), move.heardOn);
+      EXPECT_EQ(mic.monitorFollowsDefault(), move.to.empty());
+    }
+  }
+  EXPECT_EQ(server.Names(), (std::vector<std::string>{"module-null-sink", "module-sine-source"}));
 }
 
 TEST(VirtualMicTest, AGoneOwnersLeftoversGoLoopbacksFirstAndNothingElseIsTouched) {

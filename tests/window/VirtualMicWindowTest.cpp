@@ -166,15 +166,29 @@ TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeThe
 }
 
 // The options panel's picker, clicked twice (the default, then Speakers, then Headphones): the taps
-// after it play on Headphones, and the next run finds Headphones in the settings file.
+// after it play on Headphones (the virtual microphone's monitor does, with it), and the next run
+// finds Headphones in the settings file.
 TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
   const char* const picking =
       "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\nexpect \"Output: system default\"\n"
       "tap ButtonOutput\ntap ButtonOutput\nexpect \"Output: Headphones\"\ntap \"Back\"\nwait 0.8\ntap boing\nwait 1\n"
       "tap laser\nwait 1\ntap boing\nwait 1.5\nquit\n";
-  CheckRoute({"the picker", {}, std::nullopt, {"headphones.monitor"}, {}, picking}, 0);
-  EXPECT_EQ(testsupport::ReadText(SettingsFile()).find("\"audio_device\": \"Headphones\"") != std::string::npos, true)
-      << testsupport::ReadText(SettingsFile());
+  const RouteCase cases[] = {
+      {"the picker", {}, std::nullopt, {"headphones.monitor"}, {}, picking},
+      // With the virtual microphone the picker moves where the person hears the board.
+      {"the picker with --virtual-mic",
+       {"--virtual-mic"},
+       std::nullopt,
+       {"Soundboard", "headphones.monitor"},
+       {},
+       picking},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    CheckRoute(c, run++);
+    EXPECT_EQ(testsupport::ReadText(SettingsFile()).find("\"audio_device\": \"Headphones\"") != std::string::npos, true)
+        << testsupport::ReadText(SettingsFile());
+  }
 }
 
 TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
