@@ -1,7 +1,6 @@
 // End to end: a headless screenshot of a folder board whose labels hold an emoji and a script the
 // UI font lacks. The emoji label shows the emoji's colours, the emoji is its icon's initial, and
 // the Devanagari label is drawn as letters, unlike a label of characters no font has (boxes).
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,33 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "E2eSupport.h"
+#include "support/Screenshot.h"
 #include "support/SoundFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Rgb = std::array<int, 3>;
-
-class Screenshot {
- public:
-  explicit Screenshot(const fs::path& file) {
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
-      image_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(loaded);
-    }
-  }
-  ~Screenshot() { SDL_FreeSurface(image_); }
-  Screenshot(const Screenshot&) = delete;
-  Screenshot& operator=(const Screenshot&) = delete;
-  bool loaded() const { return image_ != nullptr; }
-  Rgb At(int x, int y) const {
-    const auto* p = static_cast<const Uint8*>(image_->pixels) + y * image_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
-
- private:
-  SDL_Surface* image_ = nullptr;
-};
+using testsupport::Screenshot;
+using Rgb = Screenshot::Rgb;
 
 // The object at `path` in a scene dump.
 const nlohmann::json* Find(const nlohmann::json& node, const std::string& path) {
@@ -91,13 +71,7 @@ TEST(LabelFontsEndToEndTest, EmojiAndOtherScriptsShowAsThemselvesOnAFolderBoard)
   // The label's strip holds the emoji's colours; the text itself and the background have next to none.
   const Rect bell = rectOf(kGrid + kBell + "/Label");
   ASSERT_GT(bell.w, 0);
-  int coloured = 0;
-  for (int y = bell.y; y < bell.y + bell.h; ++y)
-    for (int x = bell.x; x < bell.x + bell.w; ++x) {
-      const Rgb p = shot.At(x, y);
-      coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80;
-    }
-  EXPECT_GT(coloured, 100) << "the emoji is not drawn in colour";
+  EXPECT_GT(shot.ColouredPixels(bell.x, bell.y, bell.w, bell.h), 100) << "the emoji is not drawn in colour";
 
   // Two labels of six code points each, at the same place in their cells: the Devanagari one is not
   // the boxes of the other.
