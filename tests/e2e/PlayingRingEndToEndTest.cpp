@@ -1,6 +1,5 @@
 // End to end: a headless run's screenshot of a tapped icon shows the ring round its art, in the
 // ring's colour where nothing was before, starting from the top, with the label as it was.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,31 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "E2eSupport.h"
+#include "support/Screenshot.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
-class Screenshot {
- public:
-  explicit Screenshot(const std::filesystem::path& file) {
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
-      image_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(loaded);
-    }
-  }
-  ~Screenshot() { SDL_FreeSurface(image_); }
-  Screenshot(const Screenshot&) = delete;
-  Screenshot& operator=(const Screenshot&) = delete;
-  bool loaded() const { return image_ != nullptr; }
-  Rgb At(int x, int y) const {
-    const auto* p = static_cast<const Uint8*>(image_->pixels) + y * image_->pitch + x * 4;
-    return {p[0], p[1], p[2]};
-  }
-
- private:
-  SDL_Surface* image_ = nullptr;
-};
+using testsupport::Screenshot;
+using Rgb = Screenshot::Rgb;
 
 int Distance(const Rgb& a, const Rgb& b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
