@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <sstream>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
@@ -115,31 +116,76 @@ void VirtualMicKeeper::Watch() {
 }
 
 void VirtualMicKeeper::Lost() {
-  if (!run_.mic || thread_.joinable()) return;
+  if (!run_.mic) return;  // already connecting again
+  if (thread_.joinable()) {
+    // Waiting to record the microphone of devices that are going now: that wait ends here.
+    {
+      const std::lock_guard lock(mutex_);
+      cancel_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    const std::lock_guard lock(mutex_);
+    cancel_ = false;
+  }
+  ++round_;
   engine::Log::Error("virtual microphone: the sound server has gone; connecting again");
+  // The old stream first: it records nothing more, and the audio layer lets go of the old server
+  // with it, so that the new stream is opened on the new one.
+  run_.capture.reset();
   const auto options = run_.mic->options();
   run_.mic->Forget();
   run_.mic.reset();
   run_.server.reset();
-  thread_ = std::thread([this, options] { Retry(options); });
+  thread_ = std::thread([this, options, round = round_] { Retry(options, 0.5, round); });
 }
 
-void VirtualMicKeeper::Retry(engine::VirtualMicOptions options) {
+void VirtualMicKeeper::Record(double wait) {
+  if (!run_.micInput || !run_.mic || run_.mic->microphone().empty()) return;
+  const std::string& microphone = run_.mic->microphone();
+  try {
+    // SDL names inputs by their descriptions, as it does outputs.
+    std::string input;
+    for (const auto& source : run_.server->Sources())
+      if (source.name == microphone) input = source.description;
+    run_.capture = std::make_unique<engine::SdlCapture>(*run_.micInput, 48000, kMicBufferFrames, input);
+  } catch (const std::exception& e) {
+    std::ostringstream again;
+    again << "virtual microphone: " << microphone << " cannot be recorded: " << e.what() << "; trying again in " << wait
+          << " s";
+    engine::Log::Error(again.str());
+    thread_ = std::thread([this, wait, round = round_] { Retry(std::nullopt, wait, round); });
+    return;
+  }
+  engine::Log::Info("virtual microphone: mixing in " + microphone + " again");
+}
+
+void VirtualMicKeeper::Retry(std::optional<engine::VirtualMicOptions> options, double wait, int round) {
   pthread_setname_np(pthread_self(), "sb-mic");
-  double wait = 0.5;
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      if (wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_; })) return;
+      if (wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_ || cancel_; })) return;
+    }
+    const double next = std::min(5.0, wait * 2);
+    if (!options) {
+      // The devices are there; the microphone's stream is opened on the main thread.
+      post_([round, next, alive = std::weak_ptr<bool>(alive_), this] {
+        const auto live = alive.lock();
+        if (!live || !*live || round != round_) return;  // a newer round joined this thread
+        if (thread_.joinable()) thread_.join();
+        Record(next);
+      });
+      return;
     }
     auto again = std::make_shared<VirtualMicRun>();
     try {
       again->server = engine::ConnectSoundServer("Soundboard");
-      again->mic = std::make_unique<engine::VirtualMic>(*again->server, options);
+      again->mic = std::make_unique<engine::VirtualMic>(*again->server, *options);
       again->boardOutput = engine::VirtualMic::kSinkDescription;
     } catch (const std::exception& e) {
       engine::Log::Debug(std::string("virtual microphone: not yet: ") + e.what());
-      wait = std::min(5.0, wait * 2);
+      wait = next;
       continue;
     }
     post_([again, alive = std::weak_ptr<bool>(alive_), this] {
@@ -150,6 +196,7 @@ void VirtualMicKeeper::Retry(engine::VirtualMicOptions options) {
       run_.server = std::move(again->server);
       Watch();
       engine::Log::Info(std::string("virtual microphone \"") + engine::VirtualMic::kSourceName + "\" ready again");
+      Record(0.5);
     });
     return;
   }

@@ -107,11 +107,14 @@ inline constexpr int kMicQueueFrames = 512;
 inline constexpr int kMicBufferFrames = 128;
 
 // Keeps a window run's virtual microphone across restarts of the sound server. Told by the
-// connection that it has gone, the main thread lets go of the old devices and a thread of its own
-// ("sb-mic") connects again and makes the microphone again as it was (the monitor where it was),
-// waiting 0.5 s before the first try and twice as long after each failure, up to 5 s; the new
-// connection and devices are then handed to the main thread (through `post`), which puts them in
-// `run`. The keeper must go before `run` and before whatever `post` posts to.
+// connection that it has gone, the main thread lets go of the old devices (the microphone's capture
+// stream first) and a thread of its own ("sb-mic") connects again and makes the microphone again as
+// it was (the monitor where it was), waiting 0.5 s before the first try and twice as long after
+// each failure, up to 5 s; the new connection and devices are then handed to the main thread
+// (through `post`), which puts them in `run` and, when the run mixes a microphone in, opens its
+// capture stream again into the same input (the engine's and the level's), the thread waiting
+// as before between tries while it cannot. The keeper must go before `run` and before whatever
+// `post` posts to.
 class VirtualMicKeeper {
  public:
   using Post = std::function<void(std::function<void()>)>;
@@ -124,7 +127,12 @@ class VirtualMicKeeper {
  private:
   void Watch();
   void Lost();
-  void Retry(engine::VirtualMicOptions options);
+  // Main thread: opens the microphone's capture stream of the devices in `run`; when it cannot,
+  // tries again after `wait` seconds.
+  void Record(double wait);
+  // sb-mic: after `wait` seconds, makes the devices from `options` again, or with none asks the
+  // main thread to open the capture stream; `round` is the loss it is for.
+  void Retry(std::optional<engine::VirtualMicOptions> options, double wait, int round);
 
   VirtualMicRun& run_;
   Post post_;
@@ -133,6 +141,9 @@ class VirtualMicKeeper {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool cancel_ = false;  // a new loss ends the wait to record the old devices' microphone
+  // Main thread: the losses so far, so that a try posted for an earlier one is let go.
+  int round_ = 0;
   std::thread thread_;
 };
 

@@ -31,9 +31,10 @@ class PrivateSoundServer {
  public:
   static bool Installed() { return OnPath("pulseaudio") && OnPath("pactl"); }
 
-  // Starts the daemon on the scratch folder `dir` (made if missing) and waits until it answers.
-  // Throws std::runtime_error with the daemon's log when it does not.
-  explicit PrivateSoundServer(const std::filesystem::path& dir) : dir_(dir) {
+  // Starts the daemon on the scratch folder `dir` (made if missing), its start-up script ending with
+  // the lines of `more`, and waits until it answers. Throws std::runtime_error with the daemon's
+  // log when it does not.
+  explicit PrivateSoundServer(const std::filesystem::path& dir, const std::string& more = "") : dir_(dir) {
     UserFolders(dir_).Make();
     std::ofstream(dir_ / "server.pa")
         << "load-module module-null-sink sink_name=speakers rate=48000 sink_properties=device.description=Speakers\n"
@@ -41,7 +42,8 @@ class PrivateSoundServer {
            "sink_properties=device.description=Headphones\n"
            "load-module module-native-protocol-unix auth-anonymous=1\n"
            "set-default-sink speakers\n"
-           "set-default-source speakers.monitor\n";
+           "set-default-source speakers.monitor\n"
+        << more;
     // As root the daemon warns that it is meant for --system, and runs all the same.
     daemon_ = std::make_unique<ChildProcess>(
         "pulseaudio", Options("server", Output::Together,

@@ -1,8 +1,10 @@
 // The real program in a window under Xvfb against a sound server of the test's own, whose outputs
 // come and go while a long tone plays: the chosen output unloaded hands the tone to the default,
 // which goes on hearing it, and gets it back when it is loaded again; with every output gone
-// `soundboard play` refuses (exit 1, saying why) until an output comes back. The sound is heard on
-// the sinks' monitors, and each move is waited for in the app's log, where the run says it.
+// `soundboard play` refuses (exit 1, saying why) until an output comes back; a restarted server
+// gets the virtual microphone back, and with --mic-through the microphone in the call. The sound
+// is heard on the sinks' monitors, and each move is waited for in the app's log, where the run
+// says it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -122,7 +124,7 @@ class OutputFollowWindowTest : public ::testing::Test {
   void Change(const std::string& command) {
     if (command == "stop" || command == "start") {
       server_.reset();
-      if (command == "start") server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
+      if (command == "start") server_ = std::make_unique<PrivateSoundServer>(dir_ / "server", serverMore_);
       return;
     }
     if (command.rfind("unload ", 0) != 0) {
@@ -165,6 +167,7 @@ class OutputFollowWindowTest : public ::testing::Test {
   fs::path dir_ = scratch_.path();
   std::unique_ptr<PrivateSoundServer> server_;
   std::map<std::string, std::optional<std::string>> serverEnv_;
+  std::string serverMore_;  // the lines the server's start-up script ends with, every time it starts
   std::unique_ptr<PrivateDisplay> xvfb_;
   std::unique_ptr<ChildProcess> app_;
 };
@@ -241,6 +244,44 @@ TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheVirtualMicrophoneBack) {
   for (const auto& move : moves) Check(move, step++);
   EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << server_->Pactl("list short sources");
   EXPECT_NE(Log().find("playing on \"Soundboard board output\" again"), std::string::npos) << Log();
+}
+
+// With --mic-through the restarted server gets the microphone back in the call: the test
+// microphone's -6 dBFS tone is on "Soundboard" before the server goes and on the new one after.
+TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheMicrophoneBackInTheCall) {
+  // A microphone of the server's own from its start, before the run can connect again.
+  serverMore_ =
+      "load-module module-sine-source source_name=testmic frequency=440\n"
+      "set-default-source testmic\n";
+  server_.reset();
+  server_ = std::make_unique<PrivateSoundServer>(dir_ / "server", serverMore_);
+  ASSERT_TRUE(StartApp("", {"--virtual-mic", "--mic-through"})) << Log();
+  ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
+  struct Phase {
+    const char* what;
+    std::vector<std::string> pactl;
+    const char* logSays;  // empty: nothing to wait for
+  } const phases[] = {
+      {"before the server goes", {}, ""},
+      {"the server started again", {"stop", "start"}, "mixing in testmic again"},
+  };
+  int step = 0;
+  for (const auto& phase : phases) {
+    SCOPED_TRACE(phase.what);
+    const int before = Count(Log(), phase.logSays);
+    for (const auto& command : phase.pactl) Change(command);
+    if (*phase.logSays) {
+      ASSERT_TRUE(LogSaysAgain(phase.logSays, before)) << Log();
+    }
+    SourceRecording call(*server_, "Soundboard", dir_ / ("call-" + std::to_string(step++) + ".raw"));
+    // The tone is there once a second of the call has been recorded.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return call.Frames() > 48000 && call.Peak() > 0.45f; }, 30))
+        << "no microphone on Soundboard\n"
+        << Log();
+    call.Stop();
+    EXPECT_LT(call.Peak(), 0.55f) << "the call carries more than the microphone's tone";
+  }
+  EXPECT_EQ(server_->CountShort("sources", "Soundboard"), 1) << server_->Pactl("list short sources");
 }
 
 // With the sound server gone no output can play, and a play says so; the server started again
