@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoundServerFixture.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/PrivateSoundServer.h"
@@ -48,18 +49,11 @@ const char* const kLoud =
     "wait 0.3\ntap \"Continue\"\nwait 1\ntap boing\ntap laser\ntap boing\nwait 0.2\ntap laser\ntap boing\nwait 0.2\n"
     "tap laser\ntap boing\nwait 1.5\nquit\n";
 
-class MicThroughWindowTest : public ::testing::Test {
+class MicThroughWindowTest : public windowtest::SoundServerFixture {
  protected:
-  void SetUp() override {
-    if (!PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
-    server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
-    xvfb_ = std::make_unique<PrivateDisplay>(dir_);
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start:\n" << xvfb_->log();
-  }
   void TearDown() override {
     apps_.clear();
-    xvfb_.reset();
-    server_.reset();
+    SoundServerFixture::TearDown();
   }
 
   fs::path SettingsFile() const { return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json"; }
@@ -90,10 +84,6 @@ class MicThroughWindowTest : public ::testing::Test {
         60);
   }
 
-  testsupport::TempDir scratch_{testsupport::TempName::Short};
-  fs::path dir_ = scratch_.path();
-  std::unique_ptr<PrivateSoundServer> server_;
-  std::unique_ptr<PrivateDisplay> xvfb_;
   std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 

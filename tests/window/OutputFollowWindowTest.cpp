@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoundServerFixture.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/PrivateSoundServer.h"
@@ -52,14 +53,11 @@ struct Move {
   std::vector<std::string> silent;
 };
 
-class OutputFollowWindowTest : public ::testing::Test {
+class OutputFollowWindowTest : public windowtest::SoundServerFixture {
  protected:
   void SetUp() override {
-    if (!PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
-    server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
-    serverEnv_ = server_->Env();
-    xvfb_ = std::make_unique<PrivateDisplay>(dir_);
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start:\n" << xvfb_->log();
+    SoundServerFixture::SetUp();
+    if (Ready()) serverEnv_ = server_->Env();
   }
   void TearDown() override {
     if (app_) {
@@ -67,8 +65,7 @@ class OutputFollowWindowTest : public ::testing::Test {
       app_->Wait(60);
     }
     app_.reset();
-    xvfb_.reset();
-    server_.reset();
+    SoundServerFixture::TearDown();
   }
 
   testsupport::ChildOptions Options(const std::string& name, std::vector<std::string> args) const {
@@ -163,12 +160,8 @@ class OutputFollowWindowTest : public ::testing::Test {
     for (const auto& source : move.silent) EXPECT_LT(recordings[source]->Peak(), kSoundFloor) << "sound on " << source;
   }
 
-  testsupport::TempDir scratch_{testsupport::TempName::Short};
-  fs::path dir_ = scratch_.path();
-  std::unique_ptr<PrivateSoundServer> server_;
   std::map<std::string, std::optional<std::string>> serverEnv_;
   std::string serverMore_;  // the lines the server's start-up script ends with, every time it starts
-  std::unique_ptr<PrivateDisplay> xvfb_;
   std::unique_ptr<ChildProcess> app_;
 };
 

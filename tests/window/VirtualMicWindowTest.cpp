@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundServerFixture.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
 #include "support/PrivateSoundServer.h"
@@ -48,20 +49,13 @@ struct RouteCase {
 
 // Every run of the app is one made-up user (the scratch folder's), so that each finds the settings
 // file the one before it wrote; a short scratch folder keeps the server's socket path short.
-class VirtualMicWindowTest : public ::testing::Test {
+class VirtualMicWindowTest : public windowtest::SoundServerFixture {
  protected:
   using Env = std::map<std::string, std::optional<std::string>>;
 
-  void SetUp() override {
-    if (!PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/install-deps)";
-    server_ = std::make_unique<PrivateSoundServer>(dir_ / "server");
-    xvfb_ = std::make_unique<PrivateDisplay>(dir_);
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start:\n" << xvfb_->log();
-  }
   void TearDown() override {
     apps_.clear();
-    xvfb_.reset();
-    server_.reset();
+    SoundServerFixture::TearDown();
   }
 
   fs::path SettingsFile() const { return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json"; }
@@ -143,10 +137,6 @@ class VirtualMicWindowTest : public ::testing::Test {
     EXPECT_EQ(OwnedModules(), 0);
   }
 
-  testsupport::TempDir scratch_{testsupport::TempName::Short};
-  fs::path dir_ = scratch_.path();
-  std::unique_ptr<PrivateSoundServer> server_;
-  std::unique_ptr<PrivateDisplay> xvfb_;
   std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
