@@ -127,15 +127,6 @@ class BoardDropTest : public FolderBoardFixture {
     if (const auto* bramble = Find("Bramble")) visit(*bramble);
     return all;
   }
-  bool FramesUntil(const std::function<bool()>& done) {
-    return testsupport::WaitFor(
-        [&] {
-          if (done()) return true;
-          Frame();
-          return done();
-        },
-        20);
-  }
   static Names Icons() {
     Names names;
     for (const auto& row : Shown()) names.insert(names.end(), row.begin(), row.end());

@@ -35,16 +35,6 @@ class BoardWatchTest : public FolderBoardFixture {
   static BoardTabs* Tabs() { return Child("TabBar")->GetComponent<BoardTabs>(); }
   static BoardWatch* Watch() { return Child("TabBar")->GetComponent<BoardWatch>(); }
 
-  // Runs frames until `done` holds, for at most a generous while of real time; done's last answer.
-  bool FramesUntil(const std::function<bool()>& done) {
-    return testsupport::WaitFor(
-        [&] {
-          if (done()) return true;
-          Frame();
-          return done();
-        },
-        20);
-  }
   bool ShownIs(const Names& names) {
     return FramesUntil([&] { return Icons() == names; });
   }

@@ -1,9 +1,11 @@
 // A headless app on a board made from the folder "My Sounds" of the test's scratch folder (the
 // small board of SoundFolder.h unless the test changes it), with the lookups the board's tests share: an
-// object below "MainUI" by path and the grid's icons row by row. Single-threaded test use.
+// object below "MainUI" by path, the grid's icons row by row, and frames run until a condition holds. Single-threaded
+// test use.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/FolderBoard.h"
 #include "support/AppFixture.h"
 #include "support/SoundFolder.h"
+#include "support/WaitFor.h"
 
 class FolderBoardFixture : public AppFixture {
  public:
@@ -45,6 +48,17 @@ class FolderBoardFixture : public AppFixture {
       for (const auto& icon : row->children()) rows.back().push_back(icon->name());
     }
     return rows;
+  }
+
+  // Runs frames until `done` holds, for at most a generous while of real time; done's last answer.
+  bool FramesUntil(const std::function<bool()>& done) {
+    return testsupport::WaitFor(
+        [&] {
+          if (done()) return true;
+          Frame();
+          return done();
+        },
+        20);
   }
 
   std::filesystem::path folder_;
