@@ -1,7 +1,7 @@
 // A headless app on a board made from the folder "My Sounds" of the test's scratch folder (the
-// small board of SoundFolder.h unless the test changes it), with the lookups the board's tests share: an
-// object below "MainUI" by path, the grid's icons row by row, and frames run until a condition holds. Single-threaded
-// test use.
+// small board of SoundFolder.h unless the test changes it), with the lookups the board's tests
+// share: an object below "MainUI" by path, the grid's icons row by row, and frames run until a
+// condition holds. Single-threaded test use.
 #pragma once
 
 #include <filesystem>
