@@ -37,8 +37,8 @@ std::string Properties(const std::string& description, const std::string& owner)
   return "device.description=\"" + description + "\" " + VirtualMic::kOwnerProperty + "=" + owner;
 }
 
-std::string StreamProperties(const std::string& name, const std::string& owner) {
-  return "'media.name=\"" + name + "\" " + std::string(VirtualMic::kOwnerProperty) + "=" + owner + "'";
+std::string StreamProperties(const std::string& name, const std::string& owner, const std::string& more = "") {
+  return "'media.name=\"" + name + "\" " + std::string(VirtualMic::kOwnerProperty) + "=" + owner + more + "'";
 }
 
 // Loopbacks first, then the remapped source, then the sink, so that no stream is ever moved to
@@ -186,11 +186,14 @@ void VirtualMic::Create(const VirtualMicOptions& options) {
 void VirtualMic::LoadMonitor() {
   const std::string sink = monitorFollowsDefault_ ? "" : " sink=" + monitorSink_ + " sink_dont_move=true";
   // With the microphone mixed in, the person hears the sink's first pair only: the board alone.
+  // remix=no keeps PulseAudio from mixing the other pair in; a PipeWire server applies it to the
+  // playing side alone, and takes the recording side's own property for the same.
   const std::string channels = options_.micThrough ? " channels=2 channel_map=front-left,front-right remix=no" : "";
+  const std::string noRemix = options_.micThrough ? " stream.dont-remix=true" : "";
   Load("module-loopback", std::string("source=") + kSinkName + ".monitor" + sink + channels +
                               " latency_msec=20 source_dont_move=true sink_input_properties=" +
                               StreamProperties("Soundboard monitor", owner_) +
-                              " source_output_properties=" + StreamProperties("Soundboard monitor", owner_));
+                              " source_output_properties=" + StreamProperties("Soundboard monitor", owner_, noRemix));
   monitorModule_ = modules_.back();
 }
 
