@@ -38,7 +38,7 @@ using testsupport::SourceRecording;
 namespace {
 
 constexpr float kSoundFloor = 0.05f;
-// The server's sine source plays at half of full scale: a -6 dBFS tone.
+// The test microphone plays at half of full scale: a -6 dBFS tone.
 constexpr float kTone = 0.5f;
 // A 16-bit recording of a sum that clipped holds samples at (or next to) full scale.
 constexpr float kFullScale = 32767.0f / 32768.0f;
@@ -87,9 +87,9 @@ class MicThroughWindowTest : public windowtest::SoundServerFixture {
   std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
-TEST_F(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullScaleAndThePersonNeverHearsIt) {
-  server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
-  server_->Pactl("set-default-source testmic");
+TEST_P(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullScaleAndThePersonNeverHearsIt) {
+  server_->Script(testsupport::kTestMicrophone);
+  const testsupport::TestMicrophone mic(*server_);
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -108,6 +108,7 @@ TEST_F(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullSca
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(SettingsFile());
+    server_->Pactl("set-default-source testmic");
     if (c.levelDb) {
       fs::create_directories(SettingsFile().parent_path());
       std::ofstream(SettingsFile()) << "{\"micLevelDb\": " << *c.levelDb << "}\n";
@@ -117,6 +118,10 @@ TEST_F(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullSca
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto& app = Start(args, name, c.script);
     ASSERT_TRUE(MicReady(name)) << testsupport::ReadText(Log(name));
+    // The run records the microphone it named at its start. The default source is now a silent
+    // one, so that the recording of "Soundboard", which the server hands to the default source when
+    // the run removes it, hears nothing more.
+    server_->Pactl("set-default-source headphones.monitor");
     SourceRecording call(*server_, "Soundboard", dir_ / (name + "-call.raw"));
     SourceRecording person(*server_, "speakers.monitor", dir_ / (name + "-person.raw"));
     ASSERT_EQ(app.Wait(120), 0) << testsupport::ReadText(Log(name));
@@ -136,9 +141,9 @@ TEST_F(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullSca
 
 // The options panel's stepper: the level it sets is mixed and kept in the settings file, the next
 // run starts at it, and a run that mixes no microphone in shows no level.
-TEST_F(MicThroughWindowTest, ThePanelsStepperSetsTheLevelAndTheNextRunStartsAtIt) {
-  server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
-  server_->Pactl("set-default-source testmic");
+TEST_P(MicThroughWindowTest, ThePanelsStepperSetsTheLevelAndTheNextRunStartsAtIt) {
+  server_->Script(testsupport::kTestMicrophone);
+  const testsupport::TestMicrophone mic(*server_);
   const std::string panel = "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\n";
   struct Step {
     std::vector<std::string> args;
@@ -238,7 +243,7 @@ std::vector<double> Delays(const std::vector<std::chrono::steady_clock::time_poi
   return delays;
 }
 
-TEST_F(MicThroughWindowTest, ReportsTheMicrophonesDelayToTheCallBesideAServerLoopback) {
+TEST_P(MicThroughWindowTest, ReportsTheMicrophonesDelayToTheCallBesideAServerLoopback) {
   // The microphone: a real source (not a monitor) remapping a sink the test plays clicks into.
   server_->Pactl("load-module module-null-sink sink_name=micfeed rate=48000");
   server_->Pactl("load-module module-remap-source master=micfeed.monitor source_name=testmic");
@@ -283,5 +288,7 @@ TEST_F(MicThroughWindowTest, ReportsTheMicrophonesDelayToTheCallBesideAServerLoo
   RecordProperty("mic_to_call_ms", std::to_string(MedianMs(ours)));
   RecordProperty("loopback_ms", std::to_string(MedianMs(before)));
 }
+
+SOUND_SERVER_SUITE(MicThroughWindowTest);
 
 }  // namespace

@@ -65,6 +65,7 @@ class OutputFollowWindowTest : public windowtest::SoundServerFixture {
       app_->Wait(60);
     }
     app_.reset();
+    mic_.reset();
     SoundServerFixture::TearDown();
   }
 
@@ -120,8 +121,12 @@ class OutputFollowWindowTest : public windowtest::SoundServerFixture {
   // Runs the pactl command, or the test's own (see Move).
   void Change(const std::string& command) {
     if (command == "stop" || command == "start") {
+      mic_.reset();
       server_.reset();
-      if (command == "start") server_ = std::make_unique<PrivateSoundServer>(dir_ / "server", serverMore_);
+      if (command == "start") {
+        StartServer(serverMore_);
+        if (!serverMore_.empty()) mic_ = std::make_unique<testsupport::TestMicrophone>(*server_);
+      }
       return;
     }
     if (command.rfind("unload ", 0) != 0) {
@@ -162,10 +167,11 @@ class OutputFollowWindowTest : public windowtest::SoundServerFixture {
 
   std::map<std::string, std::optional<std::string>> serverEnv_;
   std::string serverMore_;  // the lines the server's start-up script ends with, every time it starts
+  std::unique_ptr<testsupport::TestMicrophone> mic_;  // playing while the server runs, when it has one
   std::unique_ptr<ChildProcess> app_;
 };
 
-TEST_F(OutputFollowWindowTest, TheChosenOutputThatGoesAwayHandsItsSoundToTheDefaultAndGetsItBack) {
+TEST_P(OutputFollowWindowTest, TheChosenOutputThatGoesAwayHandsItsSoundToTheDefaultAndGetsItBack) {
   ASSERT_TRUE(StartApp("Headphones")) << Log();
   std::string said;
   ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
@@ -187,7 +193,7 @@ TEST_F(OutputFollowWindowTest, TheChosenOutputThatGoesAwayHandsItsSoundToTheDefa
 }
 
 // Played to the default output, the tone follows the server's default as it changes and as it goes.
-TEST_F(OutputFollowWindowTest, OnTheDefaultOutputTheToneFollowsTheServersDefault) {
+TEST_P(OutputFollowWindowTest, OnTheDefaultOutputTheToneFollowsTheServersDefault) {
   ASSERT_TRUE(StartApp("")) << Log();
   std::string said;
   ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
@@ -202,7 +208,7 @@ TEST_F(OutputFollowWindowTest, OnTheDefaultOutputTheToneFollowsTheServersDefault
 
 // With the virtual microphone and no output chosen, the person hears the board on the default
 // output as it changes; the microphone carries it all along.
-TEST_F(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefault) {
+TEST_P(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefault) {
   ASSERT_TRUE(StartApp("", {"--virtual-mic"})) << Log();
   ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
   std::string said;
@@ -220,7 +226,7 @@ TEST_F(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefa
 }
 
 // A restarted server gets the virtual microphone back, and the board's sound in it.
-TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheVirtualMicrophoneBack) {
+TEST_P(OutputFollowWindowTest, ARestartedServerGetsTheVirtualMicrophoneBack) {
   ASSERT_TRUE(StartApp("", {"--virtual-mic"})) << Log();
   ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
   std::string said;
@@ -241,13 +247,11 @@ TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheVirtualMicrophoneBack) {
 
 // With --mic-through the restarted server gets the microphone back in the call: the test
 // microphone's -6 dBFS tone is on "Soundboard" before the server goes and on the new one after.
-TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheMicrophoneBackInTheCall) {
+TEST_P(OutputFollowWindowTest, ARestartedServerGetsTheMicrophoneBackInTheCall) {
   // A microphone of the server's own from its start, before the run can connect again.
-  serverMore_ =
-      "load-module module-sine-source source_name=testmic frequency=440\n"
-      "set-default-source testmic\n";
-  server_.reset();
-  server_ = std::make_unique<PrivateSoundServer>(dir_ / "server", serverMore_);
+  serverMore_ = testsupport::kTestMicrophone;
+  StartServer(serverMore_);
+  mic_ = std::make_unique<testsupport::TestMicrophone>(*server_);
   ASSERT_TRUE(StartApp("", {"--virtual-mic", "--mic-through"})) << Log();
   ASSERT_TRUE(LogSaysAgain("virtual microphone \"Soundboard\" ready", 0)) << Log();
   struct Phase {
@@ -279,7 +283,7 @@ TEST_F(OutputFollowWindowTest, ARestartedServerGetsTheMicrophoneBackInTheCall) {
 
 // With the sound server gone no output can play, and a play says so; the server started again
 // gets the board's sound back, on the chosen output.
-TEST_F(OutputFollowWindowTest, WithTheServerGonePlayRefusesAndTheRestartedServerGetsTheSoundBack) {
+TEST_P(OutputFollowWindowTest, WithTheServerGonePlayRefusesAndTheRestartedServerGetsTheSoundBack) {
   ASSERT_TRUE(StartApp("Headphones")) << Log();
   std::string said;
   ASSERT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
@@ -295,5 +299,7 @@ TEST_F(OutputFollowWindowTest, WithTheServerGonePlayRefusesAndTheRestartedServer
         1);
   EXPECT_EQ(Command({"play", "tone.wav"}, &said), 0) << said;
 }
+
+SOUND_SERVER_SUITE(OutputFollowWindowTest);
 
 }  // namespace

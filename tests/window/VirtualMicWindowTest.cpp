@@ -140,7 +140,7 @@ class VirtualMicWindowTest : public windowtest::SoundServerFixture {
   std::vector<std::unique_ptr<ChildProcess>> apps_;
 };
 
-TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeTheSettingsFile) {
+TEST_P(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeTheSettingsFile) {
   const RouteCase cases[] = {
       {"--audio-device", {"--audio-device", "Headphones"}, std::nullopt, {"headphones.monitor"}, {"speakers.monitor"}},
       {"the settings file", {}, "Headphones", {"headphones.monitor"}, {"speakers.monitor"}},
@@ -158,7 +158,7 @@ TEST_F(VirtualMicWindowTest, TheChosenOutputPlaysTheBoardTheCommandLineBeforeThe
 // The options panel's picker, clicked twice (the default, then Speakers, then Headphones): the taps
 // after it play on Headphones (the virtual microphone's monitor does, with it), and the next run
 // finds Headphones in the settings file.
-TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
+TEST_P(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
   const char* const picking =
       "wait 0.3\ntap \"Continue\"\nwait 1.5\ntap ButtonOptions\nwait 0.6\nexpect \"Output: system default\"\n"
       "tap ButtonOutput\ntap ButtonOutput\nexpect \"Output: Headphones\"\ntap \"Back\"\nwait 0.8\ntap boing\nwait 1\n"
@@ -181,7 +181,7 @@ TEST_F(VirtualMicWindowTest, ThePickerSwitchesTheOutputAndRemembersIt) {
   }
 }
 
-TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
+TEST_P(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFollowsTheOutput) {
   const RouteCase cases[] = {
       {"--virtual-mic", {"--virtual-mic"}, std::nullopt, {"Soundboard", "speakers.monitor"}, {"headphones.monitor"}},
       {"--virtual-mic --no-monitor",
@@ -199,7 +199,7 @@ TEST_F(VirtualMicWindowTest, TheVirtualMicrophoneCarriesTheBoardAndTheMonitorFol
   for (const auto& c : cases) CheckRoute(c, run++);
 }
 
-TEST_F(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRemovesThem) {
+TEST_P(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRemovesThem) {
   auto& first = Start({"--virtual-mic"}, "killed");
   ASSERT_TRUE(MicReady("killed")) << testsupport::ReadText(Log("killed"));
   first.Signal(SIGKILL);
@@ -219,11 +219,11 @@ TEST_F(VirtualMicWindowTest, AKilledRunsDevicesAreReplacedNotDoubledAndSigtermRe
   EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
 }
 
-// The microphone stands in as the server's sine source, made the default source: never the board's
+// The microphone stands in as the test's own, made the default source: never the board's
 // own monitor, which would feed back.
-TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
-  server_->Pactl("load-module module-sine-source source_name=testmic frequency=440");
-  server_->Pactl("set-default-source testmic");
+TEST_P(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
+  server_->Script(testsupport::kTestMicrophone);
+  const testsupport::TestMicrophone mic(*server_);
   auto& app = Start({"--virtual-mic", "--mic-through", "--no-monitor"}, "through");
   ASSERT_TRUE(MicReady("through")) << testsupport::ReadText(Log("through"));
   {
@@ -237,7 +237,7 @@ TEST_F(VirtualMicWindowTest, MicThroughMixesTheDefaultMicrophoneIn) {
   EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
 }
 
-TEST_F(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
+TEST_P(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
   // The names alone on standard output, one a line, in the server's order.
   auto options = AppOptions("list", {"--list-audio-devices"}, {{"DISPLAY", std::nullopt}});
   options.output = testsupport::Output::Apart;
@@ -273,5 +273,7 @@ TEST_F(VirtualMicWindowTest, ListsTheOutputsItAcceptsAndRefusesWhatItCannotDo) {
     EXPECT_EQ(OwnedModules(), 0) << server_->Pactl("list short modules");
   }
 }
+
+SOUND_SERVER_SUITE(VirtualMicWindowTest);
 
 }  // namespace
