@@ -64,6 +64,10 @@ Runtime::Runtime(RuntimeOptions options)
   RegisterEngineTypes();
   context_.Provide(this);
   context_.Provide(io_.get());
+  if (options_.video == VideoOutput::Window && options_.desktopBus) {
+    bus_ = DesktopBus::ConnectSession(*io_);
+    if (bus_) context_.Provide(bus_.get());
+  }
   Screen::SetProfile(options_.profile);
   if (options_.video == VideoOutput::Window) {
     video_ = std::make_unique<SdlVideo>(options_.profile.width, options_.profile.height, options_.windowTitle,

@@ -24,6 +24,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DesktopBus.h"
 #include "engine/platform/IoLoop.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Resources.h"
@@ -77,6 +78,8 @@ struct RuntimeOptions {
   std::optional<UndecodedClips> undecodedClips;
   // The cap of the audio engine's clip cache in bytes; none: ClipCache::kDefaultBytes.
   std::optional<std::size_t> clipCacheBytes;
+  // VideoOutput::Window: connect to the desktop's session bus (desktopBus()).
+  bool desktopBus = true;
 };
 
 class Runtime {
@@ -117,6 +120,10 @@ class Runtime {
   Context& context() { return context_; }
   Engine& engine() { return engine_; }
   IoLoop& ioLoop() { return *io_; }
+  // A window run's connection to the desktop's session bus, also on the context; null in headless
+  // runs and where there is no bus (said once in the log). Whatever is made on it must go before
+  // the Runtime does: the scene's components go first.
+  DesktopBus* desktopBus() { return bus_.get(); }
   InputModule& input() { return input_; }
   UiSystem& ui() { return ui_; }
   AudioEngine& audio() { return audio_; }
@@ -170,6 +177,7 @@ class Runtime {
   RuntimeOptions options_;
   // Outlives everything that adds sources to it: the scene's components, the URL opener.
   std::unique_ptr<IoLoop> io_;
+  std::unique_ptr<DesktopBus> bus_;
   // Declared before the rest so that it goes after them: the window is SDL's last user, after the
   // audio device.
   std::unique_ptr<VideoBackend> video_;

@@ -54,6 +54,7 @@ std::vector<DesktopRect> UsableDisplays() {
 
 class SdlVideo::Impl {
  public:
+  SDL_Window* window() const { return window_.get(); }
   Impl(int width, int height, const std::string& title, FontFiles fonts, const std::optional<WindowPlace>& place)
       : screen_{float(width), float(height)} {
     // Touch reaches the app as the mouse (SDL synthesises it); the mouse is not echoed as touch.
@@ -396,6 +397,19 @@ void SdlVideo::SetOnPlaceChanged(std::function<void()> changed) { impl_->onPlace
 Letterbox SdlVideo::pointerFit() const { return impl_->PointerFit(); }
 
 Vector2 SdlVideo::drawSize() const { return impl_->TargetSize(); }
+
+void SdlVideo::BringToFront() {
+  SDL_Window* window = impl_->window();
+  SDL_ShowWindow(window);
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+  SDL_RaiseWindow(window);
+  // Without a window manager (or where it refuses to raise) the focus is asked for directly.
+  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(window);
+}
+
+void SdlVideo::Hide() { SDL_HideWindow(impl_->window()); }
+
+bool SdlVideo::hidden() const { return (SDL_GetWindowFlags(impl_->window()) & SDL_WINDOW_HIDDEN) != 0; }
 
 bool SdlVideo::WantsRepaint() const { return targetShown_ && impl_->Stale(); }
 

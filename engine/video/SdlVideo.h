@@ -50,6 +50,9 @@ class SdlVideo : public VideoBackend {
   double SecondsToNextPresent() const override;
   void RepaintUnchangedFrames(bool repaint) override;
   bool WantsRepaint() const override;
+  void BringToFront() override;
+  void Hide() override;
+  bool hidden() const override;
 
   // The window's icon, rasterised from an SVG file. False (logged) when the file cannot be read as
   // one; the window keeps the desktop's default icon then.

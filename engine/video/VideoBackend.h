@@ -107,6 +107,13 @@ class VideoBackend : public UiRenderer {
   // The picture on screen no longer fits the window (it was resized): the next frame must be drawn
   // even though nothing in it changed. Never off-screen.
   virtual bool WantsRepaint() const { return false; }
+  // A window: shows it if hidden, restores it if minimised, raises it and gives it the keyboard's
+  // focus, which brings the app to the foreground (its Focus input follows). Nothing off-screen.
+  virtual void BringToFront() {}
+  // A window: takes it off the screen (and the taskbar) until BringToFront; the run goes on.
+  virtual void Hide() {}
+  // The window is hidden (Hide); never off-screen.
+  virtual bool hidden() const { return false; }
 
   // Frames handed to Draw, whether or not a window had to paint them again.
   std::int64_t framesDrawn() const { return framesDrawn_; }
