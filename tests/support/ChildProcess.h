@@ -89,11 +89,12 @@ struct ChildOptions {
 };
 
 // The child's environment: this process's, less what would reach the real user's session (the
-// display, the sound server, HOME, the XDG folders, TMPDIR, SDL's settings), plus the scratch
+// display, the sound server, the session bus, HOME, the XDG folders, TMPDIR, SDL's settings), plus the scratch
 // folder's user, SDL's disk audio files in the scratch folder, and then `options.env`.
 inline std::vector<std::string> ChildEnvironment(const ChildOptions& options) {
   static constexpr std::string_view kDropped[] = {"DISPLAY", "WAYLAND_DISPLAY", "HOME", "TMPDIR"};
-  static constexpr std::string_view kDroppedPrefixes[] = {"XDG_", "SDL_", "PULSE_", "PIPEWIRE_", "SOUNDBOARD_TEST_"};
+  static constexpr std::string_view kDroppedPrefixes[] = {"XDG_",      "SDL_",  "PULSE_",
+                                                          "PIPEWIRE_", "DBUS_", "SOUNDBOARD_TEST_"};
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;

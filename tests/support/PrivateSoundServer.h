@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/WaitFor.h"
 
 namespace testsupport {
@@ -171,11 +172,9 @@ class PrivateSoundServer {
         << "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n"
            "stream_defaults.enabled = false\n";
     std::ofstream(wireplumber / "bluetooth.lua.d" / "60-private-server.lua") << "bluez_monitor.enabled = false\n";
-    const auto bus = user.runtime / "bus";
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string()}};
-    Daemon("bus", "dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.string()});
-    if (!WaitFor([&] { return std::filesystem::exists(bus); }, 30)) Fail("the session bus did not come up");
+    bus_ = std::make_unique<PrivateSessionBus>(user.runtime);
+    if (bus_->address().empty()) Fail("the session bus did not come up:\n" + bus_->log());
+    const auto env = bus_->Env();
     Daemon("server", "pipewire", {}, env);
     if (!WaitFor([&] { return std::filesystem::exists(user.runtime / "pipewire-0"); }, 30))
       Fail("pipewire did not come up");
@@ -211,11 +210,13 @@ class PrivateSoundServer {
         std::fprintf(stderr, "the private sound server's %s had to be killed\n", daemon->first.c_str());
     }
     daemons_.clear();
+    bus_.reset();
   }
 
   std::filesystem::path dir_;
   SoundServerKind kind_;
   std::vector<std::pair<std::string, std::unique_ptr<ChildProcess>>> daemons_;
+  std::unique_ptr<PrivateSessionBus> bus_;  // a PipeWire server's, which ends after its daemons
 };
 
 // A microphone of the test's own on either kind of server: a real source ("testmic", not a monitor)
