@@ -66,6 +66,13 @@ void HotkeyBinder::UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* prob
   Grab(problems);
 }
 
+void HotkeyBinder::SetSystem(HotkeySystem system) {
+  system_ = system;
+  IconHotkeys::Current().takesChords = system_ != HotkeySystem::Wayland;
+}
+
+void HotkeyBinder::Assigned(std::map<std::string, std::string> triggers) { assigned_ = std::move(triggers); }
+
 std::vector<HotkeyBinding> HotkeyBinder::BoardBindings(const std::vector<std::string>& icons,
                                                        std::vector<std::string>* problems) {
   const std::set<std::string> has(icons.begin(), icons.end());
@@ -78,7 +85,9 @@ std::vector<HotkeyBinding> HotkeyBinder::BoardBindings(const std::vector<std::st
       engine::Log::Info("hotkey " + chord + " for " + icon + ": not grabbed, the board has no icon " + icon);
     }
   }
-  return BindingsFrom(own, problems);
+  auto bindings = BindingsFrom(own, problems);
+  for (auto& binding : bindings) binding.description = "Play " + IconLabel(binding.icon);
+  return bindings;
 }
 
 void HotkeyBinder::Grab(std::vector<std::string>* problems) {
@@ -88,6 +97,8 @@ void HotkeyBinder::Grab(std::vector<std::string>* problems) {
 std::string HotkeyBinder::ChordOf(const std::string& icon) const {
   const auto it = hotkeys_.find(icon);
   if (it == hotkeys_.end()) return "";
+  if (const auto trigger = assigned_.find(icon); trigger != assigned_.end() && !trigger->second.empty())
+    return trigger->second;
   const auto chord = ParseChord(it->second);
   return chord ? ChordName(*chord) : it->second;
 }
@@ -139,12 +150,16 @@ void HotkeyBinder::Answered(const Asked& asked, const std::vector<HotkeyBinding>
     else hotkeys_.erase(asked.icon);
     Grab();
     const std::string kept = ChordOf(asked.icon);
-    return Say(asked.chord + " is held by another program: " + asked.label +
-               (kept.empty() ? " has no hotkey" : " keeps " + kept));
+    const std::string why =
+        system_ == HotkeySystem::Portal ? " was not bound by the desktop: " : " is held by another program: ";
+    return Say(asked.chord + why + asked.label + (kept.empty() ? " has no hotkey" : " keeps " + kept));
   }
   // Saved before it is said, so that what the pop-up and the log say is what the file holds.
   if (save_) save_(hotkeys_);
-  Say(asked.chord + " plays " + asked.label + ", also while another window has the focus");
+  // The desktop may have chosen another trigger than the one asked for: the one it shows is said.
+  const std::string shown = ChordOf(asked.icon);
+  Say(shown + " plays " + asked.label + ", also while another window has the focus" +
+      (shown == asked.chord ? "" : " (the desktop's choice; " + asked.chord + " was asked for)"));
 }
 
 void HotkeyBinder::Clear(const std::string& icon, const std::string& label) {
