@@ -7,6 +7,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/BoardListing.h"
 #include "engine/core/Log.h"
 
 namespace control {
@@ -58,16 +59,20 @@ std::string SenderElement(std::string unique) {
   return unique;
 }
 
-// A text from another program, fit to be shown: printable ASCII kept, anything else a '?', cut.
+// A text from another program, fit to be shown in the menu: valid UTF-8 without control
+// characters, cut between characters.
 std::string Shown(const std::string& text) {
   std::string out;
   for (const char c : text) {
-    if (out.size() >= kMaxTriggerBytes) break;
     const auto byte = static_cast<unsigned char>(c);
-    // UTF-8 passes whole; control characters do not.
-    out += byte >= 0x20 && byte != 0x7f ? c : '?';
+    out += byte < 0x20 || byte == 0x7f ? '?' : c;
   }
-  return out;
+  if (out.size() > kMaxTriggerBytes) {
+    std::size_t cut = kMaxTriggerBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  return board::ValidUtf8(out);
 }
 
 std::string StringIn(const Options& options, const std::string& key) {

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "XvfbFixture.h"
@@ -24,7 +25,8 @@ constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 
 // The portal, on a connection and thread of its own: it records what it is asked and answers
 // through each request's Response signal after the call's reply, as a portal does. It binds every
-// shortcut asked for, showing the trigger `shows` has for its id (none when it has none).
+// shortcut asked for, showing the trigger `shows` has for its id (none when it has none), but those
+// whose preferred trigger is one of `refuses`, which it leaves out.
 class FakePortal {
  public:
   struct Bound {
@@ -32,8 +34,10 @@ class FakePortal {
     std::vector<std::array<std::string, 3>> shortcuts;  // id, description, preferred trigger
   };
 
-  FakePortal(const std::string& address, std::map<std::string, std::string> shows)
-      : shows_(std::move(shows)), connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
+  FakePortal(const std::string& address, std::map<std::string, std::string> shows, std::set<std::string> refuses = {})
+      : shows_(std::move(shows)),
+        refuses_(std::move(refuses)),
+        connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
     object_ = sdbus::createObject(*connection_, "/org/freedesktop/portal/desktop");
     object_->registerMethod("CreateSession")
         .onInterface(kShortcuts)
@@ -57,6 +61,7 @@ class FakePortal {
               return about.contains(key) ? about.at(key).get<std::string>() : std::string();
             };
             bound.shortcuts.push_back({shortcut.get<0>(), text("description"), text("preferred_trigger")});
+            if (refuses_.contains(text("preferred_trigger"))) continue;
             Options shown{{"description", sdbus::Variant(text("description"))}};
             if (shows_.contains(shortcut.get<0>()))
               shown["trigger_description"] = sdbus::Variant(shows_.at(shortcut.get<0>()));
@@ -113,6 +118,7 @@ class FakePortal {
   }
 
   const std::map<std::string, std::string> shows_;
+  const std::set<std::string> refuses_;
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<sdbus::IObject> object_;
   mutable std::mutex mutex_;
@@ -160,13 +166,16 @@ class PortalShortcutsWindowTest : public windowtest::XvfbTest {
   }
 };
 
+// The portal's session gets the settings file's hotkeys; an activation plays its icon, but not one
+// of a shortcut the portal left unbound; the menu shows the portal's trigger; the menu's chord is
+// bound again in a new session.
 TEST_F(PortalShortcutsWindowTest, TheBoardsHotkeysAreThePortalsShortcutsAndTheMenuShowsWhatItAssigned) {
   testsupport::PrivateSessionBus bus(dir_ / "session-bus");
   ASSERT_FALSE(bus.address().empty()) << bus.log();
-  FakePortal portal(bus.address(), {{"boing", "Shift+F9"}});
+  FakePortal portal(bus.address(), {{"boing", "Shift+F9"}}, {"CTRL+ALT+l"});
   WriteSettings(R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})");
   // The menu of boing shows the portal's trigger; then laser's "Hotkey…" (the fourth row) takes
-  // Ctrl+F6.
+  // Ctrl+F6 in place of the Ctrl+Alt+L the portal refused.
   std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\nawait-command 60\n"
                                         "right-tap boing\nwait 0.2\nexpect \"Shift+F9\"\nkey Escape\n"
                                         "right-tap laser\nkey Down\nkey Down\nkey Down\nkey Return\nkey ctrl+F6\n"
@@ -180,9 +189,14 @@ TEST_F(PortalShortcutsWindowTest, TheBoardsHotkeysAreThePortalsShortcutsAndTheMe
   using Row = std::array<std::string, 3>;
   EXPECT_EQ(first.shortcuts, (std::vector<Row>{{"boing", "Play Boing", "F9"}, {"laser", "Play Laser", "CTRL+ALT+l"}}));
 
+  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("the desktop did not bind Ctrl+Alt+L for laser") == 1; }, 20))
+      << AppLog();
+  // Taken in order: once boing plays, laser's activation has been taken too.
+  portal.Activate("laser");
   portal.Activate("boing");
   ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == 1; }, 20)) << AppLog();
   EXPECT_EQ(Count("shortcuts: activated boing"), 1u);
+  EXPECT_EQ(Count("clips/laser.wav"), 0u) << "an unbound shortcut played:\n" << AppLog();
   EXPECT_EQ(Count(": grabbed"), 0u) << "X11 grabs were made beside the portal:\n" << AppLog();
 
   ASSERT_EQ(Soundboard("stop-all"), 0) << AppLog();
