@@ -94,13 +94,17 @@ void HotkeyBinder::Grab(std::vector<std::string>* problems) {
   if (grabs_) grabs_->Bind(BoardBindings(BoardIconNames(), problems));
 }
 
-std::string HotkeyBinder::ChordOf(const std::string& icon) const {
+std::string HotkeyBinder::ChordOf(const std::string& icon) const { return Shown(icon, Unbound::Marked); }
+
+std::string HotkeyBinder::Shown(const std::string& icon, Unbound unbound) const {
   const auto it = hotkeys_.find(icon);
   if (it == hotkeys_.end()) return "";
-  if (const auto trigger = assigned_.find(icon); trigger != assigned_.end() && !trigger->second.empty())
-    return trigger->second;
   const auto chord = ParseChord(it->second);
-  return chord ? ChordName(*chord) : it->second;
+  const std::string asked = chord ? ChordName(*chord) : it->second;
+  if (system_ != HotkeySystem::Portal || !assigned_) return asked;
+  const auto trigger = assigned_->find(icon);
+  if (trigger == assigned_->end()) return unbound == Unbound::Marked ? asked + " (not bound)" : asked;
+  return trigger->second.empty() ? asked : trigger->second;
 }
 
 bool HotkeyBinder::TakeGrabbedChord(const HotkeyChord& chord) {
@@ -149,7 +153,7 @@ void HotkeyBinder::Answered(const Asked& asked, const std::vector<HotkeyBinding>
     if (before != asked.before.end()) hotkeys_[asked.icon] = before->second;
     else hotkeys_.erase(asked.icon);
     Grab();
-    const std::string kept = ChordOf(asked.icon);
+    const std::string kept = Shown(asked.icon, Unbound::Unmarked);
     const std::string why =
         system_ == HotkeySystem::Portal ? " was not bound by the desktop: " : " is held by another program: ";
     return Say(asked.chord + why + asked.label + (kept.empty() ? " has no hotkey" : " keeps " + kept));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ class HotkeyBinder {
   // The system in use from now on, once the portal has answered (what is said, and whether the
   // menu waits for a chord, follow it).
   void SetSystem(HotkeySystem system);
-  // What the desktop shows for each icon's shortcut, by icon ("Shift+F9"), replacing what it said
-  // before; an icon left out, or given an empty text, shows the chord asked for.
+  // What the desktop shows for each shortcut it bound, by icon ("Shift+F9"), replacing what it said
+  // before; an empty text shows the chord asked for, and an icon left out shows its chord as not
+  // bound.
   void Assigned(std::map<std::string, std::string> triggers);
 
   // Makes `chord` (a chord's text) play `icon`, named `label` in what is said; with grabs, the
@@ -53,7 +55,8 @@ class HotkeyBinder {
   void Bind(const std::string& icon, const std::string& chord, const std::string& label);
   // Takes the icon's hotkey away (saved, grabbed again, said); nothing when it has none.
   void Clear(const std::string& icon, const std::string& label);
-  // The icon's chord (the trigger the desktop assigned, where it said one), or "" when it has none.
+  // The icon's chord as the menu shows it (the trigger the desktop assigned, where it said one;
+  // "Ctrl+F6 (not bound)" for one the desktop left out), or "" when it has none.
   std::string ChordOf(const std::string& icon) const;
   // A grabbed chord pressed while the window has the focus: true when a menu waiting for a chord
   // took it (it does not play then).
@@ -72,6 +75,8 @@ class HotkeyBinder {
     Hotkeys before;  // the bindings it replaced
   };
 
+  enum class Unbound { Marked, Unmarked };
+  std::string Shown(const std::string& icon, Unbound unbound) const;
   void Changed();
   void Grab(std::vector<std::string>* problems = nullptr);
   void Answered(const Asked& asked, const std::vector<HotkeyBinding>& refused);
@@ -79,7 +84,7 @@ class HotkeyBinder {
   engine::Engine& engine_;
   HotkeySystem system_;
   Hotkeys hotkeys_;
-  std::map<std::string, std::string> assigned_;  // the desktop's triggers, by icon
+  std::optional<std::map<std::string, std::string>> assigned_;  // the desktop's triggers, by icon, once said
   GlobalHotkeys* grabs_;
   Save save_;
   std::set<std::string> skippedLogged_;          // icons the board lacks, each said once

@@ -165,6 +165,8 @@ TEST_F(HotkeyBinderTest, ThroughThePortalTheDesktopsTriggerIsShownAndItsRefusalS
   EXPECT_EQ(IconHotkeys::Current().chordOf("c"), "Alt+F6");
   EXPECT_TRUE(engine::Log::Contains("Alt+F6 plays c, also while another window has the focus (the desktop's choice"));
   EXPECT_EQ(saved.back(), (HotkeyBinder::Hotkeys{{"b", "F2"}, {"c", "F6"}})) << "the chord asked for is kept";
+  binder->Assigned({{"c", "Alt+F6"}});
+  EXPECT_EQ(IconHotkeys::Current().chordOf("b"), "F2 (not bound)") << "a shortcut the desktop left out";
 }
 
 }  // namespace

@@ -174,11 +174,12 @@ TEST_F(PortalShortcutsWindowTest, TheBoardsHotkeysAreThePortalsShortcutsAndTheMe
   ASSERT_FALSE(bus.address().empty()) << bus.log();
   FakePortal portal(bus.address(), {{"boing", "Shift+F9"}}, {"CTRL+ALT+l"});
   WriteSettings(R"({"hotkeys": {"boing": "F9", "laser": "Ctrl+Alt+L"}})");
-  // The menu of boing shows the portal's trigger; then laser's "Hotkey…" (the fourth row) takes
-  // Ctrl+F6 in place of the Ctrl+Alt+L the portal refused.
+  // The menu of boing shows the portal's trigger, laser's the chord the portal refused; then
+  // laser's "Hotkey…" (the fourth row) takes Ctrl+F6.
   std::ofstream(dir_ / "script.txt") << "wait 0.3\ntap \"Continue\"\nwait 0.5\nawait-command 60\n"
                                         "right-tap boing\nwait 0.2\nexpect \"Shift+F9\"\nkey Escape\n"
-                                        "right-tap laser\nkey Down\nkey Down\nkey Down\nkey Return\nkey ctrl+F6\n"
+                                        "right-tap laser\nwait 0.2\nexpect \"Ctrl+Alt+L (not bound)\"\nkey Down\nkey "
+                                        "Down\nkey Down\nkey Return\nkey ctrl+F6\n"
                                         "await-command 60\nquit\n";
   StartApp("app", Args(), {{"SDL_AUDIODRIVER", "dummy"}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
 
