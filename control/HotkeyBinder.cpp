@@ -161,7 +161,7 @@ void HotkeyBinder::Answered(const Asked& asked, const std::vector<HotkeyBinding>
   // Saved before it is said, so that what the pop-up and the log say is what the file holds.
   if (save_) save_(hotkeys_);
   // The desktop may have chosen another trigger than the one asked for: the one it shows is said.
-  const std::string shown = ChordOf(asked.icon);
+  const std::string shown = Shown(asked.icon, Unbound::Unmarked);
   Say(shown + " plays " + asked.label + ", also while another window has the focus" +
       (shown == asked.chord ? "" : " (the desktop's choice; " + asked.chord + " was asked for)"));
 }

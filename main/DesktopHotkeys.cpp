@@ -92,7 +92,8 @@ void DesktopHotkeys::PortalAnswered(std::optional<unsigned> version) {
     portal_.reset();
     return WithoutPortal();
   }
-  binder_->SetSystem(control::HotkeySystem::Portal);
+  binder_->SetSystem(
+      control::ChooseHotkeySystem(engine::SdlVideoDriver(), wayland_, control::PortalOffer::GlobalShortcuts));
   std::vector<std::string> problems;
   binder_->UseGrabs(portal_.get(), &problems);
   for (const auto& problem : problems) engine::Log::Error("settings file " + file_->string() + ": " + problem);
