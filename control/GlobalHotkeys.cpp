@@ -72,10 +72,12 @@ std::vector<HotkeyBinding> BindingsFrom(const std::map<std::string, std::string>
   return bindings;
 }
 
-HotkeySystem ChooseHotkeySystem(std::string_view videoDriver, bool waylandDisplay) {
-  if (videoDriver == "x11") return HotkeySystem::X11;
-  if (videoDriver == "wayland" || waylandDisplay) return HotkeySystem::Wayland;
-  return HotkeySystem::None;
+HotkeySystem ChooseHotkeySystem(std::string_view videoDriver, bool waylandDisplay, PortalOffer portal) {
+  HotkeySystem system = HotkeySystem::None;
+  if (videoDriver == "x11") system = HotkeySystem::X11;
+  else if (videoDriver == "wayland" || waylandDisplay) system = HotkeySystem::Wayland;
+  if (system != HotkeySystem::None && portal == PortalOffer::GlobalShortcuts) return HotkeySystem::Portal;
+  return system;
 }
 
 std::string WaylandHotkeyNote(const std::string& icon) {

@@ -66,6 +66,13 @@ void HotkeyBinder::UseGrabs(GlobalHotkeys* grabs, std::vector<std::string>* prob
   Grab(problems);
 }
 
+void HotkeyBinder::SetSystem(HotkeySystem system) {
+  system_ = system;
+  IconHotkeys::Current().takesChords = system_ != HotkeySystem::Wayland;
+}
+
+void HotkeyBinder::Assigned(std::map<std::string, std::string> triggers) { assigned_ = std::move(triggers); }
+
 std::vector<HotkeyBinding> HotkeyBinder::BoardBindings(const std::vector<std::string>& icons,
                                                        std::vector<std::string>* problems) {
   const std::set<std::string> has(icons.begin(), icons.end());
@@ -78,18 +85,26 @@ std::vector<HotkeyBinding> HotkeyBinder::BoardBindings(const std::vector<std::st
       engine::Log::Info("hotkey " + chord + " for " + icon + ": not grabbed, the board has no icon " + icon);
     }
   }
-  return BindingsFrom(own, problems);
+  auto bindings = BindingsFrom(own, problems);
+  for (auto& binding : bindings) binding.description = "Play " + IconLabel(binding.icon);
+  return bindings;
 }
 
 void HotkeyBinder::Grab(std::vector<std::string>* problems) {
   if (grabs_) grabs_->Bind(BoardBindings(BoardIconNames(), problems));
 }
 
-std::string HotkeyBinder::ChordOf(const std::string& icon) const {
+std::string HotkeyBinder::ChordOf(const std::string& icon) const { return Shown(icon, Unbound::Marked); }
+
+std::string HotkeyBinder::Shown(const std::string& icon, Unbound unbound) const {
   const auto it = hotkeys_.find(icon);
   if (it == hotkeys_.end()) return "";
   const auto chord = ParseChord(it->second);
-  return chord ? ChordName(*chord) : it->second;
+  const std::string asked = chord ? ChordName(*chord) : it->second;
+  if (system_ != HotkeySystem::Portal || !assigned_) return asked;
+  const auto trigger = assigned_->find(icon);
+  if (trigger == assigned_->end()) return unbound == Unbound::Marked ? asked + " (not bound)" : asked;
+  return trigger->second.empty() ? asked : trigger->second;
 }
 
 bool HotkeyBinder::TakeGrabbedChord(const HotkeyChord& chord) {
@@ -138,13 +153,17 @@ void HotkeyBinder::Answered(const Asked& asked, const std::vector<HotkeyBinding>
     if (before != asked.before.end()) hotkeys_[asked.icon] = before->second;
     else hotkeys_.erase(asked.icon);
     Grab();
-    const std::string kept = ChordOf(asked.icon);
-    return Say(asked.chord + " is held by another program: " + asked.label +
-               (kept.empty() ? " has no hotkey" : " keeps " + kept));
+    const std::string kept = Shown(asked.icon, Unbound::Unmarked);
+    const std::string why =
+        system_ == HotkeySystem::Portal ? " was not bound by the desktop: " : " is held by another program: ";
+    return Say(asked.chord + why + asked.label + (kept.empty() ? " has no hotkey" : " keeps " + kept));
   }
   // Saved before it is said, so that what the pop-up and the log say is what the file holds.
   if (save_) save_(hotkeys_);
-  Say(asked.chord + " plays " + asked.label + ", also while another window has the focus");
+  // The desktop may have chosen another trigger than the one asked for: the one it shows is said.
+  const std::string shown = Shown(asked.icon, Unbound::Unmarked);
+  Say(shown + " plays " + asked.label + ", also while another window has the focus" +
+      (shown == asked.chord ? "" : " (the desktop's choice; " + asked.chord + " was asked for)"));
 }
 
 void HotkeyBinder::Clear(const std::string& icon, const std::string& label) {

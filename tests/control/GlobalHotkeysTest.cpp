@@ -1,8 +1,9 @@
-// Hotkey chords as the settings file writes them, the bindings read from it, and which desktops
-// can have global hotkeys at all.
+// Hotkey chords as the settings file writes them (and as the desktop portal's triggers write them),
+// the bindings read from it, and which desktops can have global hotkeys at all, and how.
 #include <gtest/gtest.h>
 
 #include "control/GlobalHotkeys.h"
+#include "control/portal/PortalShortcuts.h"
 
 using control::HotkeyChord;
 using control::HotkeySystem;
@@ -70,6 +71,49 @@ TEST(GlobalHotkeys, OnlyAnX11WindowGrabsAndWaylandIsToldSo) {
     EXPECT_EQ(control::ChooseHotkeySystem(c.driver, c.waylandDisplay), c.system);
   }
   EXPECT_NE(control::WaylandHotkeyNote("boing").find("soundboard play boing"), std::string::npos);
+}
+
+// A window whose session bus has the portal's shortcuts uses them, on X11 as on Wayland; without a
+// window nothing does.
+TEST(GlobalHotkeys, ThePortalsShortcutsAreUsedWhereverAWindowHasThem) {
+  const struct {
+    const char* driver;
+    bool waylandDisplay;
+    control::PortalOffer portal;
+    HotkeySystem system;
+  } cases[] = {
+      {"x11", false, control::PortalOffer::GlobalShortcuts, HotkeySystem::Portal},
+      {"x11", true, control::PortalOffer::GlobalShortcuts, HotkeySystem::Portal},
+      {"wayland", true, control::PortalOffer::GlobalShortcuts, HotkeySystem::Portal},
+      {"wayland", true, control::PortalOffer::None, HotkeySystem::Wayland},
+      {"x11", false, control::PortalOffer::None, HotkeySystem::X11},
+      {"", false, control::PortalOffer::GlobalShortcuts, HotkeySystem::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.driver << " " << c.waylandDisplay << " " << static_cast<int>(c.portal));
+    EXPECT_EQ(control::ChooseHotkeySystem(c.driver, c.waylandDisplay, c.portal), c.system);
+  }
+}
+
+// The portal's triggers: its modifier names in a fixed order, then the key's keysym name.
+TEST(GlobalHotkeys, ChordsBecomeThePortalsTriggers) {
+  const struct {
+    const char* chord;
+    const char* trigger;
+  } cases[] = {
+      {"F9", "F9"},
+      {"Ctrl+Alt+B", "CTRL+ALT+b"},
+      {"super+shift+7", "SHIFT+LOGO+7"},
+      {"Ctrl+Space", "CTRL+space"},
+      {"Alt+PageUp", "ALT+Page_Up"},
+      {"Ctrl+Backspace", "CTRL+BackSpace"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chord);
+    const auto chord = control::ParseChord(c.chord);
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(control::PortalTrigger(*chord), c.trigger);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // another icon of the board has it, when it would take a typing key from other programs, or when
 // the X server will not grab it (the old binding stays); cleared on request; on Wayland only the
 // command to bind is shown. Pointing at an icon and pressing a key binds nothing any more. Only the
-// board's own icons are grabbed.
+// board's own icons are grabbed. Through the portal the desktop's word is shown: the trigger it
+// assigned, or that it did not bind.
 #include <gtest/gtest.h>
 
 #include "BoardFixture.h"
@@ -140,6 +141,32 @@ TEST_F(HotkeyBinderTest, AHotkeyOfAnIconTheBoardLacksIsNeverGrabbedAndSaidOnce) 
   for (const auto& line : engine::Log::Captured())
     said += line.text.find("the board has no icon gone") != std::string::npos;
   EXPECT_EQ(said, 1);
+}
+
+// Through the portal: each binding is described to the desktop by its icon's label, the trigger
+// the desktop assigned is what the menu shows and the pop-up says, and a shortcut it left unbound is
+// refused as the desktop's doing, keeping the old chord.
+TEST_F(HotkeyBinderTest, ThroughThePortalTheDesktopsTriggerIsShownAndItsRefusalSaid) {
+  auto binder = Binder(control::HotkeySystem::X11, {{"b", "F2"}});
+  binder->SetSystem(control::HotkeySystem::Portal);
+  binder->UseGrabs(&grabs);
+  ASSERT_EQ(grabs.bound.size(), 1u);
+  EXPECT_EQ(grabs.bound.back().front().description, "Play b");
+  binder->Assigned({{"b", "Shift+F2"}});
+  EXPECT_EQ(IconHotkeys::Current().chordOf("b"), "Shift+F2");
+
+  grabs.held = {{control::kCtrl, Key::F5}};
+  AskFor("b", "Ctrl+F5");
+  EXPECT_TRUE(engine::Log::Contains("Ctrl+F5 was not bound by the desktop: b keeps Shift+F2"));
+  EXPECT_EQ(binder->hotkeys(), (HotkeyBinder::Hotkeys{{"b", "F2"}}));
+
+  binder->Assigned({{"b", "Shift+F2"}, {"c", "Alt+F6"}});
+  AskFor("c", "F6");
+  EXPECT_EQ(IconHotkeys::Current().chordOf("c"), "Alt+F6");
+  EXPECT_TRUE(engine::Log::Contains("Alt+F6 plays c, also while another window has the focus (the desktop's choice"));
+  EXPECT_EQ(saved.back(), (HotkeyBinder::Hotkeys{{"b", "F2"}, {"c", "F6"}})) << "the chord asked for is kept";
+  binder->Assigned({{"c", "Alt+F6"}});
+  EXPECT_EQ(IconHotkeys::Current().chordOf("b"), "F2 (not bound)") << "a shortcut the desktop left out";
 }
 
 }  // namespace
