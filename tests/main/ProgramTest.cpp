@@ -314,6 +314,11 @@ TEST(BoardArguments, TheNextBoardKeepsTheOptionsButBoardSceneAndScript) {
       {{"app", "--scene=main", "--script", "s.txt", "--headless"}, {"app", "--headless", "--board=/d"}},
       {{"app", "--board=/old", "--script=s.txt", "--virtual-mic", "--audio-device", "USB"},
        {"app", "--virtual-mic", "--audio-device", "USB", "--board=/d"}},
+      // A folder given without an option (the desktop's "open with") names the board too; an
+      // option's value that looks like one stays.
+      {{"app", "/old", "--data-dir", "/data", "--log-level=debug"},
+       {"app", "--data-dir", "/data", "--log-level=debug", "--board=/d"}},
+      {{"app", "--continuous", "/old", "--", "-odd"}, {"app", "--continuous", "--board=/d"}},
   };
   for (const auto& c : kCases) EXPECT_EQ(ArgumentsForBoard(c.args, "/d"), c.next) << testing::PrintToString(c.args);
 }
