@@ -94,6 +94,7 @@ TEST_F(InstanceWindowTest, ASecondStartHandsItsFolderOrAShowToTheRunningBoard) {
     std::string said;
   } kStarts[] = {
       {"plain", {}, 0, "bring its window to the front"},
+      {"typed", {"show"}, 0, ""},
       {"the board shown", {"--board", second.string()}, 0, "open the board of " + fs::canonical(second).string()},
       {"an option the board cannot take", {"--headless"}, 1, "is in use by another running soundboard (process "},
       {"a file for a folder", {(second / "snare.wav").string()}, 2, "FOLDER: expected a folder"},
