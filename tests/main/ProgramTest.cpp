@@ -229,6 +229,11 @@ TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
+  // A start a board could take over finds none listening there: it says so and ends, unanswered.
+  const auto plain = Run({"--data-dir", data.string(), "--log-level", "off"});
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  EXPECT_NE(plain.err.find("but no board answers on its control socket"), std::string::npos) << plain.err;
+  EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
 
   // Killed, the holder leaves its lock file behind but not its lock.
   holder->Kill();
