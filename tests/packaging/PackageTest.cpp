@@ -53,7 +53,7 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
 
   // Debian's own checks find no error in it.
   if (packaging::HasTool("lintian")) {
-    const auto lint = shell("lintian --no-tag-display-limit " + Quoted(deb));
+    const auto lint = shell("lintian --tag-display-limit 0 " + Quoted(deb));
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
     EXPECT_EQ(("\n" + lint.output).find("\nE: "), std::string::npos) << lint.output;
   } else {
