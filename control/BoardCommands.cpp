@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/BoardGrid.h"
+#include "app/BoardListing.h"
 #include "app/BoardTabs.h"
 #include "app/ButtonSoundEffect.h"
 #include "app/IconLabel.h"
@@ -19,6 +20,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/video/VideoBackend.h"
 
 namespace control {
 namespace {
@@ -142,6 +144,42 @@ Reply ToggleFavourite(PanelIcons& board, const std::string& name) {
   return Reply::Ok({IconName(key) + (Contains(*PanelIcons::favIcons, key) ? " added to favs" : " removed from favs")});
 }
 
+// The window to the front; a run without one has nothing to show.
+Reply ShowWindow() {
+  auto* runtime = engine::Service<engine::Runtime>();
+  if (!runtime || runtime->options().video != engine::VideoOutput::Window || !runtime->video())
+    return Reply::Error("this board runs without a window: there is nothing to bring to the front");
+  runtime->video()->BringToFront();
+  engine::Log::Info("instance: the window brought to the front");
+  return Reply::Ok();
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// A folder whose board the next run could not make would end the app: it is refused here instead,
+// before the run ends.
+Reply OpenFolder(const std::string& name) {
+  const std::filesystem::path folder(name);
+  if (!folder.is_absolute()) return Reply::Error("open takes an absolute folder path, got '" + name + "'");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    return Reply::Error(board::ValidUtf8(name) + " is not a folder: a board is made from a folder of sounds");
+  const auto* opening = engine::Context::Require().Get<BoardOpening>();
+  if (!opening || !opening->open) return Reply::Error("this run cannot open another board");
+  if (opening->shown && SameFolder(*opening->shown, folder)) return ShowWindow();
+  try {
+    board::ListBoardFolder(folder);
+  } catch (const board::BoardFolderError& e) {
+    return Reply::Error(std::string("no board: ") + e.what());
+  }
+  engine::Log::Info("instance: opening the board of " + board::ValidUtf8(name));
+  opening->open(folder);
+  return Reply::Ok();
+}
+
 }  // namespace
 
 std::vector<std::string> BoardIconNames() {
@@ -202,6 +240,8 @@ Reply RunBoardCommand(const Request& request) {
       if (!board) return Reply::Unknown(request.name);
       return Acted(ToggleFavourite(*board, request.name));
     }
+    case Verb::Show: return Acted(ShowWindow());
+    case Verb::Open: return Acted(OpenFolder(request.name));
   }
   return Reply::Error("unknown command");
 }

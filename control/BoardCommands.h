@@ -10,16 +10,30 @@
 // settings replaces its own, see app/IconLabel.h): a key wins, and a label that
 // several icons share (two tabs) answers "ambiguous" with their keys. A name the board does not
 // know answers "unknown". A play while the run's sound card is gone, with no output to move to,
-// answers an error that says so. Main thread only.
+// answers an error that says so. `show` brings the window to the front (a run without a window
+// answers an error that says so); `open FOLDER` checks that the folder (an absolute path) makes a
+// board, answers, and hands it to the run's BoardOpening, which ends the run and starts the folder's
+// board in this process (the folder of the board shown already is only brought to the front). Main
+// thread only.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/client/ControlProtocol.h"
 
 namespace control {
+
+// How the run on this context opens another folder's board in its place: the app provides it on
+// the context for the run's life; without it `open` is refused.
+struct BoardOpening {
+  std::optional<std::filesystem::path> shown;  // the folder of the board shown; none: the built-in board
+  std::function<void(const std::filesystem::path& folder)> open;  // ends the run, then the folder's board starts
+};
 
 Reply RunBoardCommand(const Request& request);
 

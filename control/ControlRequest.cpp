@@ -25,14 +25,16 @@ std::variant<Request, std::string> ParseRequest(std::string_view line) {
       if (space != std::string_view::npos) return name + " takes no name";
       return Request{*verb, {}};
     }
-    if (space == std::string_view::npos || space + 1 == line.size()) return name + " needs an icon name";
+    const std::string what = *verb == Verb::Open ? "folder" : "icon name";
+    if (space == std::string_view::npos || space + 1 == line.size())
+      return name + " needs a" + (*verb == Verb::Open ? " " : "n ") + what;
     auto unescaped = Unescape(line.substr(space + 1));
-    if (!unescaped) return std::string("the icon name has a bad escape or a control byte");
+    if (!unescaped) return "the " + what + " has a bad escape or a control byte";
     return Request{*verb, std::move(*unescaped)};
   }
   std::string shown;
   for (char c : word.substr(0, 32)) shown += IsControlByte(c) ? '?' : c;
-  return "unknown command '" + shown + "'; expected play, stop, stop-all, list, list-keys or favourite";
+  return "unknown command '" + shown + "'; expected play, stop, stop-all, list, list-keys, favourite, show or open";
 }
 
 }  // namespace control

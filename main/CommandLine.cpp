@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -76,7 +78,12 @@ Exit codes: 0 ended or quit, 1 fatal error, 2 bad command line or script, 3 fail
 Control commands (play NAME, stop NAME, stop-all, list [--keys], favourite NAME) talk to the board
 running on the data folder (--data-dir, or the default) and return at once: 0 done, 2 the board has
 no icon of that name (or several icons share that label), 1 no board runs on that folder (or it did
-not answer). NAME is an icon's label (as `list` prints it) or its key (as `list --keys` prints it).)";
+not answer). NAME is an icon's label (as `list` prints it) or its key (as `list --keys` prints it).
+
+One board per data folder: a start while a board runs on it (plain, with --board DIR or a folder,
+and --data-dir) hands itself to that board and exits 0: the running board brings its window to the
+front, or opens the folder's board in its own window. `show` and `open DIR` ask the same. A start
+with any other option is refused while the folder is in use (exit 1).)";
 
 // The option values as typed, before they are checked.
 struct TypedOptions {
@@ -84,17 +91,23 @@ struct TypedOptions {
   std::string script, screenshot, dataDir, adsConfig, servicesConfig, remoteConfig, audioDevice;
   std::string resources;
   std::string board;
-  bool noMonitor = false;
+  std::vector<std::string> folders;  // FOLDER...: the folders the desktop opens the app with
+  bool noMonitor = false, noNormalise = false, noAds = false;
 };
+
+// The options a start that a running board takes over may carry: they name the board and the data
+// folder, or change nothing of the run (the board that takes the start keeps its own).
+constexpr std::array<std::string_view, 4> kHandOverOptions = {"--board", "--data-dir", "--log-level", "FOLDER"};
 
 void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.footer(kFooter);
   app.require_subcommand(0, 1);
   app.set_version_flag("--version", "soundboard " SOUNDBOARD_VERSION, "Print the version and exit");
-  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file")
-      ->type_name("NAME|FILE")
-      ->capture_default_str();
+  app.add_option("--scene", cmd.scene, "Built-in scene name or scene file (default soundboard)")
+      ->type_name("NAME|FILE");
   app.add_option("--board", typed.board, "Make the board from the audio files of this folder (sub-folders: tabs)")
+      ->type_name("DIR");
+  app.add_option("FOLDER", typed.folders, "A folder to make the board from, as --board does (the first one given)")
       ->type_name("DIR");
   app.add_option("--device", typed.device, "Emulated screen: phone, tablet or WxH@DPI (default phone)")
       ->type_name("PROFILE");
@@ -112,12 +125,12 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
-  app.add_flag("--no-normalise{false}", cmd.normalise,
+  app.add_flag("--no-normalise", typed.noNormalise,
                "Play a folder's board as recorded, not every file at the same loudness");
   app.add_option("--ads-config", typed.adsConfig,
                  "Simulated ad network settings (default resources/ads/network.json), or none: no ad fills")
       ->type_name("FILE|none");
-  app.add_flag("--no-ads{false}", cmd.ads, "Run without ads: no ad fills and every tap plays its sound");
+  app.add_flag("--no-ads", typed.noAds, "Run without ads: no ad fills and every tap plays its sound");
   app.add_option("--services-config", typed.servicesConfig,
                  "Services settings (default resources/services/settings.json)")
       ->type_name("FILE");
@@ -179,9 +192,39 @@ int CheckAudioBuffer(const std::string& audioBuffer) {
   return frames;
 }
 
+// The folders given without an option (the desktop's "open with"): the first one is the board's,
+// as with --board. Throws BadOption.
+void CheckFolders(const CLI::App& app, const std::vector<std::string>& folders, CommandLine& cmd) {
+  for (const char* option : {"--board", "--scene"})
+    if (app.count(option) > 0)
+      throw BadOption(std::string("FOLDER: ") + option + " names the board too; give the folder once");
+  for (const auto* sub : app.get_subcommands())
+    if (sub->parsed())
+      throw BadOption("FOLDER: " + sub->get_name() + " takes no folder, got '" + folders.front() + "'");
+  const auto& folder = folders.front();
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    throw BadOption("FOLDER: expected a folder of sounds to make the board from, got '" + folder + "'");
+  cmd.board = folder;
+}
+
+// Nothing was given but the options a running board can take the start over with.
+bool OnlyHandOverOptions(const CLI::App& app) {
+  for (const auto* sub : app.get_subcommands())
+    if (sub->parsed()) return false;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() == 0) continue;
+    const std::string name = option->get_name();
+    if (std::find(kHandOverOptions.begin(), kHandOverOptions.end(), name) == kHandOverOptions.end()) return false;
+  }
+  return true;
+}
+
 // Checks the values CLI11 took as plain texts and stores those that were given. Throws BadOption.
 void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLine& cmd) {
   const auto given = [&](const char* option) { return app.count(option) > 0; };
+  cmd.normalise = !typed.noNormalise;
+  cmd.ads = !typed.noAds;
   if (given("--device")) cmd.device = CheckDevice(typed.device);
   if (given("--window-size")) cmd.windowSize = CheckWindowSize(typed.windowSize);
   if (given("--board")) {
@@ -190,6 +233,7 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
       throw BadOption("--board: a folder's board takes the place of the scene; give --board or --scene");
     cmd.board = typed.board;
   }
+  if (!typed.folders.empty()) CheckFolders(app, typed.folders, cmd);
   if (given("--script")) {
     if (typed.script.empty()) throw BadOption("--script: expected a file name, got an empty one");
     cmd.script = typed.script;
@@ -266,7 +310,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     auto* sub = app.add_subcommand(name, help);
     sub->fallthrough();
     if (control::TakesName(verb))
-      sub->add_option("NAME", controlRequest.name, "The icon's label (as `list` prints it) or key (`list --keys`)")
+      sub->add_option("NAME", controlRequest.name,
+                      verb == control::Verb::Open ? "The folder to make the board from"
+                                                  : "The icon's label (as `list` prints it) or key (`list --keys`)")
           ->required();
     controlApps.emplace_back(sub, verb);
     return sub;
@@ -277,11 +323,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   addControl("list", control::Verb::List, "Print the running board's icon labels, one a line")
       ->add_flag("--keys", listKeys, "Print the icons' keys instead, one a line");
   addControl("favourite", control::Verb::Favourite, "Toggle an icon's favourite on the running board, as a hold does");
+  addControl("show", control::Verb::Show, "Bring the running board's window to the front");
+  addControl("open", control::Verb::Open, "Make the running board show the board of this folder");
 
   ParseResult result;
   try {
     app.parse(argc, argv);
     CheckTypedOptions(app, typed, cmd);
+    cmd.handsOver = OnlyHandOverOptions(app);
   } catch (const CLI::CallForHelp&) {
     result.output = app.help();
     return result;
@@ -298,8 +347,19 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     if (sub->parsed())
       cmd.control = control::Request{verb == control::Verb::List && listKeys ? control::Verb::ListKeys : verb,
                                      control::TakesName(verb) ? controlRequest.name : std::string()};
+  if (typed.folders.size() > 1)
+    result.output = "Opening the board of " + typed.folders.front() + " only: one board at a time.\n";
   result.options = std::move(cmd);
   return result;
+}
+
+bool OptionTakesValue(const std::string& option) {
+  CLI::App app;
+  CommandLine cmd;
+  TypedOptions typed;
+  AddOptions(app, cmd, typed);
+  const CLI::Option* found = app.get_option_no_throw(option);
+  return found && found->get_items_expected_min() > 0;
 }
 
 Environment Environment::FromProcess() {

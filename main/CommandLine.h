@@ -67,9 +67,12 @@ struct CommandLine {
   bool monitor = true;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
-  // Set for a control command (play NAME, stop NAME, stop-all, list [--keys], favourite NAME): sent
-  // to the board running on the data folder instead of a run.
+  // Set for a control command (play NAME, stop NAME, stop-all, list [--keys], favourite NAME, show,
+  // open DIR): sent to the board running on the data folder instead of a run.
   std::optional<control::Request> control;
+  // Nothing was given but the board (--board DIR or a folder), --data-dir and --log-level: while a
+  // board runs on the data folder, this start hands itself over to it (show, or open the folder).
+  bool handsOver = false;
 };
 
 struct ParseResult {
@@ -80,6 +83,10 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(int argc, const char* const* argv);
+
+// The program's option `option` ("--board") takes a value (the next word, unless written
+// --option=VALUE); false for a flag and for a name that is no option.
+bool OptionTakesValue(const std::string& option);
 
 // The parts of the environment the program reads, so that tests can set them.
 struct Environment {

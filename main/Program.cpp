@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -22,12 +23,12 @@
 #include "app/FolderBoard.h"
 #include "app/GameController.h"
 #include "app/IconSettings.h"
+#include "control/BoardCommands.h"
 #include "control/ControlService.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/ScopeExit.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/IoLoop.h"
 #include "engine/platform/Screen.h"
 #include "engine/runtime/Runtime.h"
@@ -36,12 +37,17 @@
 #include "main/ControlCommand.h"
 #include "main/DesktopHotkeys.h"
 #include "main/Inspect.h"
+#include "main/InstanceHandOver.h"
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "main/Settings.h"
 #include "main/WindowPlaceSaver.h"
 #include "popup/Bramble.h"
 #include "services/sdk/Services.h"
+
+#ifndef SOUNDBOARD_APP_ID
+#define SOUNDBOARD_APP_ID "org.soundboard.Soundboard"
+#endif
 
 namespace soundboard {
 namespace {
@@ -89,7 +95,6 @@ class ProgramRun {
     if (cmd_.logLevel) engine::Log::SetLevel(*cmd_.logLevel);
     if (!PlanTheRun()) return 1;
     ReadSettings();
-    if (plan_.notice) out_ << *plan_.notice << std::endl;
     if (!LoadTheScript()) return 2;
     if (!ListTheBoard()) return 2;
     if (!LoadAdSettings()) return 1;
@@ -102,8 +107,12 @@ class ProgramRun {
       const engine::BlockedSignals quitSignals(engine::QuitSignals());
       CreateFolder(dataDir_, "data folder");
       // Before the store opens, for the whole run: two instances on one folder would each save
-      // over the other's favourites.
-      const engine::DataFolderLock lock(dataDir_);
+      // over the other's favourites. A start the board there can take is handed over to it.
+      const auto instance = LockOrHandOver(cmd_, dataDir_, env_, out_, err_);
+      if (!instance.lock) return instance.exitCode;
+      // Said once the run is this process's own: a start handed over runs nothing here.
+      if (plan_.notice) out_ << *plan_.notice << std::endl;
+      RememberTheBoard();
       // What follows is released in the reverse order: the microphone outlives the runtime, whose
       // sound plays into it; everything that hands the runtime a callback or a pointer goes first.
       VirtualMicRun mic;
@@ -130,7 +139,12 @@ class ProgramRun {
       UseIconSettings();
       StartScene(*runtime);
       const BoardDrop drops(runtime->input(), board_ ? std::optional(board_->folder) : std::nullopt,
-                            [this](const std::filesystem::path& folder) { OpenBoardNext(folder); });
+                            [](const std::filesystem::path& folder) { OpenBoardInThisProcess(folder); });
+      // `open FOLDER` on the control socket (a second start with a folder) goes the same way.
+      control::BoardOpening opening{board_ ? std::optional(board_->folder) : std::nullopt,
+                                    [](const std::filesystem::path& folder) { OpenBoardInThisProcess(folder); }};
+      runtime->context().Provide<control::BoardOpening>(&opening);
+      const engine::ScopeExit withdrawOpening([&] { runtime->context().Withdraw<control::BoardOpening>(&opening); });
       if (plan_.window) ShowUnreadableSettings();
       // Where the run moves its sound by itself (an output gone or back) is said on screen too.
       runtime->SetOutputNotice([](const std::string& message) {
@@ -151,26 +165,27 @@ class ProgramRun {
       // The store has logged what it could not keep; the run did not end well.
       if (runtime->store().lostChanges() > 0 && exitCode == 0) exitCode = 1;
       return exitCode;
-    } catch (const engine::DataFolderInUse& e) {
-      err_ << e.what() << "; control commands reach it (soundboard --data-dir " << dataDir_ << " play NAME)\n";
-      return 1;
     } catch (const std::exception& e) {
       err_ << e.what() << '\n';
       return 1;
     }
   }
 
-  // The folder whose board the run asked to go on with (a folder dropped on the window), once it
-  // has ended; none when it ended for good.
-  const std::optional<std::string>& nextBoard() const { return nextBoard_; }
+  // The folder whose board the run asked to go on with (OpenBoardInThisProcess), once it has
+  // ended; none when it ended for good.
+  const std::optional<std::string>& nextBoard() const { return NextBoard(); }
 
  private:
-  // A folder dropped on the window: this run ends as after a quit, and the program then starts
-  // again on that folder's board (RunProgram), so that every part chosen per board at the start
-  // (favourites, icon settings, hotkeys, window title, loudness) is that board's.
-  void OpenBoardNext(const std::filesystem::path& folder) {
-    nextBoard_ = folder.string();
-    engine::Application::Quit();
+  // A folder board goes first in the settings file's recent boards, for the desktop's menus; a
+  // file that cannot be written costs the list only.
+  void RememberTheBoard() const {
+    if (!board_ || !settingsFile_) return;
+    try {
+      if (!SaveRecentBoard(*settingsFile_, HotkeyBoard()))
+        engine::Log::Info("instance: the recent boards are not kept: the settings file cannot be read");
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("instance: the recent boards are not kept: ") + e.what());
+    }
   }
 
   // The control socket of this data folder. A board that cannot listen still runs (logged), only
@@ -543,10 +558,19 @@ class ProgramRun {
   std::string noSettingsFile_;
   DesktopSettings settings_;
   services::sdk::ServicesSettings servicesSettings_;
-  std::optional<std::string> nextBoard_;
 };
 
 }  // namespace
+
+std::optional<std::string>& NextBoard() {
+  static std::optional<std::string> next;
+  return next;
+}
+
+void OpenBoardInThisProcess(const std::filesystem::path& folder) {
+  NextBoard() = folder.string();
+  engine::Application::Quit();
+}
 
 std::vector<std::string> ResourceRoots(const CommandLine& cmd) {
   if (cmd.resources) return {*cmd.resources};
@@ -606,6 +630,7 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
   if (cmd.inspect) return RunInspect(cmd, env, out, err);
   if (cmd.control) return RunControlCommand(cmd, env, out, err);
   if (cmd.listAudioDevices) return ListAudioDevices(out, err);
+  NextBoard().reset();
   ProgramRun run(cmd, env, out, err);
   const int exitCode = run.Execute();
   if (nextBoard) *nextBoard = run.nextBoard();
@@ -613,26 +638,40 @@ int RunProgram(const CommandLine& cmd, const Environment& env, std::ostream& out
 }
 
 std::vector<std::string> ArgumentsForBoard(const std::vector<std::string>& args, const std::string& folder) {
-  // What names the board, and the script that drove the last one (it would run again from the top).
+  // What names the board (the options, and the folders given without one), and the script that
+  // drove the last one (it would run again from the top).
   static const std::vector<std::string> kLeftOut = {"--board", "--scene", "--script"};
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  if (!args.empty()) out.push_back(args.front());
+  bool onlyFolders = false;  // after "--"
+  for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (i > 0 && std::find(kLeftOut.begin(), kLeftOut.end(), arg) != kLeftOut.end()) {
-      ++i;  // and its value
+    if (onlyFolders) continue;
+    if (arg == "--") {
+      onlyFolders = true;
       continue;
     }
+    if (arg.empty() || arg.front() != '-') continue;  // a folder: no option's value comes here
     const auto equals = arg.find('=');
-    if (i > 0 && equals != std::string::npos &&
-        std::find(kLeftOut.begin(), kLeftOut.end(), arg.substr(0, equals)) != kLeftOut.end())
+    const std::string name = arg.substr(0, equals);
+    const bool valueFollows = equals == std::string::npos && OptionTakesValue(name);
+    if (std::find(kLeftOut.begin(), kLeftOut.end(), name) != kLeftOut.end()) {
+      if (valueFollows) ++i;
       continue;
+    }
     out.push_back(arg);
+    if (valueFollows && i + 1 < args.size()) out.push_back(args[++i]);
   }
   out.push_back("--board=" + folder);
   return out;
 }
 
 int RunProgram(int argc, const char* const* argv) {
+  // The window's class (X11) and app id (Wayland) are the desktop entry's name, so that the desktop
+  // gives the window the entry's name and icon. SDL 2.26 reads both from the environment only: set
+  // here, before any thread starts; a value already set wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", SOUNDBOARD_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", SOUNDBOARD_APP_ID, 0);
   auto parsed = ParseCommandLine(argc, argv);
   std::cout << parsed.output;
   std::cerr << parsed.error;

@@ -4,6 +4,7 @@
 // main() only forwards to RunProgram. Main thread only; one run at a time.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -42,6 +43,15 @@ std::string LocateAdSettings(const std::vector<std::string>& roots = engine::Run
 // `what` when absent.
 std::string LocateResource(const std::string& relative, const std::string& what,
                            const std::vector<std::string>& roots = engine::Runtime::BuiltInResourceRoots());
+
+// Ends the run at the end of this frame as a quit does; the process then becomes the run of
+// `folder`'s board (RunProgram: execv of itself with ArgumentsForBoard), so that everything chosen
+// per board at the start (favourites, icon settings, hotkeys, window title and place, loudness) is
+// that board's. A folder dropped on the window, the control command `open` (a second start with a
+// folder) and the desktop's recent boards all open a board this way. Main thread, during a run.
+void OpenBoardInThisProcess(const std::filesystem::path& folder);
+// The folder OpenBoardInThisProcess asked for in this run; none when it asked for none.
+std::optional<std::string>& NextBoard();
 
 // Runs the program; answers the exit code (0 ended or quit, 1 fatal, 2 bad script or command
 // line, 3 failed expectation). Messages for a person go to `out`, errors to `err`.

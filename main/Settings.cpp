@@ -29,6 +29,7 @@ constexpr const char* kVolumeDb = "volumeDb";
 constexpr const char* kLabel = "label";
 constexpr const char* kMicLevelDb = "micLevelDb";
 constexpr const char* kWindow = "window";
+constexpr const char* kRecentBoards = "recentBoards";
 constexpr const char* kX = "x";
 constexpr const char* kY = "y";
 constexpr const char* kWidth = "width";
@@ -180,6 +181,22 @@ std::optional<int> WindowNumber(const std::filesystem::path& file, const std::st
   return std::nullopt;
 }
 
+// The "recentBoards" array: folders, newest first; entries that are not texts are left out, and
+// only the first kMaxRecentBoards count.
+void ReadRecentBoards(const std::filesystem::path& file, const nlohmann::json& value, DesktopSettings& settings) {
+  if (!value.is_array()) {
+    LogBad(file, std::string("\"") + kRecentBoards + "\" is not an array of folders");
+    return;
+  }
+  for (const auto& entry : value) {
+    if (!entry.is_string() || entry.get<std::string>().empty()) {
+      LogBad(file, std::string("\"") + kRecentBoards + "\" holds an entry that is not a folder");
+      continue;
+    }
+    if (settings.recentBoards.size() < kMaxRecentBoards) settings.recentBoards.push_back(entry.get<std::string>());
+  }
+}
+
 // The "window" object: each kind of board's place; an entry that is not whole is left out.
 void ReadWindow(const std::filesystem::path& file, const nlohmann::json& value, DesktopSettings& settings) {
   if (!value.is_object()) {
@@ -265,6 +282,7 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
                          std::to_string(static_cast<int>(kMaxMicLevelDb)));
     } else {
       if (key == kWindow) ReadWindow(file, value, settings);
+      if (key == kRecentBoards) ReadRecentBoards(file, value, settings);
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
@@ -308,6 +326,8 @@ void SaveSettings(const std::filesystem::path& file, const DesktopSettings& sett
     entry[kMaximised] = place.maximised;
   }
 
+  if (!settings.recentBoards.empty()) root[kRecentBoards] = settings.recentBoards;
+
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
   MoveAsideIfUnreadable(file);
@@ -339,6 +359,21 @@ bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind,
   auto settings = LoadSettings(file);
   if (settings.unreadable) return false;
   settings.window[kind] = place;
+  SaveSettings(file, settings);
+  return true;
+}
+
+std::vector<std::string> WithRecentBoard(std::vector<std::string> recent, const std::string& folder) {
+  std::erase(recent, folder);
+  recent.insert(recent.begin(), folder);
+  if (recent.size() > kMaxRecentBoards) recent.resize(kMaxRecentBoards);
+  return recent;
+}
+
+bool SaveRecentBoard(const std::filesystem::path& file, const std::string& folder) {
+  auto settings = LoadSettings(file);
+  if (settings.unreadable) return false;
+  settings.recentBoards = WithRecentBoard(std::move(settings.recentBoards), folder);
   SaveSettings(file, settings);
   return true;
 }

@@ -6,10 +6,12 @@
 // one's settings.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,8 @@ inline constexpr const char* kBuiltInBoard = "built-in";
 // The window's place is kept per kind of board: the built-in board's under kBuiltInBoard, every
 // board made from a folder's under this key.
 inline constexpr const char* kFolderBoards = "folder";
+// How many folder boards "recentBoards" keeps.
+inline constexpr std::size_t kMaxRecentBoards = 8;
 // How far from the desktop's origin, and how large, a remembered window may be, in pixels.
 inline constexpr int kMaxWindowCoordinate = 1 << 20;
 
@@ -54,6 +58,10 @@ struct DesktopSettings {
   // missing or of the wrong kind is logged and not used; kinds and fields this version does not
   // know are kept in `other` and written back.
   std::map<std::string, engine::WindowPlace> window;
+  // "recentBoards": the canonical folders of the folder boards opened last, newest first, each
+  // once, at most kMaxRecentBoards (the rest of a longer list is dropped). Entries that are not
+  // texts are logged and left out.
+  std::vector<std::string> recentBoards;
   // "ads": false runs without advertising, as --no-ads does. Read only: the key is kept in `other`.
   bool ads = true;
   // "clipCacheMB": the cap of the memory that holds sounds read whole on their first play, in MiB
@@ -91,6 +99,14 @@ void SaveBoardIcons(const std::filesystem::path& file, const std::string& board,
 // place is saved at every run's end, unasked, so it never moves a file aside): false then. Throws
 // as SaveSettings does.
 bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind, const engine::WindowPlace& place);
+
+// `recent` with `folder` first, once, and at most kMaxRecentBoards folders.
+std::vector<std::string> WithRecentBoard(std::vector<std::string> recent, const std::string& folder);
+
+// Puts `folder` (canonical) first in the file's "recentBoards" as it is now (read again first, as
+// SaveBoardIcons does). Written unasked when a folder board opens, so a file there that cannot be
+// read as a whole is left as it is: false then. Throws as SaveSettings does.
+bool SaveRecentBoard(const std::filesystem::path& file, const std::string& folder);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.

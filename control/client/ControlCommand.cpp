@@ -19,6 +19,14 @@ std::optional<std::string> GetEnv(const char* name) {
 
 }  // namespace
 
+Request WithAbsoluteFolder(Request request) {
+  if (request.verb != Verb::Open) return request;
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(request.name, ec);
+  if (!ec) request.name = absolute.lexically_normal().string();
+  return request;
+}
+
 ClientEnvironment ClientEnvironment::FromProcess() {
   ClientEnvironment env;
   env.xdgDataHome = GetEnv("XDG_DATA_HOME");
@@ -46,7 +54,7 @@ int RunControlCommand(const Request& request, const std::optional<std::string>& 
     return 1;
   }
   const auto location = ControlSocketFor(dataDir, env.xdgRuntimeDir, env.tmpDir);
-  const auto result = SendRequest(location.socket, request);
+  const auto result = SendRequest(location.socket, WithAbsoluteFolder(request));
   const std::string folder = CanonicalDataDir(dataDir).string();
   using Kind = ClientResult::Kind;
   if (result.kind == Kind::NoBoard) {

@@ -7,18 +7,22 @@
 namespace control {
 namespace {
 
-constexpr std::array<std::pair<Verb, std::string_view>, 6> kVerbs = {{{Verb::Play, "play"},
+constexpr std::array<std::pair<Verb, std::string_view>, 8> kVerbs = {{{Verb::Play, "play"},
                                                                       {Verb::StopAll, "stop-all"},
                                                                       {Verb::List, "list"},
                                                                       {Verb::Favourite, "favourite"},
                                                                       {Verb::Stop, "stop"},
-                                                                      {Verb::ListKeys, "list-keys"}}};
+                                                                      {Verb::ListKeys, "list-keys"},
+                                                                      {Verb::Show, "show"},
+                                                                      {Verb::Open, "open"}}};
 
 }  // namespace
 
 bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
-bool TakesName(Verb verb) { return verb == Verb::Play || verb == Verb::Stop || verb == Verb::Favourite; }
+bool TakesName(Verb verb) {
+  return verb == Verb::Play || verb == Verb::Stop || verb == Verb::Favourite || verb == Verb::Open;
+}
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -3,6 +3,7 @@
 // (a "\r" before it is dropped), at most kMaxLineBytes bytes with the newline.
 //
 //   request  = "play " NAME | "stop " NAME | "stop-all" | "list" | "list-keys" | "favourite " NAME
+//            | "show" | "open " FOLDER
 //   reply    = "ok" [" " FIELD *("\t" FIELD)] | "unknown " NAME | "ambiguous " NAME 1*("\t" KEY)
 //            | "error " TEXT
 //
@@ -10,8 +11,9 @@
 // and "\r" for those bytes; no other control byte may appear. The fields of "ok" are what the
 // command answers: nothing for play, stop and stop-all, the icons' labels in order for list (on a
 // folder board; the built-in board's icon names), their keys for list-keys, the message of the
-// toggle ("boing added to favs") for favourite. A NAME is an icon's key or its label. "unknown"
-// names an icon the board does not have; "ambiguous" a label that several icons share, with their
+// toggle ("boing added to favs") for favourite, nothing for show (the window comes to the front) and
+// open (the board ends its run and starts again on FOLDER's board, an absolute path). A NAME is an icon's key or its
+// label. "unknown" names an icon the board does not have; "ambiguous" a label that several icons share, with their
 // keys, so that the caller can name one of them; "error" is a request the board could not read or take (too long, bad
 // bytes, an unknown command, too many clients at once). The board reads request lines with control::ParseRequest
 // (control/ControlRequest.h); this part is what both ends share, and it needs nothing but the
@@ -28,11 +30,11 @@ namespace control {
 
 inline constexpr std::size_t kMaxLineBytes = 1024;
 
-enum class Verb { Play, StopAll, List, Favourite, Stop, ListKeys };
+enum class Verb { Play, StopAll, List, Favourite, Stop, ListKeys, Show, Open };
 
 struct Request {
   Verb verb = Verb::List;
-  std::string name;  // Play, Stop, Favourite: the icon's key or label, unescaped
+  std::string name;  // Play, Stop, Favourite: the icon's key or label; Open: the folder; unescaped
   friend bool operator==(const Request&, const Request&) = default;
 };
 
@@ -66,11 +68,11 @@ std::string FormatReply(const Reply& reply);
 // A reply line without its newline; none when it is not one.
 std::optional<Reply> ParseReply(std::string_view line);
 
-// "play", "stop-all", "list", "favourite", "stop", "list-keys".
+// "play", "stop-all", "list", "favourite", "stop", "list-keys", "show", "open".
 std::string_view VerbName(Verb verb);
 // The verb of that name; none for any other word.
 std::optional<Verb> VerbNamed(std::string_view name);
-// Play, Stop and Favourite name an icon; StopAll, List and ListKeys take nothing.
+// Play, Stop and Favourite name an icon, Open a folder; StopAll, List, ListKeys and Show take nothing.
 bool TakesName(Verb verb);
 
 // A byte below 0x20, or DEL: none may appear unescaped in a line.

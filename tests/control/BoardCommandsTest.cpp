@@ -106,6 +106,42 @@ class FolderBoardCommandsTest : public AppFixture {
   static Reply Run(Verb verb, const std::string& name = "") { return control::RunBoardCommand({verb, name}); }
 };
 
+// `open` hands the run a folder that makes a board, and only that; the folder of the board shown is
+// only brought to the front, which a run without a window cannot do.
+TEST_F(FolderBoardCommandsTest, OpenHandsTheRunOnlyAFolderThatMakesABoard) {
+  const auto shown = Scratch().path() / "My Sounds", other = Scratch().path() / "Other";
+  testsupport::MakeSmallBoard(other);
+  EXPECT_EQ(Run(Verb::Open, other.string()).status, control::ReplyStatus::Error) << "no run to open it";
+  std::vector<std::filesystem::path> opened;
+  control::BoardOpening opening{shown, [&](const std::filesystem::path& folder) { opened.push_back(folder); }};
+  rt->context().Provide<control::BoardOpening>(&opening);
+  const struct {
+    const char* what;
+    std::string folder;
+    std::string problem;  // empty: opened
+  } kCases[] = {
+      {"a relative path", "Other", "absolute folder path"},
+      {"a file", (other / "2 bell.wav").string(), "is not a folder"},
+      {"a folder that is not there", (other / "gone").string(), "is not a folder"},
+      {"the board shown", shown.string(), "runs without a window"},
+      {"another board", other.string(), ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto reply = Run(Verb::Open, c.folder);
+    if (c.problem.empty()) {
+      EXPECT_EQ(reply, Reply::Ok());
+    } else {
+      ASSERT_EQ(reply.status, control::ReplyStatus::Error);
+      EXPECT_NE(reply.fields.front().find(c.problem), std::string::npos) << reply.fields.front();
+    }
+  }
+  EXPECT_EQ(opened, std::vector<std::filesystem::path>{other});
+  const auto show = Run(Verb::Show);
+  EXPECT_EQ(show.status, control::ReplyStatus::Error);
+  rt->context().Withdraw<control::BoardOpening>(&opening);
+}
+
 TEST_F(FolderBoardCommandsTest, ReachTheIconsOfEveryTab) {
   EXPECT_EQ(Run(Verb::ListKeys),
             Reply::Ok({"2 bell.wav", "10 boing.flac", "air horn.ogg", "Drums|kick.wav", "Drums|snare.flac"}));

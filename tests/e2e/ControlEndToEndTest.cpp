@@ -1,8 +1,8 @@
 // End to end: a headless board runs a script that waits for a command, and other processes talk to
 // it through `soundboard play/list/...`: the played sound is in the board's WAV, bad input on its
 // socket leaves it running and answering, the exit codes tell an unknown name (2) from no board
-// (1), a plain second start is still refused, and a board killed outright leaves a socket that the
-// next one replaces.
+// (1), a second start with an option the board cannot take over (--headless) is still refused, and
+// a board killed outright leaves a socket that the next one replaces.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>

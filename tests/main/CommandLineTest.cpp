@@ -163,7 +163,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--scene"}, "--scene"}, BadArgs{{"--board", ""}, "--board: expected a folder"},
         BadArgs{{"--board", "sounds", "--scene", "soundboard"},
                 "--board: a folder's board takes the place of the scene"},
-        BadArgs{{"--frobnicate"}, "--frobnicate"}, BadArgs{{"extra"}, "extra"}));
+        BadArgs{{"--frobnicate"}, "--frobnicate"}, BadArgs{{"extra"}, "extra"},
+        BadArgs{{"/no/such/folder"},
+                "FOLDER: expected a folder of sounds to make the board from, got '/no/such/folder'"},
+        BadArgs{{SOUNDBOARD_TEST_SOURCE_DIR "/CommandLineTest.cpp"}, "FOLDER: expected a folder"},
+        BadArgs{{SOUNDBOARD_TEST_SOURCE_DIR, "--board", SOUNDBOARD_TEST_SOURCE_DIR}, "give the folder once"},
+        BadArgs{{"play", "boing", SOUNDBOARD_TEST_SOURCE_DIR}, "FOLDER: play takes no folder"}));
+
+// A folder given without an option is the board's, as the desktop's "open with" passes it; and only
+// a start that names nothing but a board, a data folder and a log level is one a running board can
+// take over.
+TEST(CommandLine, AFolderNamesTheBoardAndOnlyABoardStartHandsOver) {
+  const std::string folder = SOUNDBOARD_TEST_SOURCE_DIR;
+  const struct {
+    std::vector<std::string> args;
+    bool handsOver;
+  } kCases[] = {
+      {{}, true},
+      {{folder}, true},
+      {{"--board", folder}, true},
+      {{"--data-dir", "/d", folder, "--log-level", "debug"}, true},
+      {{"--headless"}, false},
+      {{folder, "--script", "s.txt"}, false},
+      {{"--board", folder, "--virtual-mic"}, false},
+      {{"--screenshot", "s.png"}, false},
+      {{"--no-ads"}, false},
+      {{"--scene", "soundboard"}, false},
+      {{"--device", "tablet"}, false},
+      {{"show"}, false},
+      {{"open", folder}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto r = Parse(c.args);
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->handsOver, c.handsOver);
+  }
+  const auto two = Parse({folder, folder + "/fixtures"});
+  ASSERT_TRUE(two.options) << two.error;
+  EXPECT_EQ(two.options->board, folder);
+  EXPECT_NE(two.output.find("one board at a time"), std::string::npos) << two.output;
+}
 
 TEST(CommandLine, BoardTakesAnyFolderNameAsOneArgument) {
   for (const std::string folder : {"sounds", "my sounds/with 'quotes'", "-dash", "/tmp/é"}) {

@@ -52,6 +52,10 @@ TEST(FrontCommand, AnswersExactlyWhatTheAppsParserReadsAsAControlCommand) {
       {{"--data-dir", "/tmp/d", "list", "--keys"}, true},
       {{"list", "--keys", "--data-dir=/tmp/d"}, true},
       {{"play", "list-keys"}, true},
+      {{"show"}, true},
+      {{"--data-dir", "/tmp/d", "show"}, true},
+      {{"open", "/home/me/My Sounds"}, true},
+      {{"open", "sounds", "--data-dir=/tmp/d"}, true},
       // Left to the app: its own answer, or its error message.
       {{}, false},
       {{"--version"}, false},
@@ -87,6 +91,10 @@ TEST(FrontCommand, AnswersExactlyWhatTheAppsParserReadsAsAControlCommand) {
       {{"Play", "boing"}, false},
       {{"play", "++"}, false},
       {{"--", "list"}, false},
+      {{"open"}, false},
+      {{"show", "boing"}, false},
+      {{"open", "show"}, false},
+      {{"sounds"}, false},
   };
   for (const auto& c : cases) {
     const Argv line(c.args);

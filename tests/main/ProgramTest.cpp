@@ -229,6 +229,11 @@ TEST_F(BinaryTest, ADataFolderInUseRefusesASecondStartUntilItsHolderDies) {
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
+  // A start a board could take over finds none listening there: it says so and ends, unanswered.
+  const auto plain = Run({"--data-dir", data.string(), "--log-level", "off"});
+  EXPECT_EQ(plain.exitCode, 1) << plain.err;
+  EXPECT_NE(plain.err.find("but no board answers on its control socket"), std::string::npos) << plain.err;
+  EXPECT_FALSE(fs::exists(data / "preferences.db")) << "the store was opened";
 
   // Killed, the holder leaves its lock file behind but not its lock.
   holder->Kill();
@@ -314,6 +319,11 @@ TEST(BoardArguments, TheNextBoardKeepsTheOptionsButBoardSceneAndScript) {
       {{"app", "--scene=main", "--script", "s.txt", "--headless"}, {"app", "--headless", "--board=/d"}},
       {{"app", "--board=/old", "--script=s.txt", "--virtual-mic", "--audio-device", "USB"},
        {"app", "--virtual-mic", "--audio-device", "USB", "--board=/d"}},
+      // A folder given without an option (the desktop's "open with") names the board too; an
+      // option's value that looks like one stays.
+      {{"app", "/old", "--data-dir", "/data", "--log-level=debug"},
+       {"app", "--data-dir", "/data", "--log-level=debug", "--board=/d"}},
+      {{"app", "--continuous", "/old", "--", "-odd"}, {"app", "--continuous", "--board=/d"}},
   };
   for (const auto& c : kCases) EXPECT_EQ(ArgumentsForBoard(c.args, "/d"), c.next) << testing::PrintToString(c.args);
 }

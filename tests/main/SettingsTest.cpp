@@ -388,6 +388,41 @@ TEST(Settings, AWindowPlaceWithAFieldMissingOrWrongIsLoggedByItsKeyAndNotUsed) {
   EXPECT_TRUE(engine::Log::Contains(R"("window".built-in.maximised)"));
 }
 
+TEST(Settings, RecentBoardsPutTheNewestFirstOnceAndKeepEight) {
+  using List = std::vector<std::string>;
+  const struct {
+    const char* what;
+    List before;
+    List after;  // with "/new" opened
+  } kCases[] = {
+      {"the first", {}, {"/new"}},
+      {"before the others", {"/a", "/b"}, {"/new", "/a", "/b"}},
+      {"moved to the front, not twice", {"/a", "/new", "/b"}, {"/new", "/a", "/b"}},
+      {"the oldest dropped past eight",
+       {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"},
+       {"/new", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WithRecentBoard(c.before, "/new"), c.after);
+  }
+
+  // Into the file as it is: what it held stays, and entries that are not folders are left out.
+  testsupport::TempDir dir;
+  const auto file = dir.File("settings.json");
+  Write(file, R"({"hotkeys": {"built-in": {"boing": "F9"}}, "recentBoards": ["/a", 7, "", "/b"], "newer": true})");
+  ASSERT_TRUE(SaveRecentBoard(file, "/b"));
+  const auto back = LoadSettings(file);
+  EXPECT_EQ(back.recentBoards, (List{"/b", "/a"}));
+  EXPECT_EQ(back.hotkeys.at(kBuiltInBoard).at("boing"), "F9");
+  EXPECT_EQ(back.other["newer"], true);
+
+  // A file that cannot be read is not moved aside for a list nobody asked to change.
+  Write(file, "{ not json");
+  EXPECT_FALSE(SaveRecentBoard(file, "/c"));
+  EXPECT_EQ(Read(file), "{ not json");
+}
+
 TEST(Settings, DefaultPathFollowsXdgConfigHome) {
   Environment env;
   env.home = "/home/a";

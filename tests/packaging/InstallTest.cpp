@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "PackagingSupport.h"
 
@@ -73,7 +74,17 @@ TEST_F(InstallTest, DesktopEntryMetainfoAndIconsPassTheirChecks) {
   std::stringstream entry;
   entry << std::ifstream(desktop).rdbuf();
   EXPECT_NE(entry.str().find(std::string("\nIcon=") + SOUNDBOARD_APP_ID + "\n"), std::string::npos) << entry.str();
-  EXPECT_NE(entry.str().find("\nExec=soundboard\n"), std::string::npos) << entry.str();
+  // It opens folders (the file manager's "open with" passes them), and the window it makes is
+  // matched to it by its class.
+  const std::vector<std::string> lines = {"\nExec=soundboard %F\n", "\nMimeType=inode/directory;\n",
+                                          "\nStartupWMClass=" + std::string(SOUNDBOARD_APP_ID) + "\n",
+                                          "\nActions=open-folder;\n", "\n[Desktop Action open-folder]\n"};
+  for (const auto& line : lines) EXPECT_NE(entry.str().find(line), std::string::npos) << line << " in\n" << entry.str();
+  std::stringstream copyright;
+  copyright << std::ifstream(Share("doc/soundboard/copyright")).rdbuf();
+  EXPECT_EQ(copyright.str().rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u)
+      << copyright.str();
 
   EXPECT_TRUE(fs::is_regular_file(Share(std::string("icons/hicolor/scalable/apps/") + SOUNDBOARD_APP_ID + ".svg")));
   std::stringstream sizes(SOUNDBOARD_ICON_SIZES);
@@ -106,8 +117,13 @@ TEST_F(InstallTest, ManPageShowsTheOptions) {
   if (!packaging::HasTool("man")) GTEST_SKIP() << "no man to read the page with";
   const auto shown = Shell("LC_ALL=C MANWIDTH=120 man -l -P cat " + Quoted(page));
   EXPECT_EQ(shown.exitCode, 0) << shown.output;
-  for (const char* text : {"NAME", "soundboard - a desktop soundboard", "--headless", "--resources", "Exit codes"})
+  for (const char* text : {"NAME", "soundboard - a desktop soundboard", "--headless", "--resources", "Exit codes",
+                           "\nFILES\n", "settings.json", "$XDG_RUNTIME_DIR/soundboard/board-HASH.sock", "\nHOTKEYS\n",
+                           "Ctrl+Space", "--no-normalise\n", "--no-ads\n"})
     EXPECT_NE(shown.output.find(text), std::string::npos) << text << " in\n" << shown.output;
+  // What the option parser writes for its own use has no place in the page.
+  for (const char* leftover : {"{false}", "=soundboard"})
+    EXPECT_EQ(shown.output.find(leftover), std::string::npos) << leftover << " in\n" << shown.output;
 }
 #endif
 

@@ -43,8 +43,22 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
   // By hand: what is read or run without linking; from dpkg-shlibdeps: the libraries linked.
   for (const char* package :
        {"fonts-dejavu-core", "fonts-noto-ui-core", "fonts-noto-color-emoji", "xdg-utils", "libc6", "libsdl2-2.0-0",
-        "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4"})
+        "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsndfile1", "libsqlite3-0", "libcurl4", "libsdbus-c++1"})
     EXPECT_NE(dependencies.find(package), std::string::npos) << package << " in " << dependencies;
+  EXPECT_NE(info.output.find("\n Recommends: pipewire-pulse | pulseaudio\n"), std::string::npos) << info.output;
+  // The description names what the package does on a desktop.
+  for (const char* feature : {"tray", "global shortcuts through the desktop portal", "light or dark",
+                              "virtual\n  microphone", "folder of sound files"})
+    EXPECT_NE(info.output.find(feature), std::string::npos) << feature << " in\n" << info.output;
+
+  // Debian's own checks find no error in it.
+  if (packaging::HasTool("lintian")) {
+    const auto lint = shell("lintian --tag-display-limit 0 " + Quoted(deb));
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    EXPECT_EQ(("\n" + lint.output).find("\nE: "), std::string::npos) << lint.output;
+  } else {
+    ADD_FAILURE() << "lintian is not installed (scripts/install-deps installs it)";
+  }
 
   // What `apt install ./soundboard_….deb` does with it: its dependencies resolve on this machine (a
   // simulation, which changes nothing and needs no root).
@@ -63,7 +77,9 @@ TEST(PackageTest, DebDeclaresItsFilesAndDependenciesAndRunsUnpacked) {
                                     "./usr/share/applications/" + kAppId + ".desktop",
                                     "./usr/share/metainfo/" + kAppId + ".metainfo.xml",
                                     "./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
-                                    "./usr/share/icons/hicolor/256x256/apps/" + kAppId + ".png"};
+                                    "./usr/share/icons/hicolor/256x256/apps/" + kAppId + ".png",
+                                    "./usr/share/doc/soundboard/copyright",
+                                    "./usr/share/doc/soundboard/changelog.gz"};
 #ifdef SOUNDBOARD_MAN_PAGE
   files.push_back("./usr/share/man/man1/soundboard.1.gz");
 #endif
