@@ -26,6 +26,7 @@ constexpr ThemeColours kTable[] = {
     {R::Background, "background", Hex(0x2B2D42), Hex(0x2B2D42), Hex(0xF4F5F9)},
     {R::TopBar, "top bar", Hex(0x1F2033), Hex(0x1F2033), Hex(0xFFFFFF)},
     {R::Title, "title", Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0x1F2033)},
+    {R::TopBarGlyph, "top bar's white buttons", Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0x3A3C55)},
     {R::TabBar, "tab bar", Hex(0x24263A), Hex(0x24263A), Hex(0xE4E7EF)},
     {R::Tab, "tab", Hex(0x3A3C55), Hex(0x3A3C55), Hex(0xD0D4E2)},
     {R::TabLabel, "tab label", Hex(0xEDF2F4), Hex(0xEDF2F4), Hex(0x1F2033)},
@@ -55,6 +56,7 @@ constexpr ThemeColours kTable[] = {
 
 constexpr ThemeTextPair kPairs[] = {
     {R::Title, R::TopBar},
+    {R::TopBarGlyph, R::TopBar},
     {R::TabLabel, R::Tab},
     {R::CurrentTabLabel, R::CurrentTab},
     {R::TabArrowLabel, R::TabArrow},
@@ -118,6 +120,8 @@ std::optional<ThemeRole> ImageRole(const engine::SceneObject& object) {
     if (name == "FilterBox") return R::FilterBox;
     return std::nullopt;
   }
+  // The gear and the leave-favourites tiles are white glyphs, tinted; the star keeps its gold.
+  if ((name == "ButtonOptions" || name == "ButtonExitFavs") && Named(parent, "TopBar")) return R::TopBarGlyph;
   if (IsTab(object)) return IsCurrentTab(object) ? R::CurrentTab : R::Tab;
   if (name.starts_with("TabArrow") && Named(parent, "TabBar")) return R::TabArrow;
   if (name == "Glass" && Named(parent, "FilterBox")) return R::FilterGlass;
@@ -168,6 +172,10 @@ int ApplyTo(engine::SceneObject& object, Look look) {
   auto put = [&](engine::Graphic* graphic, GraphicKind kind) {
     if (!graphic) return;
     if (auto role = RoleOf(object, kind)) {
+      // A role of one colour in every look is never put on the scene: the component that owns it
+      // may change it itself (a link's pressed colour).
+      const auto& row = Row(*role);
+      if (row.shipped == row.dark && row.dark == row.light) return;
       const engine::Color colour = ThemeColour(*role, look);
       if (!Near(graphic->color, colour)) {
         graphic->color = colour;

@@ -31,6 +31,7 @@ enum class ThemeRole {
   Background,
   TopBar,
   Title,
+  TopBarGlyph,
   TabBar,
   Tab,
   TabLabel,
@@ -100,7 +101,8 @@ class BoardTheme : public engine::EngineModule {
   void DispatchUI() override;
   void Commit() override;
 
-  // Recolours every object of the engine's roots that has a role; how many graphics changed.
+  // Recolours every graphic of the engine's roots whose role's colour differs between the looks;
+  // how many changed.
   static int Apply(engine::Engine& engine, Look look);
 
  private:

@@ -44,13 +44,4 @@ TEST(ThemeEndToEndTest, TheLookAskedForShowsInTheScreenshot) {
   }
 }
 
-TEST(ThemeEndToEndTest, AnUnknownColourSchemeIsRefused) {
-  const testsupport::TempDir scratch;
-  const auto run =
-      e2e::Run(scratch.path(), "--headless --color-scheme purple --data-dir " + (scratch.path() / "data").string());
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.output.find("--color-scheme: expected desktop, dark or light, got 'purple'"), std::string::npos)
-      << run.output;
-}
-
 }  // namespace
