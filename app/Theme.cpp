@@ -185,7 +185,10 @@ int ApplyTo(engine::SceneObject& object, Look look) {
   };
   put(object.GetComponent<engine::Image>(), GraphicKind::Image);
   put(object.GetComponent<engine::Text>(), GraphicKind::Text);
-  for (const auto& child : object.children()) changed += ApplyTo(*child, look);
+  // An icon's picture keeps its colours: of an icon only its label has a role.
+  const bool icon = object.GetComponent<ButtonSoundEffect>() != nullptr;
+  for (const auto& child : object.children())
+    if (!icon || child->name() == "Label") changed += ApplyTo(*child, look);
   return changed;
 }
 
@@ -267,8 +270,12 @@ void BoardTheme::Commit() {
 }
 
 int BoardTheme::Apply(engine::Engine& engine, Look look) {
+  // Only the board's screen and the options panel hold roles whose colour changes with the look;
+  // the other roots (the pop-ups' cards among them, one colour in every look) are not walked, which
+  // keeps the walk of every frame short.
   int changed = 0;
-  for (const auto& root : engine.roots()) changed += ApplyTo(*root, look);
+  for (const auto& root : engine.roots())
+    if (root->name() == "MainUI" || root->name() == "CanvasOptions") changed += ApplyTo(*root, look);
   return changed;
 }
 

@@ -101,8 +101,8 @@ class BoardTheme : public engine::EngineModule {
   void DispatchUI() override;
   void Commit() override;
 
-  // Recolours every graphic of the engine's roots whose role's colour differs between the looks;
-  // how many changed.
+  // Recolours every graphic of the board's screen and options panel whose role's colour differs
+  // between the looks; how many changed.
   static int Apply(engine::Engine& engine, Look look);
 
  private:
