@@ -92,6 +92,7 @@ struct TypedOptions {
   std::string resources;
   std::string board;
   std::vector<std::string> folders;  // FOLDER...: the folders the desktop opens the app with
+  std::string colorScheme;
   bool noMonitor = false, noNormalise = false, noAds = false;
 };
 
@@ -122,6 +123,9 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--data-dir", typed.dataDir, "Folder of the preference file (default $XDG_DATA_HOME/soundboard)")
       ->type_name("DIR");
   app.add_option("--log-level", typed.logLevel, "Log level: debug, info, error or off")->type_name("LEVEL");
+  app.add_option("--color-scheme", typed.colorScheme,
+                 "The board's look: desktop (follow the desktop's colour scheme), dark or light")
+      ->type_name("desktop|dark|light");
   app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
@@ -250,6 +254,11 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
   }
   if (given("--log-level")) cmd.logLevel = CheckLogLevel(typed.logLevel);
   if (given("--seed")) cmd.seed = CheckSeed(typed.seed);
+  if (given("--color-scheme")) {
+    if (typed.colorScheme != "desktop" && typed.colorScheme != "dark" && typed.colorScheme != "light")
+      throw BadOption("--color-scheme: expected desktop, dark or light, got '" + typed.colorScheme + "'");
+    cmd.colorScheme = typed.colorScheme;
+  }
   if (given("--audio-buffer")) cmd.audioBufferFrames = CheckAudioBuffer(typed.audioBuffer);
   if (given("--ads-config")) {
     if (typed.adsConfig.empty()) throw BadOption("--ads-config: expected a settings file or none, got an empty name");

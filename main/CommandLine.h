@@ -65,6 +65,9 @@ struct CommandLine {
   bool virtualMic = false;
   bool micThrough = false;
   bool monitor = true;
+  // The board's look: "desktop" (the desktop's colour scheme, as it changes), "dark" or "light";
+  // none given: the settings file's "colorScheme", else "desktop".
+  std::optional<std::string> colorScheme;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
   // Set for a control command (play NAME, stop NAME, stop-all, list [--keys], favourite NAME, show,

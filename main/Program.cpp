@@ -23,12 +23,14 @@
 #include "app/FolderBoard.h"
 #include "app/GameController.h"
 #include "app/IconSettings.h"
+#include "app/Theme.h"
 #include "control/BoardCommands.h"
 #include "control/ControlService.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/ScopeExit.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DesktopAppearance.h"
 #include "engine/platform/IoLoop.h"
 #include "engine/platform/Screen.h"
 #include "engine/runtime/Runtime.h"
@@ -138,6 +140,7 @@ class ProgramRun {
       services::sdk::ServicesPlatform::Use(servicesSettings_);
       UseIconSettings();
       StartScene(*runtime);
+      auto theme = StartTheme(*runtime);
       const BoardDrop drops(runtime->input(), board_ ? std::optional(board_->folder) : std::nullopt,
                             [](const std::filesystem::path& folder) { OpenBoardInThisProcess(folder); });
       // `open FOLDER` on the control socket (a second start with a folder) goes the same way.
@@ -160,6 +163,7 @@ class ProgramRun {
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
+      theme.reset();
       runtime->Shutdown();
       FinishRecording(*runtime);
       // The store has logged what it could not keep; the run did not end well.
@@ -483,6 +487,37 @@ class ProgramRun {
     engine::Log::Debug(std::string(plan_.window ? "window" : "headless") + " run of " +
                        (board_ ? "the board of " + board::ValidUtf8(*cmd_.board) : "scene " + cmd_.scene) + " on " +
                        cmd_.device.ToString());
+  }
+
+  // The board's look and, when it follows the desktop, the watch of the desktop's colour scheme,
+  // which goes first.
+  struct ThemeRun {
+    std::unique_ptr<board::BoardTheme> theme;
+    std::unique_ptr<engine::DesktopAppearance> appearance;
+    ~ThemeRun() { appearance.reset(); }
+  };
+
+  // The look asked for (--color-scheme, else the settings file), else the desktop's colour scheme:
+  // the shipped look until the portal answers, and for good without a bus.
+  std::unique_ptr<ThemeRun> StartTheme(engine::Runtime& runtime) {
+    const std::string name = cmd_.colorScheme.value_or(settings_.colorScheme.value_or("desktop"));
+    const auto choice = board::LookChoiceFromName(name).value_or(board::LookChoice{});
+    auto run = std::make_unique<ThemeRun>();
+    run->theme = std::make_unique<board::BoardTheme>(runtime.engine(), choice.look);
+    if (!choice.followDesktop) {
+      engine::Log::Info(std::string("theme: the ") + board::LookName(choice.look) + " look, as asked");
+    } else if (auto* bus = runtime.desktopBus()) {
+      board::BoardTheme* theme = run->theme.get();
+      run->appearance =
+          std::make_unique<engine::DesktopAppearance>(*bus, runtime.engine(), [theme](engine::ColourScheme scheme) {
+            const board::Look look = board::LookFromColourScheme(scheme);
+            if (look != theme->look())
+              engine::Log::Info(std::string("theme: the desktop prefers ") + board::LookName(look) +
+                                "; the board follows");
+            theme->SetLook(look);
+          });
+    }
+    return run;
   }
 
   // The script (in a window its frames and waits follow real time, with frames on demand), the

@@ -28,6 +28,7 @@ constexpr const char* kMode = "mode";
 constexpr const char* kVolumeDb = "volumeDb";
 constexpr const char* kLabel = "label";
 constexpr const char* kMicLevelDb = "micLevelDb";
+constexpr const char* kColorScheme = "colorScheme";
 constexpr const char* kWindow = "window";
 constexpr const char* kRecentBoards = "recentBoards";
 constexpr const char* kX = "x";
@@ -286,6 +287,10 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
+      } else if (key == kColorScheme) {
+        if (value.is_string() && (value == "desktop" || value == "dark" || value == "light"))
+          settings.colorScheme = value.get<std::string>();
+        else LogBad(file, std::string("\"") + kColorScheme + "\" is not \"desktop\", \"dark\" or \"light\"");
       } else if (key == kClipCacheMB) {
         if (value.is_number_integer() && value.get<std::int64_t>() >= kMinClipCacheMB &&
             value.get<std::int64_t>() <= kMaxClipCacheMB)

@@ -71,6 +71,9 @@ struct DesktopSettings {
   // (kMinMicLevelDb..kMaxMicLevelDb); none: 0 dB. A value out of range or not a number is logged
   // and taken as none.
   std::optional<double> micLevelDb;
+  // "colorScheme": the board's look, "desktop", "dark" or "light" as --color-scheme takes them
+  // (which wins over it); another value is logged and taken as none. Read only, kept in `other`.
+  std::optional<std::string> colorScheme;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a

@@ -36,13 +36,12 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 }
 
 TEST(CommandLine, EveryOptionIsRead) {
-  const auto r = Parse({"--scene",        "boards/mine.json", "--device",  "1000x1600@160",
-                        "--headless",     "--script",         "steps.txt", "--audio-out",
-                        "out/run.WAV",    "--screenshot",     "shot.png",  "--data-dir",
-                        "/tmp/d",         "--log-level",      "debug",     "--seed",
-                        "4294967295",     "--audio-buffer",   "512",       "--continuous",
-                        "--no-normalise", "--ads-config",     "none",      "--services-config",
-                        "svc.json",       "--remote-config",  "none"});
+  const auto r =
+      Parse({"--scene",   "boards/mine.json", "--device",       "1000x1600@160",  "--headless", "--script",
+             "steps.txt", "--audio-out",      "out/run.WAV",    "--screenshot",   "shot.png",   "--data-dir",
+             "/tmp/d",    "--log-level",      "debug",          "--seed",         "4294967295", "--audio-buffer",
+             "512",       "--continuous",     "--no-normalise", "--ads-config",   "none",       "--services-config",
+             "svc.json",  "--remote-config",  "none",           "--color-scheme", "light"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -62,6 +61,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.adsConfig, "none");
   EXPECT_EQ(c.servicesConfig, "svc.json");
   EXPECT_EQ(c.remoteConfig, "none");
+  EXPECT_EQ(c.colorScheme, "light");
 }
 
 TEST(CommandLine, NoAdsRunsWithoutAdvertising) {
@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--window-size", "0x900"}, "--window-size"}, BadArgs{{"--window-size", "1600x-9"}, "--window-size"},
         BadArgs{{"--window-size", "16385x900"}, "--window-size"},
         BadArgs{{"--log-level", "loud"}, "--log-level: expected debug, info, error or off, got 'loud'"},
+        BadArgs{{"--color-scheme", "purple"}, "--color-scheme: expected desktop, dark or light, got 'purple'"},
         BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"}, BadArgs{{"--seed", "12abc"}, "--seed"},
         BadArgs{{"--seed", "4294967296"}, "--seed"},
         BadArgs{{"--audio-buffer", "0"}, "--audio-buffer: expected a number of frames from 16"},
@@ -223,9 +224,9 @@ TEST(CommandLine, VersionAndHelpExitZeroWithOutput) {
   const auto help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word :
-       {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir", "--log-level",
-        "--seed", "--audio-buffer", "--continuous", "--resources", "--no-normalise", "10 s of game time"})
+  for (const char* word : {"--scene", "--device", "--headless", "--script", "--audio-out", "--screenshot", "--data-dir",
+                           "--log-level", "--seed", "--audio-buffer", "--continuous", "--resources", "--no-normalise",
+                           "--color-scheme", "10 s of game time"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 

@@ -227,6 +227,31 @@ TEST(Settings, MicLevelDbTakesALevelInItsRange) {
   }
 }
 
+TEST(Settings, ColorSchemeTakesDesktopDarkOrLightAndIsWrittenBackAsItWas) {
+  const struct {
+    const char* text;
+    std::optional<std::string> scheme;
+    bool logged;
+  } cases[] = {
+      {R"({"colorScheme": "desktop"})", "desktop", false}, {R"({"colorScheme": "dark"})", "dark", false},
+      {R"({"colorScheme": "light"})", "light", false},     {R"({})", std::nullopt, false},
+      {R"({"colorScheme": "Dark"})", std::nullopt, true},  {R"({"colorScheme": 1})", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.colorScheme, c.scheme);
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"colorScheme\" is not"), c.logged);
+    SaveSettings(file, settings);
+    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("colorScheme", nlohmann::json()),
+              nlohmann::json::parse(c.text).value("colorScheme", nlohmann::json()));
+  }
+}
+
 // The icons' settings per board beside the hotkeys: only what is not the default is written, the
 // fields of a newer version are kept per icon, and a file without "icons" has none.
 TEST(Settings, IconSettingsRoundTripBesideTheHotkeysAndKeepUnknownFields) {
