@@ -96,7 +96,10 @@ VirtualMicKeeper::VirtualMicKeeper(VirtualMicRun& run, Post post) : run_(run), p
 
 VirtualMicKeeper::~VirtualMicKeeper() {
   *alive_ = false;
-  if (run_.server) run_.server->SetOnLost({});
+  if (run_.server) {
+    run_.server->SetOnLost({});
+    run_.server->SetOnServerChanged({});
+  }
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -113,6 +116,23 @@ void VirtualMicKeeper::Watch() {
       if (const auto live = alive.lock(); live && *live) Lost();
     });
   });
+  // Not every server moves a stream that names no output to its new default output.
+  run_.server->SetOnServerChanged([post = post_, alive = std::weak_ptr<bool>(alive_), this] {
+    post([alive, this] {
+      if (const auto live = alive.lock(); live && *live) FollowDefault();
+    });
+  });
+}
+
+void VirtualMicKeeper::FollowDefault() {
+  if (!run_.mic) return;
+  try {
+    const std::string sink = run_.mic->FollowDefault();
+    if (!sink.empty())
+      engine::Log::Info("virtual microphone: the board is heard on " + sink + ", the new default output");
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("virtual microphone: the monitor cannot follow the default output: ") + e.what());
+  }
 }
 
 void VirtualMicKeeper::Lost() {

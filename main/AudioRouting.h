@@ -127,6 +127,8 @@ class VirtualMicKeeper {
  private:
   void Watch();
   void Lost();
+  // Main thread: the monitor moved to a new default output, where it follows the default.
+  void FollowDefault();
   // Main thread: opens the microphone's capture stream of the devices in `run`; when it cannot,
   // tries again after `wait` seconds.
   void Record(double wait);

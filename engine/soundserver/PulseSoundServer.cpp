@@ -56,7 +56,13 @@ class PulseSoundServer : public SoundServer {
       LoopLock lock(loop_);
       for (;;) {
         const auto state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) return;
+        if (state == PA_CONTEXT_READY) {
+          // The server's own changes (a new default output) are told as they happen.
+          pa_context_set_subscribe_callback(context_, &PulseSoundServer::OnEvent, this);
+          if (auto* operation = pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+            pa_operation_unref(operation);
+          return;
+        }
         if (!PA_CONTEXT_IS_GOOD(state)) break;
         pa_threaded_mainloop_wait(loop_);
       }
@@ -196,10 +202,20 @@ class PulseSoundServer : public SoundServer {
     }
   }
 
+  static void OnEvent(pa_context*, pa_subscription_event_type_t event, std::uint32_t, void* self) {
+    auto& server = *static_cast<PulseSoundServer*>(self);
+    if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER && server.changed_)
+      server.changed_();
+  }
+
  public:
   void SetOnLost(std::function<void()> lost) override {
     LoopLock lock(loop_);
     lost_ = std::move(lost);
+  }
+  void SetOnServerChanged(std::function<void()> changed) override {
+    LoopLock lock(loop_);
+    changed_ = std::move(changed);
   }
 
  private:
@@ -230,6 +246,7 @@ class PulseSoundServer : public SoundServer {
     if (!loop_) return;
     pa_threaded_mainloop_stop(loop_);
     lost_ = nullptr;  // our own disconnect is no loss
+    changed_ = nullptr;
     if (context_) {
       pa_context_disconnect(context_);
       pa_context_unref(context_);
@@ -244,6 +261,7 @@ class PulseSoundServer : public SoundServer {
   // Under the loop's lock: whether the connection has been ready, and whom to tell when it goes.
   bool ready_ = false;
   std::function<void()> lost_;
+  std::function<void()> changed_;
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ class SoundServer {
   // server ended or dropped us); it must return at once and call nothing on this object. Null:
   // none. The object is of no more use then; a new connection is made in its place.
   virtual void SetOnLost(std::function<void()> lost) { (void)lost; }
+  // `changed` is called on the client library's thread each time the server's own settings change
+  // (its default output or input among them); the same rules as for `lost`. Null: none.
+  virtual void SetOnServerChanged(std::function<void()> changed) { (void)changed; }
 };
 
 // Connects to the user's sound server (the libpulse protocol, which PipeWire's server speaks too),

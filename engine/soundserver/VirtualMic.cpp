@@ -210,6 +210,14 @@ void VirtualMic::MoveMonitor(const std::string& sink) {
   if (!monitorSink_.empty()) LoadMonitor();
 }
 
+std::string VirtualMic::FollowDefault() {
+  if (!monitorFollowsDefault_) return "";
+  const std::string sink = server_.Defaults().sink;
+  if (sink.empty() || sink == monitorSink_) return "";
+  MoveMonitor("");
+  return monitorSink_;
+}
+
 void VirtualMic::Load(const std::string& module, const std::string& argument) {
   try {
     modules_.push_back(server_.LoadModule(module, argument));

@@ -84,6 +84,10 @@ class VirtualMic {
   // The microphone the board mixes in (the default source's name; empty without micThrough) and
   // the sink the board is heard on (empty without the monitor).
   const std::string& microphone() const { return microphone_; }
+  // While the monitor follows the server's default output: moves it to the default there is now
+  // when that is another one (a server that does not move the monitor by itself), and returns the
+  // new default's name; empty when nothing moved.
+  std::string FollowDefault();
   const std::string& monitorSink() const { return monitorSink_; }
   // True while the monitor follows the server's default output (monitorSink is the one at start).
   bool monitorFollowsDefault() const { return monitorFollowsDefault_; }

@@ -149,16 +149,21 @@ class OutputFollowWindowTest : public windowtest::SoundServerFixture {
       ASSERT_TRUE(LogSaysAgain(move.logSays, before)) << Log();
     }
     std::map<std::string, std::unique_ptr<SourceRecording>> recordings;
-    for (const auto& list : {move.loud, move.silent})
-      for (const auto& source : list)
+    const auto record = [&](const std::vector<std::string>& sources) {
+      for (const auto& source : sources)
         recordings[source] = std::make_unique<SourceRecording>(
             *server_, source, dir_ / ("step-" + std::to_string(step) + "-" + source + ".raw"));
-    // The recorders are connected once they have written something (the null sinks run silent).
-    for (auto& [source, recording] : recordings) testsupport::WaitFor([&] { return recording->Frames() > 0; }, 30);
+      // A recorder is connected once it has written something (the null sinks run silent).
+      for (const auto& source : sources) testsupport::WaitFor([&] { return recordings[source]->Frames() > 0; }, 30);
+    };
+    record(move.loud);
     for (const auto& source : move.loud)
       EXPECT_TRUE(testsupport::WaitFor([&] { return recordings[source]->Peak() > kSoundFloor; }, 30))
           << "no sound on " << source << "\n"
           << Log();
+    // Where the tone must not be is listened to once it is heard where it went: a move that the
+    // log does not tell of may still be under way before that.
+    record(move.silent);
     // A while of the tone wherever it goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (auto& [source, recording] : recordings) recording->Stop();
@@ -217,7 +222,7 @@ TEST_P(OutputFollowWindowTest, TheVirtualMicrophonesMonitorFollowsTheServersDefa
       {"on the default", {}, "", {"Soundboard", "speakers.monitor"}, {"headphones.monitor"}},
       {"another default",
        {"set-default-sink headphones"},
-       "",
+       "the board is heard on headphones, the new default output",
        {"Soundboard", "headphones.monitor"},
        {"speakers.monitor"}},
   };
