@@ -23,6 +23,9 @@ constexpr const char* kAudioDevice = "audio_device";
 constexpr const char* kHotkeys = "hotkeys";
 constexpr const char* kAds = "ads";
 constexpr const char* kClipCacheMB = "clipCacheMB";
+constexpr const char* kCloseToTray = "closeToTray";
+constexpr const char* kCloseToTrayTold = "closeToTrayTold";
+constexpr const char* kRecentBoards = "recentBoards";
 constexpr const char* kIcons = "icons";
 constexpr const char* kMode = "mode";
 constexpr const char* kVolumeDb = "volumeDb";
@@ -268,6 +271,18 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
+      } else if (key == kCloseToTray || key == kCloseToTrayTold) {
+        if (value.is_boolean())
+          (key == kCloseToTray ? settings.closeToTray : settings.closeToTrayTold) = value.get<bool>();
+        else LogBad(file, "\"" + key + "\" is not true or false");
+      } else if (key == kRecentBoards) {
+        if (!value.is_array()) LogBad(file, std::string("\"") + kRecentBoards + "\" is not a list of folders");
+        for (const auto& folder : value.is_array() ? value : nlohmann::json::array()) {
+          if (!folder.is_string() || folder.get<std::string>().empty())
+            LogBad(file, std::string("\"") + kRecentBoards + "\" holds an entry that is not a folder");
+          else if (settings.recentBoards.size() < kMaxRecentBoards)
+            settings.recentBoards.push_back(folder.get<std::string>());
+        }
       } else if (key == kClipCacheMB) {
         if (value.is_number_integer() && value.get<std::int64_t>() >= kMinClipCacheMB &&
             value.get<std::int64_t>() <= kMaxClipCacheMB)
@@ -339,6 +354,14 @@ bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind,
   auto settings = LoadSettings(file);
   if (settings.unreadable) return false;
   settings.window[kind] = place;
+  SaveSettings(file, settings);
+  return true;
+}
+
+bool SaveCloseToTrayTold(const std::filesystem::path& file) {
+  auto settings = LoadSettings(file);
+  if (settings.unreadable) return false;
+  settings.other[kCloseToTrayTold] = true;
   SaveSettings(file, settings);
   return true;
 }

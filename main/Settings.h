@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,8 @@ inline constexpr const char* kBuiltInBoard = "built-in";
 inline constexpr const char* kFolderBoards = "folder";
 // How far from the desktop's origin, and how large, a remembered window may be, in pixels.
 inline constexpr int kMaxWindowCoordinate = 1 << 20;
+// How many of the last boards opened the settings file's list keeps.
+inline constexpr std::size_t kMaxRecentBoards = 8;
 
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
@@ -63,6 +66,16 @@ struct DesktopSettings {
   // (kMinMicLevelDb..kMaxMicLevelDb); none: 0 dB. A value out of range or not a number is logged
   // and taken as none.
   std::optional<double> micLevelDb;
+  // "closeToTray": false makes the window's close button quit even while the tray item is
+  // registered (default true: the board goes on in the tray). Read only, kept in `other`.
+  bool closeToTray = true;
+  // "closeToTrayTold": true once the pop-up that says the board goes on in the tray has been shown
+  // (SaveCloseToTrayTold). Read only, kept in `other`.
+  bool closeToTrayTold = false;
+  // "recentBoards": the last folder boards opened, canonical folders, newest first (at most
+  // kMaxRecentBoards are used; entries that are not strings are logged and left out). Read only,
+  // kept in `other`.
+  std::vector<std::string> recentBoards;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a
@@ -91,6 +104,11 @@ void SaveBoardIcons(const std::filesystem::path& file, const std::string& board,
 // place is saved at every run's end, unasked, so it never moves a file aside): false then. Throws
 // as SaveSettings does.
 bool SaveWindowPlace(const std::filesystem::path& file, const std::string& kind, const engine::WindowPlace& place);
+
+// Writes "closeToTrayTold": true into the file as it is now (read again first, as SaveWindowPlace
+// does); false when a file there cannot be read as a whole (left as it is). Throws as SaveSettings
+// does.
+bool SaveCloseToTrayTold(const std::filesystem::path& file);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.
