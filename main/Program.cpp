@@ -26,6 +26,7 @@
 #include "app/Theme.h"
 #include "control/BoardCommands.h"
 #include "control/ControlService.h"
+#include "control/tray/TrayItem.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/ScopeExit.h"
@@ -155,11 +156,13 @@ class ProgramRun {
       });
       auto control = StartControl(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
+      auto tray = plan_.window ? StartTray(*runtime) : nullptr;
       StartRecording(*runtime);
       auto windowPlace =
           settingsFile_ ? std::make_unique<WindowPlaceSaver>(*runtime, *settingsFile_, WindowKind()) : nullptr;
       int exitCode = RunScriptOrLoop(*runtime);
       windowPlace.reset();
+      tray.reset();
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
       control.reset();
@@ -201,6 +204,27 @@ class ProgramRun {
       engine::Log::Error(std::string("control from outside is off: ") + e.what());
       return nullptr;
     }
+  }
+
+  // The board's item in the desktop's tray, on a window run with a session bus; none otherwise.
+  // Its last boards opened come from the settings file, and a click on one opens it as a folder
+  // dropped on the window does.
+  std::unique_ptr<control::tray::TrayItem> StartTray(engine::Runtime& runtime) {
+    control::tray::TrayOptions options;
+    options.iconName = SOUNDBOARD_APP_ID;
+    options.recentBoards = settings_.recentBoards;
+    options.closeToTray = settings_.closeToTray;
+    options.closeToTrayTold = settings_.closeToTrayTold;
+    if (settingsFile_)
+      options.keepTold = [file = *settingsFile_] {
+        try {
+          SaveCloseToTrayTold(file);
+        } catch (const std::exception& e) {
+          engine::Log::Error(e.what());
+        }
+      };
+    options.openBoard = [](const std::string& folder) { OpenBoardInThisProcess(folder); };
+    return control::tray::TrayItem::Start(runtime, std::move(options));
   }
 
   // The mode, the script file, the audio file and the data folder. False (reported) when a default

@@ -23,6 +23,9 @@ constexpr const char* kAudioDevice = "audio_device";
 constexpr const char* kHotkeys = "hotkeys";
 constexpr const char* kAds = "ads";
 constexpr const char* kClipCacheMB = "clipCacheMB";
+constexpr const char* kCloseToTray = "closeToTray";
+constexpr const char* kCloseToTrayTold = "closeToTrayTold";
+constexpr const char* kRecentBoards = "recentBoards";
 constexpr const char* kIcons = "icons";
 constexpr const char* kMode = "mode";
 constexpr const char* kVolumeDb = "volumeDb";
@@ -30,7 +33,6 @@ constexpr const char* kLabel = "label";
 constexpr const char* kMicLevelDb = "micLevelDb";
 constexpr const char* kColorScheme = "colorScheme";
 constexpr const char* kWindow = "window";
-constexpr const char* kRecentBoards = "recentBoards";
 constexpr const char* kX = "x";
 constexpr const char* kY = "y";
 constexpr const char* kWidth = "width";
@@ -291,6 +293,10 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
         if (value.is_string() && (value == "desktop" || value == "dark" || value == "light"))
           settings.colorScheme = value.get<std::string>();
         else LogBad(file, std::string("\"") + kColorScheme + "\" is not \"desktop\", \"dark\" or \"light\"");
+      } else if (key == kCloseToTray || key == kCloseToTrayTold) {
+        if (value.is_boolean())
+          (key == kCloseToTray ? settings.closeToTray : settings.closeToTrayTold) = value.get<bool>();
+        else LogBad(file, "\"" + key + "\" is not true or false");
       } else if (key == kClipCacheMB) {
         if (value.is_number_integer() && value.get<std::int64_t>() >= kMinClipCacheMB &&
             value.get<std::int64_t>() <= kMaxClipCacheMB)
@@ -379,6 +385,14 @@ bool SaveRecentBoard(const std::filesystem::path& file, const std::string& folde
   auto settings = LoadSettings(file);
   if (settings.unreadable) return false;
   settings.recentBoards = WithRecentBoard(std::move(settings.recentBoards), folder);
+  SaveSettings(file, settings);
+  return true;
+}
+
+bool SaveCloseToTrayTold(const std::filesystem::path& file) {
+  auto settings = LoadSettings(file);
+  if (settings.unreadable) return false;
+  settings.other[kCloseToTrayTold] = true;
   SaveSettings(file, settings);
   return true;
 }

@@ -74,6 +74,12 @@ struct DesktopSettings {
   // "colorScheme": the board's look, "desktop", "dark" or "light" as --color-scheme takes them
   // (which wins over it); another value is logged and taken as none. Read only, kept in `other`.
   std::optional<std::string> colorScheme;
+  // "closeToTray": false makes the window's close button quit even while the tray item is
+  // registered (default true: the board goes on in the tray). Read only, kept in `other`.
+  bool closeToTray = true;
+  // "closeToTrayTold": true once the pop-up that says the board goes on in the tray has been shown
+  // (SaveCloseToTrayTold). Read only, kept in `other`.
+  bool closeToTrayTold = false;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a
@@ -110,6 +116,11 @@ std::vector<std::string> WithRecentBoard(std::vector<std::string> recent, const 
 // SaveBoardIcons does). Written unasked when a folder board opens, so a file there that cannot be
 // read as a whole is left as it is: false then. Throws as SaveSettings does.
 bool SaveRecentBoard(const std::filesystem::path& file, const std::string& folder);
+
+// Writes "closeToTrayTold": true into the file as it is now (read again first, as SaveWindowPlace
+// does); false when a file there cannot be read as a whole (left as it is). Throws as SaveSettings
+// does.
+bool SaveCloseToTrayTold(const std::filesystem::path& file);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.

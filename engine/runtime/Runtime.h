@@ -159,6 +159,13 @@ class Runtime {
   // A played sound that waits for its clip's decode is no cause for frames: the decoder posts each
   // clip it finishes, and the frame that post brings starts the sound.
   bool AppBusy() const { return busyCheck_ && busyCheck_(); }
+  // What the window's close button does (a window manager's close, SDL's quit on the last window):
+  // the handler answers true when it took the close (the tray hides the window and the run goes
+  // on), false to quit as without one. Escape and every other way of quitting stay as they are.
+  // Null puts the quit back. Main thread.
+  void SetCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+  // True when a close handler took the close; false when the window should quit.
+  bool TakeClose() { return closeHandler_ && closeHandler_(); }
 
  private:
   class FrameHooks;
@@ -187,6 +194,7 @@ class Runtime {
   std::unique_ptr<SdlAudioDevice> realDevice_;
   std::string outputProblem_;
   std::function<void(const std::string&)> outputNotice_;
+  std::function<bool()> closeHandler_;
   // Fires FollowOutputs (through a post) when SDL reports a device change, and for the retries
   // while no output opens, whose wait doubles up to a few seconds.
   IoLoop::SourceId followTimer_ = 0;

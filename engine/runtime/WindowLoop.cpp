@@ -107,9 +107,13 @@ double WindowLoop::SecondsSinceLastFrame() const {
 }
 
 void WindowLoop::TakeEvents() {
+  // A close comes as the window's close and SDL's quit after it: one close, asked once per batch.
+  bool closeAsked = false;
   for (const auto& e : video_->TakeEvents()) {
-    if (e.kind == WindowInputKind::Quit) runtime_.engine().RequestQuit();
-    else if (e.kind == WindowInputKind::Redraw) redraw_ = true;
+    if (e.kind == WindowInputKind::Quit) {
+      if (!closeAsked && !runtime_.TakeClose()) runtime_.engine().RequestQuit();
+      closeAsked = true;
+    } else if (e.kind == WindowInputKind::Redraw) redraw_ = true;
     else if (e.kind == WindowInputKind::Focus && e.focused == FocusAfterPending()) continue;  // changes nothing
     else if (Hover(e) && !pending_.empty() && Hover(pending_.back()))
       pending_.back() = e;  // only the last hover counts
