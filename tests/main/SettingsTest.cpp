@@ -459,33 +459,19 @@ TEST(Settings, DefaultPathFollowsXdgConfigHome) {
 }
 
 // The tray's keys: the close button's choice and whether its pop-up has been shown, true or false
-// only; the last boards opened, a list of folders (at most kMaxRecentBoards, entries that are not
-// folders logged and left out). Each is written back as it was, and the pop-up's flag is saved into
-// the file as it is.
+// only. Each is written back as it was, and the pop-up's flag is saved into the file as it is.
 TEST(Settings, TheTraysKeysAreReadAndTheTellingIsSavedIntoTheFileAsItIs) {
   struct TrayCase {
     const char* text;
     bool closeToTray;
     bool told;
-    std::vector<std::string> recent;
     const char* logged;  // what the log names, or null
   };
   const TrayCase kCases[] = {
-      {R"({})", true, false, {}, nullptr},
-      {R"({"closeToTray": false, "closeToTrayTold": true})", false, true, {}, nullptr},
-      {R"({"closeToTray": "no"})", true, false, {}, "\"closeToTray\" is not true or false"},
-      {R"({"closeToTrayTold": 1})", true, false, {}, "\"closeToTrayTold\" is not true or false"},
-      {R"({"recentBoards": ["/b/one", 3, "", "/b/two"]})",
-       true,
-       false,
-       {"/b/one", "/b/two"},
-       "\"recentBoards\" holds an entry that is not a folder"},
-      {R"({"recentBoards": "/b/one"})", true, false, {}, "\"recentBoards\" is not a list of folders"},
-      {R"({"recentBoards": ["/1","/2","/3","/4","/5","/6","/7","/8","/9"]})",
-       true,
-       false,
-       {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"},
-       nullptr},
+      {R"({})", true, false, nullptr},
+      {R"({"closeToTray": false, "closeToTrayTold": true})", false, true, nullptr},
+      {R"({"closeToTray": "no"})", true, false, "\"closeToTray\" is not true or false"},
+      {R"({"closeToTrayTold": 1})", true, false, "\"closeToTrayTold\" is not true or false"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -496,13 +482,12 @@ TEST(Settings, TheTraysKeysAreReadAndTheTellingIsSavedIntoTheFileAsItIs) {
     const auto settings = LoadSettings(file);
     EXPECT_EQ(settings.closeToTray, c.closeToTray);
     EXPECT_EQ(settings.closeToTrayTold, c.told);
-    EXPECT_EQ(settings.recentBoards, c.recent);
     if (c.logged) {
       EXPECT_TRUE(engine::Log::Contains(std::string("settings file ") + file + ": " + c.logged));
     }
     SaveSettings(file, settings);
     const auto written = nlohmann::json::parse(Read(file)), read = nlohmann::json::parse(c.text);
-    for (const char* key : {"closeToTray", "closeToTrayTold", "recentBoards"})
+    for (const char* key : {"closeToTray", "closeToTrayTold"})
       EXPECT_EQ(written.value(key, nlohmann::json()), read.value(key, nlohmann::json())) << key;
   }
   testsupport::TempDir dir;
