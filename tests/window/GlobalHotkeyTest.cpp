@@ -26,22 +26,6 @@ namespace {
 class GlobalHotkeyTest : public windowtest::XvfbTest {
  protected:
   std::string Log() const { return AppLog(); }
-  std::size_t Count(const std::string& text) const {
-    const std::string log = Log();
-    std::size_t n = 0;
-    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
-  int Soundboard(const std::string& command) {
-    testsupport::ChildOptions options;
-    options.scratch = dir_;
-    options.name = command;
-    options.args = {"--data-dir", (dir_ / "data").string(), command};
-    return testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode;
-  }
-  std::filesystem::path SettingsFile() const {
-    return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json";
-  }
 };
 
 // Another program's window, on a connection of its own, holding the focus.
@@ -118,8 +102,8 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
            {"--log-level", "debug", "--seed", "1", "--ads-config", "none", "--data-dir", (dir_ / "data").string(),
             "--script", (dir_ / "script.txt").string()},
            {{"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for boing: grabbed") == 1; }, 30)) << Log();
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey F9 for boing: grabbed") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("script: line 5:") == 1; }, 30)) << Log();
 
   OtherWindow other(Display());
   other.Focus();
@@ -141,11 +125,15 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
     X({"key", p.chord});
     (std::string(p.plays).find("boing") != std::string::npos ? boings : lasers) += 1;
     ASSERT_TRUE(windowtest::WaitFor(
-        [&] { return Count("hotkey pressed for boing") == boings && Count("hotkey pressed for laser") == lasers; }, 20))
+        [&] {
+          return AppLogCount("hotkey pressed for boing") == boings && AppLogCount("hotkey pressed for laser") == lasers;
+        },
+        20))
         << Log();
     if (*p.locks) X({"key", p.locks});
   }
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/laser.wav") >= 1 && Count("clips/boing.wav") >= 2; }, 20))
+  ASSERT_TRUE(windowtest::WaitFor(
+      [&] { return AppLogCount("clips/laser.wav") >= 1 && AppLogCount("clips/boing.wav") >= 2; }, 20))
       << "the hotkeys' sounds did not play:\n"
       << Log();
   EXPECT_EQ(std::stoul(X({"getwindowfocus"})), other.id()) << "the board took the focus";
@@ -162,21 +150,21 @@ TEST_F(GlobalHotkeyTest, AKeyBoundInTheSettingsPlaysItsIconWhileAnotherWindowHas
   X({"windowfocus", "--sync", board});
   ASSERT_TRUE(PointAt(board, layout, "MainUI/Viewport/Content/RowTemplate/laser"));
   X({"key", "F9"});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == boings + 1; }, 20)) << Log();
-  EXPECT_EQ(Count("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
-  EXPECT_EQ(Count("plays laser"), 0u) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("clips/boing.wav") == boings + 1; }, 20)) << Log();
+  EXPECT_EQ(AppLogCount("hotkey pressed for boing"), boings + 1) << "the press came through the grab";
+  EXPECT_EQ(AppLogCount("plays laser"), 0u) << Log();
   std::stringstream saved;
   saved << std::ifstream(SettingsFile()).rdbuf();
   EXPECT_NE(saved.str().find("\"boing\": \"F9\""), std::string::npos) << saved.str();
   EXPECT_EQ(saved.str().find("\"laser\": \"F9\""), std::string::npos) << saved.str();
   other.Focus();
-  EXPECT_EQ(Count("the board has no icon nosuch"), 1u) << Log();
-  EXPECT_EQ(Count("hotkey F6"), Count("hotkey F6 for nosuch: not grabbed")) << Log();
-  EXPECT_EQ(Count("hotkey F7"), 0u) << "the folder board's hotkey was grabbed:\n" << Log();
+  EXPECT_EQ(AppLogCount("the board has no icon nosuch"), 1u) << Log();
+  EXPECT_EQ(AppLogCount("hotkey F6"), AppLogCount("hotkey F6 for nosuch: not grabbed")) << Log();
+  EXPECT_EQ(AppLogCount("hotkey F7"), 0u) << "the folder board's hotkey was grabbed:\n" << Log();
   X({"key", "F7"});
   EXPECT_TRUE(windowtest::WaitFor([&] { return other.PressesOf(0xffc4) == 1; }, 20)) << "F7 was grabbed";
 
-  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
 }
 
@@ -201,16 +189,16 @@ TEST_F(GlobalHotkeyTest, AFolderBoardGrabsOnlyItsOwnHotkeysAndFollowsItsFolder) 
            {"--log-level", "debug", "--ads-config", "none", "--data-dir", (dir_ / "data").string(), "--script",
             (dir_ / "script.txt").string(), "--board", (dir_ / "other" / ".." / "clips").string()},
            {{"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey F7 for kick.wav: grabbed") == 1; }, 30)) << Log();
 
   fs::remove(folder / "kick.wav");
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("the board has no icon kick.wav") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("the board has no icon kick.wav") == 1; }, 30)) << Log();
   fs::copy_file(boing, folder / "kick.wav");
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F7 for kick.wav: grabbed") == 2; }, 30)) << Log();
-  EXPECT_EQ(Count("the board has no icon kick.wav"), 1u) << Log();
-  EXPECT_EQ(Count("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey F7 for kick.wav: grabbed") == 2; }, 30)) << Log();
+  EXPECT_EQ(AppLogCount("the board has no icon kick.wav"), 1u) << Log();
+  EXPECT_EQ(AppLogCount("hotkey F9"), 0u) << "the built-in board's hotkey was taken:\n" << Log();
 
-  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << Log();
   EXPECT_EQ(WaitForApp(40), 0) << Log();
 }
 
@@ -232,7 +220,7 @@ TEST_F(GlobalHotkeyTest, AChordSetThroughTheIconMenuPlaysFromAnotherWindowAndAft
     X({"windowfocus", "--sync", board});
     ASSERT_TRUE(PointAt(board, layout, std::string("MainUI/Viewport/Content/RowTemplate/") + icon));
     X({"click", "3"});
-    ASSERT_TRUE(windowtest::WaitFor([&] { return Count(std::string("icon menu: opened for ") + icon) == 1; }, 20))
+    ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount(std::string("icon menu: opened for ") + icon) == 1; }, 20))
         << Log();
     for (const char* key : {"Down", "Down", "Down", "Return", chord}) X({"key", key});
   };
@@ -244,36 +232,37 @@ TEST_F(GlobalHotkeyTest, AChordSetThroughTheIconMenuPlaysFromAnotherWindowAndAft
   OtherWindow other(Display());
 
   StartApp("app", args, {{"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("script: line 5:") == 1; }, 30)) << Log();
   bindThroughMenu("boing", "ctrl+F6");
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("Ctrl+F6 plays Boing") == 1; }, 20)) << Log();
-  EXPECT_EQ(Count("clips/boing.wav"), 0u) << "the right-click or the keys played boing";
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("Ctrl+F6 plays Boing") == 1; }, 20)) << Log();
+  EXPECT_EQ(AppLogCount("clips/boing.wav"), 0u) << "the right-click or the keys played boing";
   EXPECT_NE(settings().find("\"boing\": \"Ctrl+F6\""), std::string::npos) << settings();
   other.Focus();
   ASSERT_EQ(std::stoul(X({"getwindowfocus"})), other.id());
   X({"key", "ctrl+F6"});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == 1; }, 20)) << Log();
-  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("clips/boing.wav") == 1; }, 20)) << Log();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
 
   // The consent was given in the first run: nothing to tap.
   std::ofstream(dir_ / "script.txt") << "wait 0.3\nwait 0.1\nwait 0.5\ndump " << layout.string()
                                      << "\nawait-command 120\nquit\n";
   StartApp("again", args, {{"SDL_AUDIODRIVER", "dummy"}});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey Ctrl+F6 for boing: grabbed") == 1; }, 30)) << Log();
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("script: line 5:") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey Ctrl+F6 for boing: grabbed") == 1; }, 30)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("script: line 5:") == 1; }, 30)) << Log();
   other.Focus();
   X({"key", "ctrl+F6"});
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == 1; }, 20)) << Log();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey pressed for boing") == 1; }, 20)) << Log();
   constexpr xcb_keysym_t kF7 = 0xffc4;
   // Held with NumLock only, so that F7 pressed without it still reaches the board's window,
   // whose grab of F7 in every lock state the X server refuses.
   other.HoldKey(kF7, XCB_MOD_MASK_2);
   bindThroughMenu("laser", "F7");
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("F7 is held by another program: Laser has no hotkey") == 1; }, 20))
+  ASSERT_TRUE(
+      windowtest::WaitFor([&] { return AppLogCount("F7 is held by another program: Laser has no hotkey") == 1; }, 20))
       << Log();
   EXPECT_EQ(settings().find("laser"), std::string::npos) << settings();
-  ASSERT_EQ(Soundboard("stop-all"), 0) << Log();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << Log();
   ASSERT_EQ(WaitForApp(40), 0) << Log();
 }
 

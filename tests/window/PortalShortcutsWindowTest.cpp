@@ -134,20 +134,6 @@ class PortalShortcutsWindowTest : public windowtest::XvfbTest {
     if (IsSkipped()) return;
     if (!testsupport::PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon is needed (scripts/install-deps)";
   }
-  std::size_t Count(const std::string& text) const {
-    const std::string log = AppLog();
-    std::size_t n = 0;
-    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
-  int Soundboard(const std::string& command) {
-    testsupport::ChildOptions options;
-    options.scratch = dir_;
-    options.name = command;
-    options.args = {"--data-dir", (dir_ / "data").string(), command};
-    return testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode;
-  }
-  fs::path SettingsFile() const { return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json"; }
   std::string Settings() const {
     std::stringstream saved;
     saved << std::ifstream(SettingsFile()).rdbuf();
@@ -190,26 +176,27 @@ TEST_F(PortalShortcutsWindowTest, TheBoardsHotkeysAreThePortalsShortcutsAndTheMe
   using Row = std::array<std::string, 3>;
   EXPECT_EQ(first.shortcuts, (std::vector<Row>{{"boing", "Play Boing", "F9"}, {"laser", "Play Laser", "CTRL+ALT+l"}}));
 
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("the desktop did not bind Ctrl+Alt+L for laser") == 1; }, 20))
+  ASSERT_TRUE(
+      windowtest::WaitFor([&] { return AppLogCount("the desktop did not bind Ctrl+Alt+L for laser") == 1; }, 20))
       << AppLog();
   // Taken in order: once boing plays, laser's activation has been taken too.
   portal.Activate("laser");
   portal.Activate("boing");
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("clips/boing.wav") == 1; }, 20)) << AppLog();
-  EXPECT_EQ(Count("shortcuts: activated boing"), 1u);
-  EXPECT_EQ(Count("clips/laser.wav"), 0u) << "an unbound shortcut played:\n" << AppLog();
-  EXPECT_EQ(Count(": grabbed"), 0u) << "X11 grabs were made beside the portal:\n" << AppLog();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("clips/boing.wav") == 1; }, 20)) << AppLog();
+  EXPECT_EQ(AppLogCount("shortcuts: activated boing"), 1u);
+  EXPECT_EQ(AppLogCount("clips/laser.wav"), 0u) << "an unbound shortcut played:\n" << AppLog();
+  EXPECT_EQ(AppLogCount(": grabbed"), 0u) << "X11 grabs were made beside the portal:\n" << AppLog();
 
-  ASSERT_EQ(Soundboard("stop-all"), 0) << AppLog();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << AppLog();
   ASSERT_TRUE(windowtest::WaitFor([&] { return portal.binds().size() == 2; }, 30)) << AppLog();
   const auto second = portal.binds().back();
   EXPECT_EQ(second.shortcuts, (std::vector<Row>{{"boing", "Play Boing", "F9"}, {"laser", "Play Laser", "CTRL+F6"}}));
   EXPECT_EQ(portal.sessions().size(), 2u) << "the new set was bound in the old session";
   EXPECT_EQ(second.session, portal.sessions().back());
-  ASSERT_TRUE(windowtest::WaitFor([&] { return Count("Ctrl+F6 plays Laser") == 1; }, 20)) << AppLog();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("Ctrl+F6 plays Laser") == 1; }, 20)) << AppLog();
   EXPECT_NE(Settings().find("\"laser\": \"Ctrl+F6\""), std::string::npos) << Settings();
 
-  ASSERT_EQ(Soundboard("stop-all"), 0) << AppLog();
+  ASSERT_EQ(RunCommand("stop-all"), 0) << AppLog();
   EXPECT_EQ(WaitForApp(40), 0) << "the menu did not show the portal's trigger:\n" << AppLog();
 }
 
@@ -235,11 +222,11 @@ TEST_F(PortalShortcutsWindowTest, WithoutThePortalTheX11GrabsAreUsed) {
     WriteSettings(R"({"hotkeys": {"boing": "F9"}})");
     std::ofstream(dir_ / "script.txt") << "wait 0.5\nawait-command 60\nquit\n";
     StartApp(c.bus ? "with-bus" : "without-bus", Args(), env);
-    ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey F9 for boing: grabbed") == 1; }, 30)) << AppLog();
+    ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey F9 for boing: grabbed") == 1; }, 30)) << AppLog();
     X({"key", "F9"});
-    ASSERT_TRUE(windowtest::WaitFor([&] { return Count("hotkey pressed for boing") == 1; }, 20)) << AppLog();
-    EXPECT_EQ(Count(c.says), 1u) << AppLog();
-    ASSERT_EQ(Soundboard("stop-all"), 0) << AppLog();
+    ASSERT_TRUE(windowtest::WaitFor([&] { return AppLogCount("hotkey pressed for boing") == 1; }, 20)) << AppLog();
+    EXPECT_EQ(AppLogCount(c.says), 1u) << AppLog();
+    ASSERT_EQ(RunCommand("stop-all"), 0) << AppLog();
     EXPECT_EQ(WaitForApp(40), 0) << AppLog();
   }
 }

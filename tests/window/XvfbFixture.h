@@ -107,6 +107,26 @@ class XvfbTest : public ::testing::Test {
   // when it did not exit by itself.
   int WaitForApp(double seconds) { return app_->Wait(seconds); }
   std::string AppLog() const { return app_ ? app_->out() : std::string(); }
+  // How many times the app's log holds `text`.
+  std::size_t AppLogCount(const std::string& text) const {
+    const std::string log = AppLog();
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // A control command to the app of the test's data folder (`soundboard --data-dir DATA COMMAND`);
+  // its exit code, its output in <scratch>/<command>.out.
+  int RunCommand(const std::string& command) {
+    testsupport::ChildOptions options;
+    options.scratch = dir_;
+    options.name = command;
+    options.args = {"--data-dir", (dir_ / "data").string(), command};
+    return testsupport::RunChild(SOUNDBOARD_BINARY, options, 60).exitCode;
+  }
+  // The settings file of the test's user.
+  std::filesystem::path SettingsFile() const {
+    return testsupport::UserFolders(dir_).config / "soundboard" / "settings.json";
+  }
 
   testsupport::TempDir scratch_;
   std::filesystem::path dir_ = scratch_.path();
