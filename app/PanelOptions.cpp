@@ -93,11 +93,12 @@ void PanelOptions::ListenToRemotePage() {
   ShowRemotePage();
 }
 
-void PanelOptions::CloseRemoteGap(bool close) {
+void PanelOptions::CloseRemoteGap(Gap gap) {
   auto* section = remoteSection->GetComponent<engine::RectTransform>();
   auto* card = remoteSection->parent() ? remoteSection->parent()->GetComponent<engine::RectTransform>() : nullptr;
   if (!section || !card) return;
-  const float shift = close ? section->sizeDelta.y : 0.0f;
+  auto* area = remoteArea ? remoteArea->GetComponent<engine::RectTransform>() : nullptr;
+  const float shift = gap == Gap::Section ? section->sizeDelta.y : gap == Gap::Area && area ? area->sizeDelta.y : 0.0f;
   const float by = shift - remoteGap_;
   if (by == 0.0f) return;
   remoteGap_ = shift;
@@ -128,12 +129,10 @@ void PanelOptions::NewRemoteAddress() {
 
 void PanelOptions::ShowRemotePage() {
   auto* remote = engine::Service<RemotePageChoice>();
-  if (remoteSection) {
-    remoteSection->SetActive(remote != nullptr);
-    CloseRemoteGap(remote == nullptr);
-  }
+  if (remoteSection) remoteSection->SetActive(remote != nullptr);
+  const bool on = remote && remote->chosen();
+  if (remoteSection) CloseRemoteGap(!remote ? Gap::Section : !on ? Gap::Area : Gap::None);
   if (!remote) return;
-  const bool on = remote->chosen();
   const std::string url = on ? remote->Url() : "";
   if (remoteToggle) {
     remoteToggle->isON = on;

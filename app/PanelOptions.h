@@ -73,7 +73,7 @@ class PanelOptions : public engine::Behaviour {
   // The most pixels the code's picture takes per side.
   static constexpr int kRemoteQrSide = 300;
   // The address line while the phone remote is off.
-  static constexpr const char* kRemoteOffNote = "Play the board from a phone on this network";
+  static constexpr const char* kRemoteOffNote = "Play the board from a phone";
 
   // "iconclick" on the sound manager, as every button of the panel but privacy and quit plays it.
   static void PlayClick();
@@ -90,8 +90,10 @@ class PanelOptions : public engine::Behaviour {
   void ShowMicLevel();
   void ShowRemotePage();
   void ListenToRemotePage();
-  // Without a phone remote its section's room closes: the parts below move up and the card shrinks.
-  void CloseRemoteGap(bool close);
+  // The room of what the phone remote does not show closes (its whole section without a choice,
+  // the part under the switch while it is off): the parts below move up and the card shrinks.
+  enum class Gap { None, Area, Section };
+  void CloseRemoteGap(Gap gap);
   engine::Event<bool>::Handle boostSubscription_ = 0;
   std::string qrUrl_;       // the address the code's picture shows
   float remoteGap_ = 0.0f;  // how far the parts below the section have moved up

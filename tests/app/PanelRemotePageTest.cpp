@@ -118,7 +118,10 @@ TEST_F(PanelRemotePageTest, OnShowsTheAddressAndItsCodeInBothLooksNewAddressChan
     Boot();
     board::BoardTheme::Apply(rt->engine(), look);
     EXPECT_TRUE(Shown(panel->remoteSection));
-    EXPECT_GE(RectOf("ButtonRateApp").y, RectOf("Remote").y + RectOf("Remote").height);
+    // Off: the buttons close up under the switch's row; on, they sit below the code.
+    const auto rowEnd = RectOf("Remote/ToggleRemote").y + RectOf("Remote/ToggleRemote").height;
+    EXPECT_GE(RectOf("ButtonRateApp").y, rowEnd);
+    EXPECT_LT(RectOf("ButtonRateApp").y, rowEnd + 60);
     EXPECT_FALSE(panel->remoteToggle->isON);
     EXPECT_FALSE(Shown(panel->remoteArea));
     EXPECT_EQ(panel->remoteAddress->text, PanelOptions::kRemoteOffNote);
@@ -128,6 +131,7 @@ TEST_F(PanelRemotePageTest, OnShowsTheAddressAndItsCodeInBothLooksNewAddressChan
     EXPECT_TRUE(remote.on);
     EXPECT_TRUE(panel->remoteToggle->isON);
     EXPECT_EQ(panel->remoteAddress->text, "http://192.168.1.20:8787");
+    EXPECT_GE(RectOf("ButtonRateApp").y, RectOf("Remote/RemoteArea").y + RectOf("Remote/RemoteArea").height);
     ASSERT_TRUE(QrShown());
     EXPECT_TRUE(Shown(panel->remoteNewAddress));
     EXPECT_FALSE(Shown(panel->remoteMessage->gameObject()));
@@ -152,6 +156,7 @@ TEST_F(PanelRemotePageTest, OnShowsTheAddressAndItsCodeInBothLooksNewAddressChan
     EXPECT_FALSE(Shown(panel->remoteArea));
     EXPECT_FALSE(QrShown());
     EXPECT_EQ(panel->remoteAddress->text, PanelOptions::kRemoteOffNote);
+    EXPECT_LT(RectOf("ButtonRateApp").y, rowEnd + 60);
   }
 }
 
