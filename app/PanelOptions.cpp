@@ -9,6 +9,8 @@
 #include "app/ButtonToggle.h"
 #include "app/GameController.h"
 #include "app/PlatformHelper.h"
+#include "app/QrPicture.h"
+#include "app/RemotePageChoice.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/MicLevelChoice.h"
 #include "engine/core/Context.h"
@@ -16,6 +18,8 @@
 #include "engine/platform/Application.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "services/PanelPrivacy.h"
@@ -40,9 +44,13 @@ void PanelOptions::PlayClick() {
 
 void PanelOptions::OnEnable() {
   boostSubscription_ = ButtonToggle::onToggle->Subscribe([this](bool isOn) { OnAudioBoostSwitch(isOn); });
+  ShowRemotePage();
 }
 
-void PanelOptions::OnDisable() { ButtonToggle::onToggle->Unsubscribe(boostSubscription_); }
+void PanelOptions::OnDisable() {
+  ButtonToggle::onToggle->Unsubscribe(boostSubscription_);
+  if (auto* remote = engine::Service<RemotePageChoice>()) remote->SetOnChanged({});
+}
 
 void PanelOptions::SlideIn() {
   AdManager::HideBannerAd();
@@ -55,6 +63,7 @@ void PanelOptions::SlideIn() {
     btnToggle->SetToggleImage();
   }
   ShowMicLevel();
+  ListenToRemotePage();
 }
 
 void PanelOptions::MicLevelDown() { StepMicLevel(-kMicLevelStepDb); }
@@ -77,6 +86,75 @@ void PanelOptions::ShowMicLevel() {
   if (!level || !micLevelLabel) return;
   const long db = std::lround(level->LevelDb());
   micLevelLabel->SetText("Mic: " + std::string(db > 0 ? "+" : "") + std::to_string(db) + " dB");
+}
+
+void PanelOptions::ListenToRemotePage() {
+  if (auto* remote = engine::Service<RemotePageChoice>()) remote->SetOnChanged([this] { ShowRemotePage(); });
+  ShowRemotePage();
+}
+
+void PanelOptions::CloseRemoteGap(Gap gap) {
+  auto* section = remoteSection->GetComponent<engine::RectTransform>();
+  auto* card = remoteSection->parent() ? remoteSection->parent()->GetComponent<engine::RectTransform>() : nullptr;
+  if (!section || !card) return;
+  auto* area = remoteArea ? remoteArea->GetComponent<engine::RectTransform>() : nullptr;
+  const float shift = gap == Gap::Section ? section->sizeDelta.y : gap == Gap::Area && area ? area->sizeDelta.y : 0.0f;
+  const float by = shift - remoteGap_;
+  if (by == 0.0f) return;
+  remoteGap_ = shift;
+  // The card's parts are placed from its top: those below the section move up, and the card,
+  // centred, loses the section's height.
+  for (const auto& child : remoteSection->parent()->children())
+    if (auto* rect = child->GetComponent<engine::RectTransform>();
+        rect && child.get() != remoteSection && rect->anchoredPosition.y > section->anchoredPosition.y)
+      rect->anchoredPosition.y -= by;
+  card->sizeDelta.y -= by;
+}
+
+void PanelOptions::ToggleRemotePage() {
+  auto* remote = engine::Service<RemotePageChoice>();
+  if (!remote) return;
+  PlayClick();
+  remote->Choose(!remote->chosen());
+  ShowRemotePage();
+}
+
+void PanelOptions::NewRemoteAddress() {
+  auto* remote = engine::Service<RemotePageChoice>();
+  if (!remote || remote->Url().empty()) return;
+  PlayClick();
+  remote->NewToken();
+  ShowRemotePage();
+}
+
+void PanelOptions::ShowRemotePage() {
+  auto* remote = engine::Service<RemotePageChoice>();
+  if (remoteSection) remoteSection->SetActive(remote != nullptr);
+  const bool on = remote && remote->chosen();
+  if (remoteSection) CloseRemoteGap(!remote ? Gap::Section : !on ? Gap::Area : Gap::None);
+  if (!remote) return;
+  const std::string url = on ? remote->Url() : "";
+  if (remoteToggle) {
+    remoteToggle->isON = on;
+    remoteToggle->SetToggleImage();
+  }
+  if (remoteAddress) remoteAddress->SetText(!on ? kRemoteOffNote : url.empty() ? "" : AddressWithoutToken(url));
+  if (remoteArea) remoteArea->SetActive(on);
+  if (remoteMessage) {
+    const std::string problem = remote->problem();
+    remoteMessage->SetText(problem.empty() ? kNoReachableAddress : problem);
+    remoteMessage->gameObject()->SetActive(on && url.empty());
+  }
+  if (remoteNewAddress) remoteNewAddress->SetActive(!url.empty());
+  if (!remoteQr) return;
+  remoteQr->gameObject()->SetActive(!url.empty());
+  if (url == qrUrl_) return;
+  qrUrl_ = url;
+  const auto picture = url.empty() ? std::nullopt : board::QrPicture(url, kRemoteQrSide);
+  remoteQr->sprite = picture ? engine::SpriteFromPixels(*picture) : engine::Sprite{};
+  // Drawn at its own size: every module lands on whole pixels of the emulated screen.
+  if (auto* rect = remoteQr->gameObject()->GetComponent<engine::RectTransform>(); rect && picture)
+    rect->sizeDelta = {static_cast<float>(picture->width), static_cast<float>(picture->height)};
 }
 
 void PanelOptions::SlideOut() {
@@ -136,6 +214,13 @@ void PanelOptions::Describe(engine::TypeBuilder<PanelOptions>& type) {
       .Field("panelPrivacy", &PanelOptions::panelPrivacy)
       .Field("micLevelRow", &PanelOptions::micLevelRow)
       .Field("micLevelLabel", &PanelOptions::micLevelLabel)
+      .Field("remoteSection", &PanelOptions::remoteSection)
+      .Field("remoteToggle", &PanelOptions::remoteToggle)
+      .Field("remoteAddress", &PanelOptions::remoteAddress)
+      .Field("remoteArea", &PanelOptions::remoteArea)
+      .Field("remoteQr", &PanelOptions::remoteQr)
+      .Field("remoteMessage", &PanelOptions::remoteMessage)
+      .Field("remoteNewAddress", &PanelOptions::remoteNewAddress)
       .Field("googlePlayUrl", &PanelOptions::googlePlayUrl)
       .Field("appStoreUrl", &PanelOptions::appStoreUrl)
       .Field("amazonAppstoreUrl", &PanelOptions::amazonAppstoreUrl)
@@ -151,5 +236,7 @@ void PanelOptions::Describe(engine::TypeBuilder<PanelOptions>& type) {
       .Method("ExitOptions", &PanelOptions::ExitOptions)
       .Method("QuitApp", &PanelOptions::QuitApp)
       .Method("MicLevelDown", &PanelOptions::MicLevelDown)
-      .Method("MicLevelUp", &PanelOptions::MicLevelUp);
+      .Method("MicLevelUp", &PanelOptions::MicLevelUp)
+      .Method("ToggleRemotePage", &PanelOptions::ToggleRemotePage)
+      .Method("NewRemoteAddress", &PanelOptions::NewRemoteAddress);
 }

@@ -158,8 +158,10 @@ std::optional<ThemeRole> TextRole(const engine::SceneObject& object) {
   if (name == "Label" && StartsWith(parent, "Button") && Named(parent->parent(), "Buttons") && Under(object, "Bramble"))
     return R::PopupButtonLabel;
   if (Under(object, "PanelOptions")) {
-    if (name == "Title" || name == "SFXLabel" || name == "BoostLabel") return R::OptionsHeading;
-    if (name == "TextVersion") return R::OptionsNote;
+    if (name == "Title" || name == "SFXLabel" || name == "BoostLabel" || name == "RemoteLabel")
+      return R::OptionsHeading;
+    if (name == "TextVersion" || name == "RemoteAddress" || name == "RemoteMessage" || name == "RemoteHint")
+      return R::OptionsNote;
     if (name == "Quiet" || name == "Loud") return R::OptionsSliderNote;
     if (name == "TextLinkSite") return R::OptionsLink;
     if (name == "Label" && (StartsWith(parent, "Button") || Named(parent, "MicLevel"))) return R::OptionsButtonLabel;

@@ -32,6 +32,8 @@ constexpr const char* kVolumeDb = "volumeDb";
 constexpr const char* kLabel = "label";
 constexpr const char* kMicLevelDb = "micLevelDb";
 constexpr const char* kColorScheme = "colorScheme";
+constexpr const char* kRemotePage = "remotePage";
+constexpr const char* kEnabled = "enabled";
 constexpr const char* kWindow = "window";
 constexpr const char* kX = "x";
 constexpr const char* kY = "y";
@@ -286,6 +288,10 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
     } else {
       if (key == kWindow) ReadWindow(file, value, settings);
       if (key == kRecentBoards) ReadRecentBoards(file, value, settings);
+      if (key == kRemotePage && value.is_object() && value.contains(kEnabled)) {
+        if (value[kEnabled].is_boolean()) settings.remotePageEnabled = value[kEnabled].get<bool>();
+        else LogBad(file, std::string("\"") + kRemotePage + "\"." + kEnabled + " is not true or false");
+      }
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
@@ -395,6 +401,14 @@ bool SaveCloseToTrayTold(const std::filesystem::path& file) {
   settings.other[kCloseToTrayTold] = true;
   SaveSettings(file, settings);
   return true;
+}
+
+void SaveRemotePageEnabled(const std::filesystem::path& file, bool enabled) {
+  auto settings = LoadSettings(file);
+  auto& entry = settings.other[kRemotePage];
+  if (!entry.is_object()) entry = nlohmann::json::object();
+  entry[kEnabled] = enabled;
+  SaveSettings(file, settings);
 }
 
 std::filesystem::path DefaultSettingsPath(const Environment& env) {

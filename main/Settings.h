@@ -80,6 +80,11 @@ struct DesktopSettings {
   // "closeToTrayTold": true once the pop-up that says the board goes on in the tray has been shown
   // (SaveCloseToTrayTold). Read only, kept in `other`.
   bool closeToTrayTold = false;
+  // "remotePage": {"enabled": true, ...}: the phone remote was switched on in the options panel (or
+  // the file says so), so the board listens for it from the start. A value that is not true or false
+  // is logged and taken as false. Read only: the key is kept in `other` with its other fields
+  // (SaveRemotePageEnabled writes it).
+  bool remotePageEnabled = false;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();
   // Why the file as a whole could not be read (it names the file, and the line and column of a
@@ -121,6 +126,10 @@ bool SaveRecentBoard(const std::filesystem::path& file, const std::string& folde
 // does); false when a file there cannot be read as a whole (left as it is). Throws as SaveSettings
 // does.
 bool SaveCloseToTrayTold(const std::filesystem::path& file);
+
+// Writes `enabled` as the file's "remotePage"."enabled" (the entry's other fields and the file's
+// other keys as they were: read again first, as SaveBoardIcons does). Throws as SaveSettings does.
+void SaveRemotePageEnabled(const std::filesystem::path& file, bool enabled);
 
 // DefaultConfigDir(env)/settings.json. Throws std::runtime_error when neither an absolute
 // XDG_CONFIG_HOME nor HOME is set.

@@ -1,6 +1,7 @@
 // Resource lookup over the root folders, with one cache per kind.
 #include "engine/resources/Resources.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,17 @@ std::string Resources::PathOf(const AudioMixer& mixer) const {
   return {};
 }
 
+Sprite SpriteFromPixels(PixelPicture picture) {
+  static std::atomic<std::uint64_t> made{0};
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
+    return {};
+  Sprite sprite;
+  sprite.file = "memory:" + std::to_string(++made);
+  sprite.pixels = std::make_shared<const PixelPicture>(std::move(picture));
+  return sprite;
+}
+
 Sprite Resources::LoadSprite(std::string_view path) {
   const std::string key(path);
   if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
@@ -227,7 +239,7 @@ void FieldTraits<Sprite>::Load(const nlohmann::json& j, Sprite& v, LoadContext&)
 }
 
 nlohmann::json FieldTraits<Sprite>::Save(const Sprite& v, SaveContext&) {
-  return v ? nlohmann::json(v.path) : nlohmann::json(nullptr);
+  return v && !v.pixels ? nlohmann::json(v.path) : nlohmann::json(nullptr);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // that context's Resources until it goes (Service<Resources>()). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +35,27 @@ struct SceneAsset {
   nlohmann::json root;
 };
 
-// A picture by resource path; the renderer loads and caches the pixels.
+// A picture made in memory: `width` x `height` RGBA pixels (4 bytes each), rows top to bottom.
+struct PixelPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// A picture by resource path; the renderer loads and caches the pixels. A picture made in memory
+// (SpriteFromPixels) carries its pixels, and its `file` is then a name no other picture of the
+// process has, which the renderer caches it by; it has no resource path and is never saved.
 struct Sprite {
   std::string path;  // resource path, e.g. "pictures/star"
   std::string file;  // the file found for it
+  std::shared_ptr<const PixelPicture> pixels = nullptr;
   explicit operator bool() const { return !file.empty(); }
   friend bool operator==(const Sprite&, const Sprite&) = default;
 };
+
+// A sprite of `picture`, named "memory:N" with N new for each call. Any thread. A picture whose
+// size does not match its bytes gives an empty sprite (nothing is drawn).
+Sprite SpriteFromPixels(PixelPicture picture);
 
 class Resources {
  public:

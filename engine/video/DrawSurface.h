@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 
@@ -68,6 +69,11 @@ class DrawSurface {
   virtual std::optional<Vector2> PictureSize(const std::string& file) = 0;
   // The picture stretched over the quad, its colours multiplied by `tint` and its alpha by tint.a.
   virtual void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) = 0;
+  // A picture made in memory, cached by `name` (unique to it), stretched over the quad and tinted as
+  // DrawPicture does; its pixels scale to the nearest one, so that hard edges (a code's modules)
+  // stay hard. Nothing by default.
+  virtual void DrawPixels(const std::string& /*name*/, const PixelPicture& /*picture*/, const DrawQuad& /*quad*/,
+                          Color /*tint*/) {}
   // Told before a frame's drawing what pictures it will draw, so that a surface can decode those it
   // lacks all at once (in parallel) instead of one by one as they are drawn. Nothing by default.
   virtual void PreparePictures(const std::vector<PictureDraw>& /*pictures*/) {}

@@ -277,6 +277,27 @@ class SdlDrawSurface::Impl {
     Copy(*cached, quad, tint);
   }
 
+  void DrawPixels(const std::string& name, const PixelPicture& picture, const DrawQuad& screenQuad, Color tint) {
+    const DrawQuad quad = ToPixels(screenQuad);
+    if (ClippedAway() || quad.size.x <= 0 || quad.size.y <= 0) return;
+    auto it = pictures_.find(name);
+    if (it == pictures_.end()) {
+      // SDL only reads the bytes while it makes the texture; it writes none of them.
+      SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgba.data()),
+                                                            picture.width, picture.height, 32, picture.width * 4,
+                                                            SDL_PIXELFORMAT_RGBA32));
+      auto* stored = surface ? Store(pictures_, name, surface.get()) : nullptr;
+      if (!stored) {
+        ReportOnce(name, SDL_GetError());
+        return;
+      }
+      SDL_SetTextureScaleMode(stored->texture.get(), SDL_ScaleModeNearest);
+      it = pictures_.find(name);
+    }
+    it->second.lastUsed = frame_;
+    Copy(it->second, quad, tint);
+  }
+
   Vector2 MeasureText(const TextStyle& style) {
     const auto* cached = TextTexture(InPixels(style));
     if (!cached) return {0, 0};
@@ -663,6 +684,10 @@ void SdlDrawSurface::FillRing(const DrawQuad& quad, float thickness, float from,
 }
 std::optional<Vector2> SdlDrawSurface::PictureSize(const std::string& file) { return impl_->PictureSize(file); }
 void SdlDrawSurface::PreparePictures(const std::vector<PictureDraw>& pictures) { impl_->PreparePictures(pictures); }
+void SdlDrawSurface::DrawPixels(const std::string& name, const PixelPicture& picture, const DrawQuad& quad,
+                                Color tint) {
+  impl_->DrawPixels(name, picture, quad, tint);
+}
 void SdlDrawSurface::DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) {
   impl_->DrawPicture(file, quad, tint);
 }

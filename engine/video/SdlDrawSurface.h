@@ -36,6 +36,7 @@ class SdlDrawSurface : public DrawSurface {
   std::optional<Vector2> PictureSize(const std::string& file) override;
   void PreparePictures(const std::vector<PictureDraw>& pictures) override;
   void DrawPicture(const std::string& file, const DrawQuad& quad, Color tint) override;
+  void DrawPixels(const std::string& name, const PixelPicture& picture, const DrawQuad& quad, Color tint) override;
   Vector2 MeasureText(const TextStyle& style) override;
   void DrawText(const TextStyle& style, const DrawQuad& quad, Color color) override;
   void PushClip(const Rect& clip) override;

@@ -80,7 +80,7 @@ std::vector<PictureDraw> UiPainter::PicturesOf(const std::vector<UiDrawItem>& it
   std::vector<PictureDraw> pictures;
   for (const auto& item : items) {
     const auto* image = dynamic_cast<const Image*>(item.graphic);
-    if (!image || ClippedAway(item)) continue;
+    if (!image || image->sprite.pixels || ClippedAway(item)) continue;
     if (const auto quad = PictureQuad(item, *image)) pictures.push_back({image->sprite.file, quad->size});
   }
   return pictures;
@@ -104,7 +104,9 @@ std::optional<DrawQuad> UiPainter::PictureQuad(const UiDrawItem& item, const Ima
   if (!image.sprite || Invisible(color) || item.rect.width <= 0 || item.rect.height <= 0) return std::nullopt;
   Rect rect = item.rect;
   if (image.preserveAspect) {
-    const auto size = surface_.PictureSize(image.sprite.file);
+    const auto size = image.sprite.pixels ? std::optional(Vector2{static_cast<float>(image.sprite.pixels->width),
+                                                                  static_cast<float>(image.sprite.pixels->height)})
+                                          : surface_.PictureSize(image.sprite.file);
     if (!size) return std::nullopt;
     rect = FitAspect(rect, *size);
   }
@@ -119,7 +121,10 @@ void UiPainter::PaintImage(const UiDrawItem& item, const Image& image) {
     surface_.FillQuad(QuadOf(item.rect, item.transform), color);
     return;
   }
-  if (const auto quad = PictureQuad(item, image)) surface_.DrawPicture(image.sprite.file, *quad, color);
+  const auto quad = PictureQuad(item, image);
+  if (!quad) return;
+  if (image.sprite.pixels) surface_.DrawPixels(image.sprite.file, *image.sprite.pixels, *quad, color);
+  else surface_.DrawPicture(image.sprite.file, *quad, color);
 }
 
 void UiPainter::PaintRing(const UiDrawItem& item, const Ring& ring) {

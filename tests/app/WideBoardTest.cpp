@@ -162,9 +162,11 @@ TEST_F(WideBoardTest, TheBarsAndTheFilterSpanTheWidthAndThePanelsKeepTheirSizeCe
     const char* root;
     const char* card;
     float centre;
+    float height;
   };
-  const Panel panels[] = {{"CanvasOptions", "PanelOptions/Card", width * 1.5f},
-                          {"CanvasPrivacy", "PanelPrivacy/Card", width / 2}};
+  // The options card without a phone remote: its section's room closed.
+  const Panel panels[] = {{"CanvasOptions", "PanelOptions/Card", width * 1.5f, 1390.0f},
+                          {"CanvasPrivacy", "PanelPrivacy/Card", width / 2, 1560.0f}};
   for (const auto& p : panels) {
     SCOPED_TRACE(p.root);
     engine::SceneObject* root = nullptr;
@@ -175,7 +177,7 @@ TEST_F(WideBoardTest, TheBarsAndTheFilterSpanTheWidthAndThePanelsKeepTheirSizeCe
     ASSERT_NE(card, nullptr);
     const auto rect = engine::RectTransform::RectOf(card->gameObject());
     EXPECT_FLOAT_EQ(rect.width, 940.0f);
-    EXPECT_FLOAT_EQ(rect.height, 1560.0f);
+    EXPECT_FLOAT_EQ(rect.height, p.height);
     EXPECT_FLOAT_EQ(rect.x + rect.width / 2, p.centre);
     EXPECT_FLOAT_EQ(engine::RectTransform::RectOf(*card->gameObject().parent()).width, width);
   }

@@ -1,6 +1,7 @@
 // Resource lookup by path: a path resolves inside the resource folders only, after ".." and
 // symbolic links are resolved, and a scene field naming anything else is an error naming the
-// file, the object and the field.
+// file, the object and the field. A picture made in memory gets a name of its own, only when its
+// bytes are its size, and is never saved as a path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,27 @@ TEST_F(ResourcesTest, SceneFieldNamingAFileOutsideIsAnErrorNamingFileObjectAndFi
       EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
   }
   EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST(PixelSpriteTest, OnlyBytesOfItsSizeMakeASpriteEachNamedApartAndNoneIsSaved) {
+  const struct {
+    int width, height;
+    std::size_t bytes;
+    bool made;
+  } cases[] = {{2, 3, 24, true}, {2, 3, 23, false}, {2, 3, 28, false}, {0, 3, 0, false}, {-1, -1, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in " + std::to_string(c.bytes));
+    const auto sprite = engine::SpriteFromPixels({c.width, c.height, std::vector<std::uint8_t>(c.bytes, 0x80)});
+    EXPECT_EQ(static_cast<bool>(sprite), c.made);
+    EXPECT_EQ(sprite.pixels != nullptr, c.made);
+  }
+  const auto first = engine::SpriteFromPixels({1, 1, {0, 0, 0, 255}});
+  const auto second = engine::SpriteFromPixels({1, 1, {0, 0, 0, 255}});
+  EXPECT_NE(first.file, second.file);  // the renderer's cache keeps them apart
+  struct NoReferences : engine::SaveContext {
+    std::string ReferenceTo(const engine::SceneObject*) override { return ""; }
+  } save;
+  EXPECT_TRUE(engine::FieldTraits<engine::Sprite>::Save(first, save).is_null());
 }
 
 }  // namespace
