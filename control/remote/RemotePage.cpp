@@ -51,6 +51,7 @@ constexpr auto kRequestSeconds = std::chrono::seconds(5);
 constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
 constexpr std::size_t kMaxBodyBytes = 4 * 1024;
 constexpr int kMaxRequestsPerSecond = 20;
+constexpr int kListenBacklog = 128;
 // How long a request waits for the main thread's answer.
 constexpr auto kAnswerTimeout = std::chrono::seconds(3);
 // Between two looks at the board for the event stream: while something plays, and while nothing does.
@@ -551,6 +552,14 @@ bool RemotePage::Enable(std::optional<RemoteAddress> bindTo, std::string* why) {
     return fail(e.what());
   }
   server->Routes();
+  // The library's own backlog is a handful: a burst of connections would wait in the kernel for
+  // seconds of SYN retries. The listening socket is known here, before it binds.
+  int listening = -1;
+  server->http.set_socket_options([&listening](int fd) {
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    listening = fd;
+  });
   int port = address.port;
   if (port == 0) {
     port = server->http.bind_to_any_port(address.host);
@@ -558,6 +567,7 @@ bool RemotePage::Enable(std::optional<RemoteAddress> bindTo, std::string* why) {
   } else if (!server->http.bind_to_port(address.host, port)) {
     return fail("cannot listen on " + address.host + ":" + std::to_string(port) + " (in use, or not this machine's)");
   }
+  if (listening >= 0) ::listen(listening, kListenBacklog);
   address.port = port;
   server->address = address;
   server->origin = "http://" + address.host + ":" + std::to_string(port);
