@@ -119,6 +119,7 @@ struct RemotePage::Server : std::enable_shared_from_this<RemotePage::Server> {
   httplib::Server http;
   std::thread listener;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listened{false};  // the listen thread is done
 
   mutable std::mutex tokenMutex;
   std::string token;
@@ -572,9 +573,10 @@ bool RemotePage::Enable(std::optional<RemoteAddress> bindTo, std::string* why) {
   server->address = address;
   server->origin = "http://" + address.host + ":" + std::to_string(port);
   server->http.new_task_queue = [port] { return new ConnectionPool(port); };
-  server->listener = std::thread([http = &server->http] {
+  server->listener = std::thread([self = server.get()] {
     engine::NameThisThread(kThreadName);
-    http->listen_after_bind();
+    self->http.listen_after_bind();
+    self->listened = true;
   });
   server_ = std::move(server);
   engine::Log::Info("remote page: listening on " + server_->origin + "/");
@@ -585,7 +587,12 @@ bool RemotePage::Enable(std::optional<RemoteAddress> bindTo, std::string* why) {
 void RemotePage::Disable() {
   if (!server_) return;
   server_->stopping = true;
-  server_->http.stop();
+  // A stop before the listen thread got to its loop would be missed: it is asked again until the
+  // thread is done.
+  while (!server_->listened) {
+    server_->http.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (server_->listener.joinable()) server_->listener.join();
   engine::Log::Info("remote page: stopped listening on " + server_->origin + "/");
   server_.reset();
