@@ -237,9 +237,17 @@ class ConnectionPool final : public httplib::TaskQueue {
       if (worker.joinable()) worker.join();
     workers_.clear();
     if (watchdog_.joinable()) watchdog_.join();
-    for (auto& task : queue_)
-      if (task.socket >= 0) ::close(task.socket);
-    queue_.clear();
+    // Connections still waiting: shut, so that the library's task reads nothing and closes them.
+    std::deque<Task> left;
+    {
+      const std::lock_guard lock(mutex_);
+      left.swap(queue_);
+    }
+    for (auto& task : left) {
+      if (task.socket >= 0) ::shutdown(task.socket, SHUT_RDWR);
+      task.fn();
+      if (task.socket >= 0) Forget(task.socket);
+    }
   }
 
   // The request on this thread's connection has arrived whole: no deadline any longer.
@@ -293,7 +301,8 @@ class ConnectionPool final : public httplib::TaskQueue {
       ++idle_;
       work_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
       --idle_;
-      if (queue_.empty()) return;
+      // Once stopped, what waits is shut down and closed by shutdown(), not served.
+      if (stopped_ || queue_.empty()) return;
       auto task = std::move(queue_.front());
       queue_.pop_front();
       ++busy_;
@@ -438,8 +447,9 @@ void RemotePage::Server::Events(httplib::Response& response) {
     const auto self = weak.lock();
     if (!self || self->stopping) return false;
     const bool wasPlaying = !stream->playing.empty();
-    const auto look = self->OnMainThread<std::pair<std::map<std::string, float>, std::int64_t>>([self] {
-      auto [view, version] = self->Look(true);
+    // Run only while the server lives: the posted callback holds it.
+    const auto look = self->OnMainThread<std::pair<std::map<std::string, float>, std::int64_t>>([server = self.get()] {
+      auto [view, version] = server->Look(true);
       return std::make_pair(std::move(view.playing), version);
     });
     if (!look) return !self->stopping;
