@@ -120,6 +120,8 @@ struct RemotePage::Server : std::enable_shared_from_this<RemotePage::Server> {
   std::thread listener;
   std::atomic<bool> stopping{false};
   std::atomic<bool> listened{false};  // the listen thread is done
+  // Grows with each command from the page: the event streams look at the board at once.
+  std::atomic<std::uint64_t> pokes{0};
 
   mutable std::mutex tokenMutex;
   std::string token;
@@ -421,6 +423,7 @@ void RemotePage::Server::Command(const httplib::Request& request, httplib::Respo
     Json(response, 503, {{"ok", false}, {"error", "the board did not answer in time"}});
     return;
   }
+  ++pokes;
   switch (reply->status) {
     case ReplyStatus::Ok: Json(response, 200, {{"ok", true}}); return;
     case ReplyStatus::Unknown: Json(response, 404, {{"ok", false}, {"error", "no icon named " + command.name}}); return;
@@ -440,6 +443,7 @@ void RemotePage::Server::Events(httplib::Response& response) {
     std::map<std::string, float> playing;
     bool sentPlaying = false;
     Clock::time_point lastWrite = Clock::now();
+    Clock::time_point closeUntil;
   };
   auto stream = std::make_shared<Stream>();
   std::weak_ptr<Server> weak = weak_from_this();
@@ -472,9 +476,15 @@ void RemotePage::Server::Events(httplib::Response& response) {
       if (!sink.write(out.data(), out.size())) return false;
       stream->lastWrite = now;
     }
-    // Waits in slices, so that a stopping server never waits for a stream.
-    const auto until = now + (wasPlaying || !stream->playing.empty() ? kPlayingInterval : kIdleInterval);
-    while (Clock::now() < until && !self->stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Waits in slices, so that a stopping server never waits for a stream, and a command from the
+    // page shows at once.
+    // A play waits for its clip's decode: the first second after a command is looked at closely.
+    const bool close = wasPlaying || !stream->playing.empty() || now < stream->closeUntil;
+    const auto until = now + (close ? kPlayingInterval : kIdleInterval);
+    const auto pokes = self->pokes.load();
+    while (Clock::now() < until && !self->stopping && self->pokes == pokes)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (self->pokes != pokes) stream->closeUntil = Clock::now() + std::chrono::seconds(1);
     return !self->stopping && sink.is_writable();
   });
 }

@@ -64,6 +64,16 @@ class Connection {
     }
     return true;
   }
+  // What arrives until `text` is in it (or the server closes, or 20 s of silence).
+  std::string ReadUntil(const std::string& text) {
+    char buffer[4096];
+    while (received_.find(text) == std::string::npos) {
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received_;
+  }
   // Everything until the server closes (or 20 s of silence); empty when it closed without a word.
   std::string ReadAll() {
     std::string text;
@@ -78,6 +88,7 @@ class Connection {
  private:
   int fd_;
   bool connected_ = false;
+  std::string received_;
 };
 
 struct Response {
@@ -197,8 +208,13 @@ TEST_F(RemotePageEndToEndTest, TheTokenGuardsEveryRouteAndIsKeptPrivate) {
 
 TEST_F(RemotePageEndToEndTest, APlayFromThePageIsInTheWavAndCountsAsACommand) {
   const auto wav = dir_ / "out.wav";
-  StartBoard("wait 0.3\ntap \"Continue\"\nwait 1\nawait-command 120\nwait 1.5\nquit\n", "--audio-out " + wav.string());
+  // The first command ends the script's first wait wherever the run is by then; the second wait
+  // runs in real time, silent, until the page's play.
+  StartBoard("wait 0.3\ntap \"Continue\"\nawait-command 120\nawait-command 120\nwait 1.5\nquit\n",
+             "--audio-out " + wav.string());
   ASSERT_TRUE(BoardAnswers()) << app_->out();
+  ASSERT_EQ(Command("stop-all").exitCode, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto unknown = Post("/api/play", R"({"name": "nosuch"})", GoodHeaders());
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(nlohmann::json::parse(unknown.body)["ok"], false);
@@ -219,6 +235,32 @@ TEST_F(RemotePageEndToEndTest, APlayFromThePageIsInTheWavAndCountsAsACommand) {
     after = std::max(after, std::abs(mix.samples[i]));
   EXPECT_LT(before, 0.001f);
   EXPECT_GT(after, 0.05f) << "the page's play is not in the WAV";
+}
+
+TEST_F(RemotePageEndToEndTest, TheEventStreamShowsWhatPlaysAndWhenTheBoardChanges) {
+  StartBoard("await-command 120\nawait-command 120\nawait-command 120\nquit\n");
+  ASSERT_TRUE(BoardAnswers()) << app_->out();
+  Connection events(port_);
+  ASSERT_TRUE(events.Send("GET /api/events?t=" + Token() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  const auto first = events.ReadUntil("event: board\ndata: {\"version\":");
+  EXPECT_NE(first.find("text/event-stream"), std::string::npos) << first;
+  EXPECT_NE(first.find("Cache-Control: no-store"), std::string::npos) << first;
+
+  ASSERT_EQ(Post("/api/play", R"({"name": "airhorn"})", GoodHeaders()).status, 200);
+  EXPECT_NE(events.ReadUntil("event: playing\ndata: {\"keys\":{\"airhorn\":").find("airhorn"), std::string::npos);
+  // A favourite changes the board: a new version to fetch.
+  const int before = nlohmann::json::parse(Get("/api/board?t=" + Token()).body)["version"];
+  ASSERT_EQ(Post("/api/favourite", R"({"name": "boing"})", GoodHeaders()).status, 200);
+  const auto board = nlohmann::json::parse(Get("/api/board?t=" + Token()).body);
+  EXPECT_GT(board["version"].get<int>(), before);
+  EXPECT_TRUE(board["tabs"][0]["icons"][1]["favourite"]) << board.dump();
+  const std::string changed = "event: board\ndata: {\"version\":" + std::to_string(board["version"].get<int>()) + "}";
+  EXPECT_NE(events.ReadUntil(changed).find(changed), std::string::npos);
+  // Once nothing plays, one empty map.
+  ASSERT_EQ(Post("/api/stop-all", "{}", GoodHeaders()).status, 200);
+  const std::string stopped = "event: playing\ndata: {\"keys\":{}}";
+  EXPECT_NE(events.ReadUntil(stopped).find(stopped), std::string::npos);
+  EXPECT_EQ(app_->Wait(60), 0) << app_->out();
 }
 
 TEST_F(RemotePageEndToEndTest, BadRequestsAreAnsweredOrClosedAndTheBoardGoesOn) {
