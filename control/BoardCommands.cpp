@@ -99,8 +99,8 @@ Reply NotResolved(const std::string& name, Resolved resolved) {
   return Reply::Unknown(name);
 }
 
-// What `list` shows: a folder board's labels, the built-in board's icon names; a label set in an
-// icon's settings in place of either.
+}  // namespace
+
 std::vector<std::string> BoardLabels() {
   auto keys = BoardIconNames();
   const auto* board = Board();
@@ -112,6 +112,8 @@ std::vector<std::string> BoardLabels() {
   }
   return keys;
 }
+
+namespace {
 
 // The clip a play of the icon `key` sounds: the grid's icon's, the folder board's model's, or its
 // template's.
@@ -242,8 +244,22 @@ Reply RunBoardCommand(const Request& request) {
     }
     case Verb::Show: return Acted(ShowWindow());
     case Verb::Open: return Acted(OpenFolder(request.name));
+    case Verb::RemotePage: {
+      const auto* link = engine::Context::Require().Get<RemotePageLink>();
+      const std::string url = link && link->url ? link->url() : "";
+      if (url.empty()) return Reply::Error("the remote page is off");
+      return Reply::Ok({url});
+    }
   }
   return Reply::Error("unknown command");
+}
+
+std::optional<float> IconProgress(const std::string& key) {
+  auto* board = Board();
+  if (!board) return std::nullopt;
+  if (auto* icon = IconOnGrid(*board, key)) return NewestPlayProgress(icon->audioClipToPlay.get());
+  if (auto* grid = board->gameObject()->GetComponent<BoardGrid>()) return NewestPlayProgress(grid->ClipFor(key).get());
+  return std::nullopt;
 }
 
 std::int64_t BoardCommandsActed() { return gActed.get(); }

@@ -35,7 +35,20 @@ struct BoardOpening {
   std::function<void(const std::filesystem::path& folder)> open;  // ends the run, then the folder's board starts
 };
 
+// The remote page's link with its token, for `remote-page`: the app provides it on the context while
+// the page can be on; without it, or while it answers "", the page is off.
+struct RemotePageLink {
+  std::function<std::string()> url;
+};
+
 Reply RunBoardCommand(const Request& request);
+
+// What `list` shows: a folder board's labels, the built-in board's icon names; a label set in an
+// icon's settings in place of either. In the order of BoardIconNames.
+std::vector<std::string> BoardLabels();
+// How far the newest play of the icon `key` has run, 0..1, for an icon on the grid or in a folder
+// board's model; none while it does not play.
+std::optional<float> IconProgress(const std::string& key);
 
 // The icon names of the board on "MainUI", in order; empty without one.
 std::vector<std::string> BoardIconNames();

@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "control/client/DataFolder.h"
+#include "control/remote/NetworkAddress.h"
 #include "engine/resources/ResourceFolders.h"
 
 #ifndef SOUNDBOARD_VERSION
@@ -93,6 +94,7 @@ struct TypedOptions {
   std::string board;
   std::vector<std::string> folders;  // FOLDER...: the folders the desktop opens the app with
   std::string colorScheme;
+  std::string remotePage;
   bool noMonitor = false, noNormalise = false, noAds = false;
 };
 
@@ -126,6 +128,10 @@ void AddOptions(CLI::App& app, CommandLine& cmd, TypedOptions& typed) {
   app.add_option("--color-scheme", typed.colorScheme,
                  "The board's look: desktop (follow the desktop's colour scheme), dark or light")
       ->type_name("desktop|dark|light");
+  app.add_option("--remote-page", typed.remotePage,
+                 "Serve the board's remote page for a phone on the local network (default: the address of the "
+                 "default route's interface; 127.0.0.1:PORT serves this machine only)")
+      ->type_name("[ADDR:]PORT");
   app.add_option("--seed", typed.seed, "Seed of the random draws, for repeatable runs")->type_name("N");
   app.add_option("--audio-buffer", typed.audioBuffer, "Audio buffer size in frames (default 256)")->type_name("FRAMES");
   app.add_flag("--continuous", cmd.continuous, "Redraw every frame in window mode");
@@ -259,6 +265,12 @@ void CheckTypedOptions(const CLI::App& app, const TypedOptions& typed, CommandLi
       throw BadOption("--color-scheme: expected desktop, dark or light, got '" + typed.colorScheme + "'");
     cmd.colorScheme = typed.colorScheme;
   }
+  if (given("--remote-page")) {
+    cmd.remotePage = control::ParseRemoteAddress(typed.remotePage);
+    if (!cmd.remotePage)
+      throw BadOption("--remote-page: expected [ADDR:]PORT (ADDR an IPv4 address, PORT 1 to 65535), got '" +
+                      typed.remotePage + "'");
+  }
   if (given("--audio-buffer")) cmd.audioBufferFrames = CheckAudioBuffer(typed.audioBuffer);
   if (given("--ads-config")) {
     if (typed.adsConfig.empty()) throw BadOption("--ads-config: expected a settings file or none, got an empty name");
@@ -334,6 +346,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   addControl("favourite", control::Verb::Favourite, "Toggle an icon's favourite on the running board, as a hold does");
   addControl("show", control::Verb::Show, "Bring the running board's window to the front");
   addControl("open", control::Verb::Open, "Make the running board show the board of this folder");
+  addControl("remote-page", control::Verb::RemotePage, "Print the running board's remote page link, with its token");
 
   ParseResult result;
   try {

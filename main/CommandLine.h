@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/client/ControlProtocol.h"
+#include "control/remote/RemotePage.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 
@@ -68,6 +69,8 @@ struct CommandLine {
   // The board's look: "desktop" (the desktop's colour scheme, as it changes), "dark" or "light";
   // none given: the settings file's "colorScheme", else "desktop".
   std::optional<std::string> colorScheme;
+  // --remote-page [ADDR:]PORT: the remote page on (an empty host: the default route's interface).
+  std::optional<control::RemoteAddress> remotePage;
   // Set for the inspect command instead of a run.
   std::optional<InspectCommand> inspect;
   // Set for a control command (play NAME, stop NAME, stop-all, list [--keys], favourite NAME, show,

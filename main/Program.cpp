@@ -26,6 +26,7 @@
 #include "app/Theme.h"
 #include "control/BoardCommands.h"
 #include "control/ControlService.h"
+#include "control/remote/RemotePage.h"
 #include "control/tray/TrayItem.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Log.h"
@@ -89,6 +90,30 @@ class QuitOnSignals {
 // One run of the program, step by step: plan it, read the script, build the runtime (falling back
 // to headless when no window opens), run the script or the loop, then the final screenshot and the
 // audio. Each step that can fail reports to `err` and gives the exit code.
+// The remote page of a run, on its context while it lives (the page itself for the options panel,
+// its link for the control command `remote-page`); it stops listening before the runtime goes.
+class RemotePageRun {
+ public:
+  RemotePageRun(engine::Runtime& runtime, const std::string& dataDir)
+      : context_(runtime.context()), page_(runtime.engine(), dataDir), link_{[this] { return page_.Url(); }} {
+    context_.Provide<control::RemotePage>(&page_);
+    context_.Provide<control::RemotePageLink>(&link_);
+  }
+  ~RemotePageRun() {
+    context_.Withdraw<control::RemotePageLink>(&link_);
+    context_.Withdraw<control::RemotePage>(&page_);
+  }
+  RemotePageRun(const RemotePageRun&) = delete;
+  RemotePageRun& operator=(const RemotePageRun&) = delete;
+
+  control::RemotePage& page() { return page_; }
+
+ private:
+  engine::Context& context_;
+  control::RemotePage page_;
+  control::RemotePageLink link_;
+};
+
 class ProgramRun {
  public:
   ProgramRun(const CommandLine& cmd, const Environment& env, std::ostream& out, std::ostream& err)
@@ -155,6 +180,7 @@ class ProgramRun {
         if (Vintrel::Bramble::Bramble::Instance()) Vintrel::Bramble::Bramble::Show("Output", message);
       });
       auto control = StartControl(*runtime);
+      auto remotePage = StartRemotePage(*runtime);
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       auto tray = plan_.window ? StartTray(*runtime) : nullptr;
       StartRecording(*runtime);
@@ -165,6 +191,7 @@ class ProgramRun {
       tray.reset();
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
+      remotePage.reset();
       control.reset();
       theme.reset();
       runtime->Shutdown();
@@ -204,6 +231,21 @@ class ProgramRun {
       engine::Log::Error(std::string("control from outside is off: ") + e.what());
       return nullptr;
     }
+  }
+
+  // The remote page, on the context of every run; listening when --remote-page or the settings
+  // file's "remotePage" asks (the command line wins). A page that cannot listen leaves the run as it
+  // is, without it (the log says why).
+  std::unique_ptr<RemotePageRun> StartRemotePage(engine::Runtime& runtime) const {
+    auto run = std::make_unique<RemotePageRun>(runtime, dataDir_);
+    std::optional<control::RemoteAddress> bindTo = cmd_.remotePage;
+    if (!bindTo && settings_.remotePage && settings_.remotePage->enabled)
+      bindTo = control::RemoteAddress{settings_.remotePage->address.value_or(""), settings_.remotePage->port};
+    if (bindTo) {
+      std::string why;
+      run->page().Enable(bindTo, &why);
+    }
+    return run;
   }
 
   // The board's item in the desktop's tray, on a window run with a session bus; none otherwise.

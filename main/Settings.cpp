@@ -1,5 +1,6 @@
 #include "main/Settings.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -203,6 +204,28 @@ void ReadRecentBoards(const std::filesystem::path& file, const nlohmann::json& v
 }
 
 // The "window" object: each kind of board's place; an entry that is not whole is left out.
+// The remote page's entry; none when it is not of the form {"enabled": bool, "address": "A.B.C.D"
+// (optional), "port": 1..65535 (optional)}.
+std::optional<RemotePageSettings> ReadRemotePage(const nlohmann::json& value) {
+  if (!value.is_object() || !value.contains(kEnabled) || !value[kEnabled].is_boolean()) return std::nullopt;
+  RemotePageSettings page;
+  page.enabled = value[kEnabled].get<bool>();
+  if (value.contains("address")) {
+    const auto& address = value["address"];
+    in_addr parsed{};
+    if (!address.is_string() || inet_pton(AF_INET, address.get<std::string>().c_str(), &parsed) != 1)
+      return std::nullopt;
+    page.address = address.get<std::string>();
+  }
+  if (value.contains("port")) {
+    const auto& port = value["port"];
+    if (!port.is_number_integer() || port.get<std::int64_t>() < 1 || port.get<std::int64_t>() > 65535)
+      return std::nullopt;
+    page.port = port.get<int>();
+  }
+  return page;
+}
+
 void ReadWindow(const std::filesystem::path& file, const nlohmann::json& value, DesktopSettings& settings) {
   if (!value.is_object()) {
     LogBad(file, std::string("\"") + kWindow + "\" is not an object of the window's places");
@@ -288,10 +311,6 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
     } else {
       if (key == kWindow) ReadWindow(file, value, settings);
       if (key == kRecentBoards) ReadRecentBoards(file, value, settings);
-      if (key == kRemotePage && value.is_object() && value.contains(kEnabled)) {
-        if (value[kEnabled].is_boolean()) settings.remotePageEnabled = value[kEnabled].get<bool>();
-        else LogBad(file, std::string("\"") + kRemotePage + "\"." + kEnabled + " is not true or false");
-      }
       if (key == kAds) {
         if (value.is_boolean()) settings.ads = value.get<bool>();
         else LogBad(file, std::string("\"") + kAds + "\" is not true or false");
@@ -299,6 +318,14 @@ DesktopSettings LoadSettings(const std::filesystem::path& file) {
         if (value.is_string() && (value == "desktop" || value == "dark" || value == "light"))
           settings.colorScheme = value.get<std::string>();
         else LogBad(file, std::string("\"") + kColorScheme + "\" is not \"desktop\", \"dark\" or \"light\"");
+      } else if (key == kRemotePage) {
+        if (auto page = ReadRemotePage(value)) {
+          settings.remotePageEnabled = page->enabled;
+          settings.remotePage = std::move(*page);
+        } else
+          LogBad(file, std::string("\"") + kRemotePage +
+                           "\" is not {\"enabled\": true or false, \"address\": an IPv4 address (optional), "
+                           "\"port\": 1 to 65535}");
       } else if (key == kCloseToTray || key == kCloseToTrayTold) {
         if (value.is_boolean())
           (key == kCloseToTray ? settings.closeToTray : settings.closeToTrayTold) = value.get<bool>();

@@ -35,6 +35,14 @@ inline constexpr std::size_t kMaxRecentBoards = 8;
 // How far from the desktop's origin, and how large, a remembered window may be, in pixels.
 inline constexpr int kMaxWindowCoordinate = 1 << 20;
 
+// "remotePage": the board's remote page on the local network.
+struct RemotePageSettings {
+  bool enabled = false;
+  std::optional<std::string> address;  // an IPv4 address; none: the default route's interface
+  int port = 0;                        // 1..65535; 0: any free port
+  friend bool operator==(const RemotePageSettings&, const RemotePageSettings&) = default;
+};
+
 struct DesktopSettings {
   // The output device's name as the audio layer lists it; none: the system's default output.
   std::optional<std::string> audioDevice;
@@ -74,16 +82,20 @@ struct DesktopSettings {
   // "colorScheme": the board's look, "desktop", "dark" or "light" as --color-scheme takes them
   // (which wins over it); another value is logged and taken as none. Read only, kept in `other`.
   std::optional<std::string> colorScheme;
+  // "remotePage": {"enabled": bool, "address": "ADDR" (optional), "port": N}; --remote-page wins
+  // over it. A value of the wrong form is logged and taken as none (the page off). Read only, kept
+  // in `other`.
+  std::optional<RemotePageSettings> remotePage;
   // "closeToTray": false makes the window's close button quit even while the tray item is
   // registered (default true: the board goes on in the tray). Read only, kept in `other`.
   bool closeToTray = true;
   // "closeToTrayTold": true once the pop-up that says the board goes on in the tray has been shown
   // (SaveCloseToTrayTold). Read only, kept in `other`.
   bool closeToTrayTold = false;
-  // "remotePage": {"enabled": true, ...}: the phone remote was switched on in the options panel (or
-  // the file says so), so the board listens for it from the start. A value that is not true or false
-  // is logged and taken as false. Read only: the key is kept in `other` with its other fields
-  // (SaveRemotePageEnabled writes it).
+  // "remotePage"."enabled" of a well-formed `remotePage`: the phone remote was switched on in the
+  // options panel (or the file says so), so the board listens for it from the start; false
+  // otherwise. Read only: the key is kept in `other` with its other fields (SaveRemotePageEnabled
+  // writes it).
   bool remotePageEnabled = false;
   // Everything else the file held, written back unchanged.
   nlohmann::json other = nlohmann::json::object();

@@ -7,14 +7,15 @@
 namespace control {
 namespace {
 
-constexpr std::array<std::pair<Verb, std::string_view>, 8> kVerbs = {{{Verb::Play, "play"},
+constexpr std::array<std::pair<Verb, std::string_view>, 9> kVerbs = {{{Verb::Play, "play"},
                                                                       {Verb::StopAll, "stop-all"},
                                                                       {Verb::List, "list"},
                                                                       {Verb::Favourite, "favourite"},
                                                                       {Verb::Stop, "stop"},
                                                                       {Verb::ListKeys, "list-keys"},
                                                                       {Verb::Show, "show"},
-                                                                      {Verb::Open, "open"}}};
+                                                                      {Verb::Open, "open"},
+                                                                      {Verb::RemotePage, "remote-page"}}};
 
 }  // namespace
 

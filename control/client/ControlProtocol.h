@@ -3,7 +3,7 @@
 // (a "\r" before it is dropped), at most kMaxLineBytes bytes with the newline.
 //
 //   request  = "play " NAME | "stop " NAME | "stop-all" | "list" | "list-keys" | "favourite " NAME
-//            | "show" | "open " FOLDER
+//            | "show" | "open " FOLDER | "remote-page"
 //   reply    = "ok" [" " FIELD *("\t" FIELD)] | "unknown " NAME | "ambiguous " NAME 1*("\t" KEY)
 //            | "error " TEXT
 //
@@ -11,7 +11,8 @@
 // and "\r" for those bytes; no other control byte may appear. The fields of "ok" are what the
 // command answers: nothing for play, stop and stop-all, the icons' labels in order for list (on a
 // folder board; the built-in board's icon names), their keys for list-keys, the message of the
-// toggle ("boing added to favs") for favourite, nothing for show (the window comes to the front) and
+// toggle ("boing added to favs") for favourite, nothing for show (the window comes to the front), the remote page's
+// link with its token for remote-page (an "error" while the page is off), and
 // open (the board ends its run and starts again on FOLDER's board, an absolute path). A NAME is an icon's key or its
 // label. "unknown" names an icon the board does not have; "ambiguous" a label that several icons share, with their
 // keys, so that the caller can name one of them; "error" is a request the board could not read or take (too long, bad
@@ -30,7 +31,7 @@ namespace control {
 
 inline constexpr std::size_t kMaxLineBytes = 1024;
 
-enum class Verb { Play, StopAll, List, Favourite, Stop, ListKeys, Show, Open };
+enum class Verb { Play, StopAll, List, Favourite, Stop, ListKeys, Show, Open, RemotePage };
 
 struct Request {
   Verb verb = Verb::List;
@@ -68,11 +69,11 @@ std::string FormatReply(const Reply& reply);
 // A reply line without its newline; none when it is not one.
 std::optional<Reply> ParseReply(std::string_view line);
 
-// "play", "stop-all", "list", "favourite", "stop", "list-keys", "show", "open".
+// "play", "stop-all", "list", "favourite", "stop", "list-keys", "show", "open", "remote-page".
 std::string_view VerbName(Verb verb);
 // The verb of that name; none for any other word.
 std::optional<Verb> VerbNamed(std::string_view name);
-// Play, Stop and Favourite name an icon, Open a folder; StopAll, List, ListKeys and Show take nothing.
+// Play, Stop and Favourite name an icon, Open a folder; StopAll, List, ListKeys, Show and RemotePage take nothing.
 bool TakesName(Verb verb);
 
 // A byte below 0x20, or DEL: none may appear unescaped in a line.

@@ -37,11 +37,12 @@ TEST(CommandLine, DefaultsWithoutArguments) {
 
 TEST(CommandLine, EveryOptionIsRead) {
   const auto r =
-      Parse({"--scene",   "boards/mine.json", "--device",       "1000x1600@160",  "--headless", "--script",
-             "steps.txt", "--audio-out",      "out/run.WAV",    "--screenshot",   "shot.png",   "--data-dir",
-             "/tmp/d",    "--log-level",      "debug",          "--seed",         "4294967295", "--audio-buffer",
-             "512",       "--continuous",     "--no-normalise", "--ads-config",   "none",       "--services-config",
-             "svc.json",  "--remote-config",  "none",           "--color-scheme", "light"});
+      Parse({"--scene",       "boards/mine.json", "--device",       "1000x1600@160",  "--headless", "--script",
+             "steps.txt",     "--audio-out",      "out/run.WAV",    "--screenshot",   "shot.png",   "--data-dir",
+             "/tmp/d",        "--log-level",      "debug",          "--seed",         "4294967295", "--audio-buffer",
+             "512",           "--continuous",     "--no-normalise", "--ads-config",   "none",       "--services-config",
+             "svc.json",      "--remote-config",  "none",           "--color-scheme", "light",      "--remote-page",
+             "127.0.0.1:8080"});
   ASSERT_TRUE(r.options) << r.error;
   const CommandLine& c = *r.options;
   EXPECT_EQ(c.scene, "boards/mine.json");
@@ -58,6 +59,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(c.audioBufferFrames, 512);
   EXPECT_TRUE(c.continuous);
   EXPECT_FALSE(c.normalise);
+  EXPECT_EQ(c.remotePage, (control::RemoteAddress{"127.0.0.1", 8080}));
   EXPECT_EQ(c.adsConfig, "none");
   EXPECT_EQ(c.servicesConfig, "svc.json");
   EXPECT_EQ(c.remoteConfig, "none");
@@ -142,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--window-size", "16385x900"}, "--window-size"},
         BadArgs{{"--log-level", "loud"}, "--log-level: expected debug, info, error or off, got 'loud'"},
         BadArgs{{"--color-scheme", "purple"}, "--color-scheme: expected desktop, dark or light, got 'purple'"},
-        BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"}, BadArgs{{"--seed", "12abc"}, "--seed"},
-        BadArgs{{"--seed", "4294967296"}, "--seed"},
+        BadArgs{{"--remote-page", "phone:80"}, "--remote-page: expected [ADDR:]PORT"},
+        BadArgs{{"--remote-page", "0"}, "--remote-page"}, BadArgs{{"--seed", "-1"}, "--seed: expected a whole number"},
+        BadArgs{{"--seed", "12abc"}, "--seed"}, BadArgs{{"--seed", "4294967296"}, "--seed"},
         BadArgs{{"--audio-buffer", "0"}, "--audio-buffer: expected a number of frames from 16"},
         BadArgs{{"--audio-buffer", "many"}, "--audio-buffer"},
         BadArgs{{"--audio-out", "run.mp3"}, "--audio-out: expected a file name ending in .wav"},

@@ -252,6 +252,39 @@ TEST(Settings, ColorSchemeTakesDesktopDarkOrLightAndIsWrittenBackAsItWas) {
   }
 }
 
+TEST(Settings, RemotePageTakesItsSwitchAddressAndPortAndIsWrittenBackAsItWas) {
+  using Page = soundboard::RemotePageSettings;
+  const struct {
+    const char* text;
+    std::optional<Page> page;
+  } cases[] = {
+      {R"({"remotePage": {"enabled": true, "port": 8080}})", Page{true, std::nullopt, 8080}},
+      {R"({"remotePage": {"enabled": false, "address": "192.168.1.20", "port": 1}})", Page{false, "192.168.1.20", 1}},
+      {R"({"remotePage": {"enabled": true}})", Page{true, std::nullopt, 0}},
+      {R"({})", std::nullopt},
+      {R"({"remotePage": true})", std::nullopt},
+      {R"({"remotePage": {"port": 8080}})", std::nullopt},
+      {R"({"remotePage": {"enabled": true, "port": 0}})", std::nullopt},
+      {R"({"remotePage": {"enabled": true, "port": 65536}})", std::nullopt},
+      {R"({"remotePage": {"enabled": true, "port": "80"}})", std::nullopt},
+      {R"({"remotePage": {"enabled": true, "address": "phone.local", "port": 80}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::TempDir dir;
+    testsupport::LogCapture log;
+    const auto file = dir.File("settings.json");
+    Write(file, c.text);
+    const auto settings = LoadSettings(file);
+    EXPECT_EQ(settings.remotePage, c.page);
+    const bool given = nlohmann::json::parse(c.text).contains("remotePage");
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"remotePage\" is not"), given && !c.page);
+    SaveSettings(file, settings);
+    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("remotePage", nlohmann::json()),
+              nlohmann::json::parse(c.text).value("remotePage", nlohmann::json()));
+  }
+}
+
 // The icons' settings per board beside the hotkeys: only what is not the default is written, the
 // fields of a newer version are kept per icon, and a file without "icons" has none.
 TEST(Settings, IconSettingsRoundTripBesideTheHotkeysAndKeepUnknownFields) {
