@@ -45,6 +45,7 @@
 #include "main/Script.h"
 #include "main/ScriptRunner.h"
 #include "main/Settings.h"
+#include "main/SettingsRemotePage.h"
 #include "main/WindowPlaceSaver.h"
 #include "popup/Bramble.h"
 #include "services/sdk/Services.h"
@@ -181,6 +182,12 @@ class ProgramRun {
       });
       auto control = StartControl(*runtime);
       auto remotePage = StartRemotePage(*runtime);
+      // The options panel's phone remote switch over the page; it goes before the page does.
+      auto remoteChoice = std::make_unique<SettingsRemotePage<control::RemotePage>>(remotePage->page(), settingsFile_,
+                                                                                    settings_.remotePageEnabled);
+      runtime->context().Provide<RemotePageChoice>(remoteChoice.get());
+      const engine::ScopeExit withdrawRemoteChoice(
+          [&] { runtime->context().Withdraw<RemotePageChoice>(remoteChoice.get()); });
       auto hotkeys = plan_.window ? std::make_unique<DesktopHotkeys>(*runtime, env_, HotkeyBoard()) : nullptr;
       auto tray = plan_.window ? StartTray(*runtime) : nullptr;
       StartRecording(*runtime);
@@ -191,6 +198,8 @@ class ProgramRun {
       tray.reset();
       if (!TakeFinalScreenshot(*runtime) && exitCode == 0) exitCode = 1;
       hotkeys.reset();
+      runtime->context().Withdraw<RemotePageChoice>(remoteChoice.get());
+      remoteChoice.reset();
       remotePage.reset();
       control.reset();
       theme.reset();
