@@ -234,11 +234,23 @@ class StandInPageTest(unittest.TestCase, PageChecks):
 
     def test_board_change_shows_without_a_reload(self):
         self.browser.execute_script("window.notReloaded = true")
-        self.server.change_board(lambda b: b["tabs"][0]["icons"].append(icon("new.wav", "Newcomer", "#3949ab")))
-        self.wait_for(lambda: "Newcomer" in self.labels(), "the added icon")
+        # A label is text, never markup.
+        added = icon("new.wav", "<img src=x onerror=window.injected=1>New", "#3949ab")
+        self.server.change_board(lambda b: b["tabs"][0]["icons"].append(added))
+        self.wait_for(lambda: added["label"] in self.labels(), "the added icon")
+        self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "#grid img"), [])
         self.server.change_board(lambda b: b["tabs"][0]["icons"].pop(0))
         self.wait_for(lambda: "Boing" not in self.labels(), "the removed icon gone")
-        self.assertTrue(self.browser.execute_script("return window.notReloaded === true"))
+        self.assertTrue(self.browser.execute_script("return window.notReloaded === true && !window.injected"))
+
+    def test_tap_on_a_sound_gone_from_the_board_refreshes_it(self):
+        # The sound goes before the page hears of it: its tap is answered 404.
+        with self.server.lock:
+            self.server.board["tabs"][0]["icons"].pop(0)
+        self.tap("boing.wav")
+        self.wait_for(lambda: "no sound named boing.wav" in self.banner(), "the board's answer in the banner")
+        self.wait_for(lambda: "Boing" not in self.labels(), "the board fetched again")
+        self.wait_for(lambda: self.banner() == "", "the banner gone by itself")
 
     def test_lost_connection_shows_a_banner_and_recovers(self):
         self.server.stop()
@@ -310,9 +322,11 @@ class RealAppPageTest(unittest.TestCase, PageChecks):
         for name, hz in (("alpha", 440), ("bravo", 550), ("charlie", 660)):
             write_tone(os.path.join(cls.board, name + ".wav"), 3.0, hz)
         cls.port = free_port()
+        # One wait per action of the page (play, stop all, play), and a last one that the test's
+        # own `stop-all` ends, so that the run ends by itself and writes its recording whole.
         script = os.path.join(cls.scratch, "script.txt")
         with open(script, "w") as f:
-            f.write("await-command 60\n" * 3 + "wait 600\n")
+            f.write("await-command 120\n" * 4)
         cls.wav = os.path.join(cls.scratch, "out.wav")
         cls.log = open(os.path.join(cls.scratch, "app.log"), "w")
         cls.app = subprocess.Popen(
@@ -326,14 +340,21 @@ class RealAppPageTest(unittest.TestCase, PageChecks):
 
     @classmethod
     def read_token(cls):
+        """The token of the page's address, as `soundboard remote-page` prints it."""
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             out = subprocess.run([ARGS.app, "--data-dir", cls.data, "remote-page"], env=cls.env,
                                  capture_output=True, text=True, timeout=30)
             if out.returncode == 0 and "t=" in out.stdout:
                 return out.stdout.strip().split("t=")[-1].split()[0]
+            if cls.app.poll() is not None:
+                break
             time.sleep(0.2)
         raise AssertionError("`soundboard remote-page` gave no address: " + out.stdout + out.stderr)
+
+    def command(self, *args):
+        return subprocess.run([ARGS.app, "--data-dir", self.data] + list(args), env=self.env,
+                              capture_output=True, text=True, timeout=30).returncode
 
     @classmethod
     def tearDownClass(cls):
@@ -353,7 +374,7 @@ class RealAppPageTest(unittest.TestCase, PageChecks):
         self.search("")
         self.wait_for(lambda: len(self.labels()) == 3, "every icon again")
         # A tap plays, and its ring shows while it plays.
-        self.tap("alpha.wav" if self.has_key("alpha.wav") else self.key_of("alpha"))
+        self.tap(self.key_of("alpha"))
         self.wait_for(lambda: (self.ring(self.key_of("alpha")) or 0) > 0, "the ring of the playing icon")
         # Stop all stops it.
         self.browser.find_element(By.ID, "stop-all").click()
@@ -363,19 +384,18 @@ class RealAppPageTest(unittest.TestCase, PageChecks):
         write_tone(os.path.join(self.board, "delta.wav"), 1.0, 770)
         self.wait_for(lambda: "delta" in self.labels(), "the added sound")
         self.assertTrue(self.browser.execute_script("return window.notReloaded === true"))
-        # The play was heard in the run's recording.
+        # Another play, then the run ends by itself after the next command: the plays are heard in
+        # its recording.
         self.tap(self.key_of("bravo"))
-        os.killpg(self.app.pid, signal.SIGTERM)
-        self.assertEqual(self.app.wait(60), 0)
+        self.wait_for(lambda: self.ring(self.key_of("bravo")) is not None, "the second play's ring")
+        self.assertEqual(self.command("stop-all"), 0)
+        self.assertEqual(self.app.wait(60), 0, "the run ends after its last await-command")
         self.assertGreater(loud_frames(self.wav), 0)
 
     def test_refusals(self):
         for what, url, method, headers, body in refused_requests(self.origin, self.token):
             with self.subTest(what):
                 self.assertEqual(request(url, method, headers, body), 403)
-
-    def has_key(self, key):
-        return bool(self.browser.find_elements(By.CSS_SELECTOR, '#grid .icon[data-key="%s"]' % key))
 
     def key_of(self, label):
         return self.browser.execute_script(
