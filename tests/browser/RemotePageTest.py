@@ -167,22 +167,48 @@ class StandInPageTest(unittest.TestCase, PageChecks):
 
     def test_shows_the_board_as_a_phone_needs_it(self):
         self.assertEqual(self.labels(), ["Boing", "Laser", "Buzzer", "Caf\u00e9 bell", "Drum roll", "Air horn"])
-        self.assertEqual(self.browser.execute_script("return innerWidth"), 390, "no zoom: the viewport is the phone's")
-        self.assertEqual(self.browser.execute_script(
-            "return document.documentElement.scrollWidth <= innerWidth"), True, "nothing wider than the phone")
         colour = self.browser.execute_script(
             "return getComputedStyle(document.querySelector('.icon[data-key=\"laser.wav\"]')).backgroundColor")
         self.assertEqual(colour, "rgb(30, 136, 229)")
-        # Every touch target the page shows is at least 48 CSS px each way.
-        small = self.browser.execute_script(
-            "return [...document.querySelectorAll('button, input')].filter(e => e.offsetParent)"
-            ".map(e => [e.className || e.id, e.getBoundingClientRect()])"
-            ".filter(([, r]) => r.width < 48 || r.height < 48).map(([n, r]) => n + ' ' + r.width + 'x' + r.height)")
-        self.assertEqual(small, [])
         tabs = self.browser.find_elements(By.CSS_SELECTOR, "#tabs .tab")
         self.assertEqual([t.text for t in tabs], ["Effects", "Voices"])
         tabs[1].click()
         self.wait_for(lambda: self.labels() == ["Hello", "Bye bye"], "the second tab's icons")
+
+    def test_fits_a_phone_either_way_round_in_either_look(self):
+        self.tap("laser.wav")  # its stop button shows too
+        self.wait_for(lambda: self.ring("laser.wav") is not None, "the playing icon")
+        cases = [  # width, height, colour scheme, a dark page
+            (390, 844, "light", False),
+            (390, 844, "dark", True),
+            (844, 390, "light", False),
+            (844, 390, "dark", True),
+        ]
+        try:
+            for width, height, scheme, dark in cases:
+                with self.subTest(size="%dx%d" % (width, height), scheme=scheme):
+                    self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+                    self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                    # No zoom: the viewport is the phone's, and nothing is wider than it.
+                    self.assertEqual(self.browser.execute_script("return innerWidth"), width)
+                    self.assertTrue(self.browser.execute_script(
+                        "return document.documentElement.scrollWidth <= innerWidth"))
+                    # Every touch target shown is at least 48 CSS px each way.
+                    small = self.browser.execute_script(
+                        "return [...document.querySelectorAll('button, input')].filter(e => e.offsetParent)"
+                        ".map(e => [e.className || e.id, e.getBoundingClientRect()])"
+                        ".filter(([, r]) => r.width < 48 || r.height < 48)"
+                        ".map(([n, r]) => n + ' ' + r.width + 'x' + r.height)")
+                    self.assertEqual(small, [])
+                    background = self.browser.execute_script(
+                        "return getComputedStyle(document.body).backgroundColor.match(/\\d+/g).map(Number)")
+                    self.assertEqual(sum(background[:3]) < 3 * 128, dark, background)
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
     def test_tap_plays_with_a_ring_and_both_stops_stop(self):
         self.tap("boing.wav")
