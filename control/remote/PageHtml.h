@@ -1,10 +1,10 @@
-// The remote page itself: one HTML document with its style and script inside, served at "/".
+// The remote page's HTML (its style and script inline), built into the app from
+// resources/remote/page.html: CMake writes PageHtml.cpp from it at build time. A constant, read on
+// any thread.
 #pragma once
-
-#include <string_view>
 
 namespace control {
 
-extern const std::string_view kRemotePageHtml;
+extern const char* const kRemotePageHtml;
 
 }  // namespace control
