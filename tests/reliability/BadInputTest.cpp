@@ -34,7 +34,7 @@ using nlohmann::json;
 // A tap on the first row's middle icon, the options panel, its "Follow us" link and "Back", then a
 // dump that shows the run got to the end (points on the phone screen, in layout units).
 constexpr const char* kScript =
-    "wait 0.5\ntap @540,360\nwait 0.3\ntap @816,100\nwait 0.8\ntap @540,980\nwait 0.3\ntap @540,1400\nwait 0.5\n"
+    "wait 0.5\ntap @540,360\nwait 0.3\ntap @816,100\nwait 0.8\ntap @540,1088\nwait 0.3\ntap @540,1442\nwait 0.5\n"
     "dump ran.json\nquit\n";
 
 void Write(const fs::path& file, const std::string& text) {
