@@ -11,6 +11,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+
 namespace control {
 namespace {
 
@@ -50,7 +52,14 @@ std::string LoadOrMakeRemoteToken(const std::filesystem::path& dataFolder) {
   const auto file = dataFolder / kRemoteTokenFile;
   std::string text;
   if (std::ifstream in(file); in) std::getline(in, text);
-  if (IsRemoteToken(text)) return text;
+  // A token that others could read (or a file of another user's) may be known to them: it is
+  // replaced, so that its links stop working.
+  struct stat status {};
+  const bool private_ =
+      ::stat(file.c_str(), &status) == 0 && (status.st_mode & 077) == 0 && status.st_uid == ::getuid();
+  if (IsRemoteToken(text) && private_) return text;
+  if (IsRemoteToken(text))
+    engine::Log::Info("remote page: the token file could be read by others; the page gets a new address");
   auto token = MakeRemoteToken();
   KeepRemoteToken(dataFolder, token);
   return token;

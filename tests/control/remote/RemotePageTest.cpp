@@ -11,6 +11,7 @@
 #include "control/remote/RemotePage.h"
 #include "control/remote/RemoteToken.h"
 #include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -116,6 +117,21 @@ TEST(RemoteTokenTest, ComparesWholeTokensOnly) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(control::SameToken(other, token));
   }
+}
+
+// A token file that others could read is replaced by a new token in a file of the user's alone.
+TEST(RemoteTokenTest, ATokenOthersCouldReadIsReplaced) {
+  testsupport::TempDir dir;
+  const std::string kept = control::LoadOrMakeRemoteToken(dir.path());
+  EXPECT_EQ(control::LoadOrMakeRemoteToken(dir.path()), kept);
+  const auto file = dir.path() / control::kRemoteTokenFile;
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const std::string replaced = control::LoadOrMakeRemoteToken(dir.path());
+  EXPECT_NE(replaced, kept);
+  EXPECT_TRUE(control::IsRemoteToken(replaced));
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 }  // namespace
