@@ -23,6 +23,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchTable.h"
 #include "bench/WindowClicks.h"
+#include "tests/support/FreePort.h"
 
 namespace fs = std::filesystem;
 
@@ -32,18 +33,7 @@ constexpr double kBudgetMs = 5.0;
 
 using bench::FirstSoundsIn;
 using bench::Ms;
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using testsupport::FreePort;
 
 // One request on a new connection; its status line's code, 0 for none.
 int Request(int port, const std::string& request) {

@@ -17,25 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "E2eSupport.h"
+#include "support/FreePort.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using e2e::WaitFor;
-
-// A port no one listens on now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using testsupport::FreePort;
 
 // One TCP connection to the page's server.
 class Connection {
