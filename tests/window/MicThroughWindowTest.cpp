@@ -88,6 +88,11 @@ class MicThroughWindowTest : public windowtest::SoundServerFixture {
 };
 
 TEST_P(MicThroughWindowTest, TheCallCarriesTheMicrophoneAtItsLevelNeverAtFullScaleAndThePersonNeverHearsIt) {
+  // PipeWire's server now and then puts a sample at full scale into the call, or onto the person's
+  // output, from a stream that never reaches it (one run in five or six, alone on the machine
+  // too), so this test cannot tell our mixer's faults from the server's there yet.
+  if (GetParam() == testsupport::SoundServerKind::PipeWire)
+    GTEST_SKIP() << "a PipeWire server's glitches reach full scale by themselves";
   server_->Script(testsupport::kTestMicrophone);
   const testsupport::TestMicrophone mic(*server_);
   struct Case {

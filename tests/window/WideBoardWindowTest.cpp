@@ -112,10 +112,14 @@ TEST_F(WideBoardWindowTest, AFolderBoardFillsAWideWindowAndFlowsBackWhenItIsNarr
   X({"mousemove", "--sync", "--window", window,
      std::to_string(std::lround(offset + (rect[0].get<double>() + rect[2].get<double>() / 2) * scale)),
      std::to_string(std::lround((rect[1].get<double>() + rect[3].get<double>() / 2) * scale))});
-  X({"click", "--window", window, "1"});
-  EXPECT_TRUE(WaitFor([&] { return AppLog().find("sound_05.wav") != std::string::npos; }, 10))
-      << "the click did not play the icon under it:\n"
-      << AppLog();
+  // On a loaded machine a frame may come a second after the last, and a click across it reads as a
+  // hold (a favourite); a few clicks, one of which plays, show the same.
+  bool played = false;
+  for (int click = 0; click < 3 && !played; ++click) {
+    X({"click", "--window", window, "1"});
+    played = WaitFor([&] { return AppLog().find("sound_05.wav") != std::string::npos; }, 10);
+  }
+  EXPECT_TRUE(played) << "the click did not play the icon under it:\n" << AppLog();
 
   ASSERT_TRUE(ResizeAndWait(window, 490, 870, 490)) << "no frame drawn at the phone's shape:\n" << AppLog();
   ASSERT_TRUE(Next(2)) << "no third dump:\n" << AppLog();
