@@ -20,6 +20,26 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
+// A case of a key's table: the settings file holding `text`, read. With `said`, the log names the
+// file and says `said` when `logged` (and not otherwise). Saved back, each of `keys` is written as
+// `text` had it.
+DesktopSettings ReadAndWriteBack(const std::string& text, std::initializer_list<const char*> keys,
+                                 const char* said = nullptr, bool logged = true) {
+  testsupport::TempDir dir;
+  testsupport::LogCapture log;
+  const auto file = dir.File("settings.json");
+  Write(file, text);
+  const auto settings = LoadSettings(file);
+  if (said) {
+    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": " + said), logged);
+  }
+  SaveSettings(file, settings);
+  const auto written = nlohmann::json::parse(Read(file)), given = nlohmann::json::parse(text);
+  for (const char* key : keys)
+    EXPECT_EQ(written.value(key, nlohmann::json()), given.value(key, nlohmann::json())) << key;
+  return settings;
+}
+
 TEST(Settings, RoundTripKeepsUnknownKeys) {
   testsupport::TempDir dir;
   const auto file = dir.File("config/soundboard/settings.json");
@@ -152,16 +172,7 @@ TEST(Settings, AdsFalseRunsWithoutAdsAndIsWrittenBackAsItWas) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    testsupport::TempDir dir;
-    testsupport::LogCapture log;
-    const auto file = dir.File("settings.json");
-    Write(file, c.text);
-    const auto settings = LoadSettings(file);
-    EXPECT_EQ(settings.ads, c.ads);
-    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"ads\" is not true or false"), c.logged);
-    SaveSettings(file, settings);
-    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("ads", nlohmann::json()),
-              nlohmann::json::parse(c.text).value("ads", nlohmann::json()));
+    EXPECT_EQ(ReadAndWriteBack(c.text, {"ads"}, "\"ads\" is not true or false", c.logged).ads, c.ads);
   }
 }
 
@@ -239,16 +250,7 @@ TEST(Settings, ColorSchemeTakesDesktopDarkOrLightAndIsWrittenBackAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    testsupport::TempDir dir;
-    testsupport::LogCapture log;
-    const auto file = dir.File("settings.json");
-    Write(file, c.text);
-    const auto settings = LoadSettings(file);
-    EXPECT_EQ(settings.colorScheme, c.scheme);
-    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"colorScheme\" is not"), c.logged);
-    SaveSettings(file, settings);
-    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("colorScheme", nlohmann::json()),
-              nlohmann::json::parse(c.text).value("colorScheme", nlohmann::json()));
+    EXPECT_EQ(ReadAndWriteBack(c.text, {"colorScheme"}, "\"colorScheme\" is not", c.logged).colorScheme, c.scheme);
   }
 }
 
@@ -271,17 +273,8 @@ TEST(Settings, RemotePageTakesItsSwitchAddressAndPortAndIsWrittenBackAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    testsupport::TempDir dir;
-    testsupport::LogCapture log;
-    const auto file = dir.File("settings.json");
-    Write(file, c.text);
-    const auto settings = LoadSettings(file);
-    EXPECT_EQ(settings.remotePage, c.page);
     const bool given = nlohmann::json::parse(c.text).contains("remotePage");
-    EXPECT_EQ(engine::Log::Contains("settings file " + file + ": \"remotePage\" is not"), given && !c.page);
-    SaveSettings(file, settings);
-    EXPECT_EQ(nlohmann::json::parse(Read(file)).value("remotePage", nlohmann::json()),
-              nlohmann::json::parse(c.text).value("remotePage", nlohmann::json()));
+    EXPECT_EQ(ReadAndWriteBack(c.text, {"remotePage"}, "\"remotePage\" is not", given && !c.page).remotePage, c.page);
   }
 }
 
@@ -508,20 +501,9 @@ TEST(Settings, TheTraysKeysAreReadAndTheTellingIsSavedIntoTheFileAsItIs) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    testsupport::TempDir dir;
-    testsupport::LogCapture log;
-    const auto file = dir.File("settings.json");
-    Write(file, c.text);
-    const auto settings = LoadSettings(file);
+    const auto settings = ReadAndWriteBack(c.text, {"closeToTray", "closeToTrayTold"}, c.logged);
     EXPECT_EQ(settings.closeToTray, c.closeToTray);
     EXPECT_EQ(settings.closeToTrayTold, c.told);
-    if (c.logged) {
-      EXPECT_TRUE(engine::Log::Contains(std::string("settings file ") + file + ": " + c.logged));
-    }
-    SaveSettings(file, settings);
-    const auto written = nlohmann::json::parse(Read(file)), read = nlohmann::json::parse(c.text);
-    for (const char* key : {"closeToTray", "closeToTrayTold"})
-      EXPECT_EQ(written.value(key, nlohmann::json()), read.value(key, nlohmann::json())) << key;
   }
   testsupport::TempDir dir;
   const auto file = dir.File("settings.json");
